@@ -1,0 +1,34 @@
+# tarsel: the two commands of the README.
+#   make demo    build tarsel and convert the bundled example deck with ngspice
+#   make check   build with sanitizers and run every test through CTest
+
+BUILD       ?= build
+CHECK_BUILD ?= build-check
+DEMO_DIR    ?= out/demo
+PREFIX      ?= /usr/local
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps demo check install clean
+
+all: $(BUILD)/tarsel
+
+deps:
+	@sh tools/setup-deps
+
+$(BUILD)/tarsel: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tarsel
+
+demo: $(BUILD)/tarsel
+	@sh tools/run-demo $(BUILD)/tarsel examples/demo.deck $(DEMO_DIR)
+
+check: deps
+	cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=ON
+	cmake --build $(CHECK_BUILD) -j $(JOBS)
+	cd $(CHECK_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: $(BUILD)/tarsel
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(CHECK_BUILD) out

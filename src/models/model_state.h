@@ -1,0 +1,93 @@
+// Run-wide state of the model unit: the job under way, the model being
+// built, the shared sweep buffers and the results the table writers read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pins/pin_entry.h"
+
+// Corners, in the order every curve runs them.
+enum : int { kTyp = 1, kMin = 2, kMax = 3 };
+
+// A DC sweep or a waveform: row 0 the swept voltage (or the time), rows 1-3
+// the typ/min/max values at the same index. The rows start with room for
+// the 152 points the sweeps are sized for and grow when a simulator prints
+// more, so no point is ever lost or written out of bounds.
+struct sweep_buffer {
+  static constexpr std::size_t kRowPoints = 152;
+  std::array<std::vector<double>, 4> rows{
+      std::vector<double>(kRowPoints), std::vector<double>(kRowPoints),
+      std::vector<double>(kRowPoints), std::vector<double>(kRowPoints)};
+
+  void set(int row, std::size_t i, double v) {
+    auto& r = rows[static_cast<std::size_t>(row)];
+    if (i >= r.size()) r.resize(i + 1, 0.0);
+    r[i] = v;
+  }
+  // Value at i, or 0.0 past the end of the row.
+  double get(int row, std::size_t i) const {
+    const auto& r = rows[static_cast<std::size_t>(row)];
+    return i < r.size() ? r[i] : 0.0;
+  }
+};
+
+// The 20 % and 80 % levels and times of the last transient job of a corner.
+struct ramp_result {
+  double volt20 = 0;  // V
+  double volt80 = 0;  // V
+  double time20 = 0;  // s
+  double time80 = 0;  // s
+};
+
+// Longest piece read from a job file: 89 characters and the terminator.
+constexpr std::size_t kLineBufSize = 90;
+
+struct model_state {
+  // ---- the job under way
+  std::string spice_in;   // deck file name: prefix + model pin name + ".spi"
+  std::string spice_out;  // printed output: ".out"
+  std::string spice_msg;  // error stream (SPICE3, HSPICE): ".msg"
+  FILE* spice_deck = nullptr;           // open while a deck is written
+  char linebuf[kLineBufSize] = {};      // every read from a job file
+  std::vector<std::string> node_list;   // nodes that carry a source in this deck
+
+  // ---- the model under construction (set by makemodel)
+  pin_entry* ground_pin = nullptr;  // first GND pin: reference node, level G
+  pin_entry* power_pin = nullptr;   // first POWER pin: the three supplies
+  float sweep_step = 0.1f;          // V: 0.1, 0.2 or 0.5
+  pin_entry* input_pin = nullptr;   // pin named by inpin; none for Input models
+  pin_entry* enable_pin = nullptr;  // pin named by enable (I/O, 3-state)
+  int gnd_clamp_present = 0;
+  int power_clamp_present = 0;
+
+  // ---- sweep buffers (filled by the readers)
+  sweep_buffer sweep_data;        // current sweep or waveform
+  sweep_buffer gnd_clamp_data;    // copy of the GND clamp sweep
+  sweep_buffer power_clamp_data;  // copy of the POWER clamp sweep
+  int sweep_points = 0;
+  int gnd_clamp_points = 0;
+  int power_clamp_points = 0;
+
+  // ---- abort flags, indexed by corner - 1 (typ, min, max)
+  int gnd_clamp_aborted[3] = {};
+  int pulldown_aborted[3] = {};
+  int power_clamp_aborted[3] = {};
+  int pullup_aborted[3] = {};
+
+  // ---- ramp results, indexed by corner - 1
+  ramp_result ramp_results[3];
+
+  // ---- the I-V table being assembled: voltage, typ, min, max
+  std::vector<std::array<double, 4>> iv_table;
+  int iv_points = 0;
+
+  // ---- run totals, for the closing summary
+  int models_written = 0;
+  int jobs_run = 0;      // simulator jobs started
+  int jobs_aborted = 0;  // jobs whose reader reported them aborted
+};
+extern model_state modelstate;

@@ -1,0 +1,18 @@
+// Readers of the simulators' printed output: DC sweeps and transient
+// waveforms, in the four simulators' forms; and the input ramp check.
+#pragma once
+
+#include "pins/pin_entry.h"
+
+// Reads the current job's DC sweep into modelstate.sweep_data (see
+// dc_reader.cpp for the grammars). Sets aborted to 1 when the job failed.
+void getspicedata(int& aborted, int row, int first_run, int supply_relative,
+                  int save_as);
+
+// Reads the current job's waveform and records its 20 %/80 % crossings in
+// modelstate.ramp_results[corner - 1].
+void getrampdata(int& aborted, int corner, int rising);
+
+// Completes the input pin's ramp levels from its thresholds when the typical
+// levels are missing or less than 0.05 V apart.
+void checkramp(pin_entry& pin);

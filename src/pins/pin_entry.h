@@ -1,0 +1,68 @@
+// The pin record and the two run-wide lists of the pin unit: the pin list
+// (every pin of the component, in deck order) and the model registry (the
+// model names already built, in order of first use).
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <string>
+
+// Buffer type codes of `model_type`.
+enum : int {
+  kInput = 1,
+  kOutput = 2,
+  kIO = 3,
+  kThreeState = 4,
+  kOpenDrain = 5,
+  kPower = 6,
+  kGnd = 7,
+  kNC = 8,
+};
+
+// Longest text each field holds (the deck reader refuses longer ones).
+constexpr std::size_t kPinNameMax = 5;
+constexpr std::size_t kNodeMax = 255;
+constexpr std::size_t kNameMax = 19;      // signal, model, R/L/C, Vinh, Vinl
+constexpr std::size_t kLineTextMax = 49;  // polartext, enabletext
+constexpr std::size_t kCcompMax = 81;
+
+// One pin of the component. Single-precision fields are floats on purpose:
+// sweep steps and ranges are computed from these rounded values.
+struct pin_entry {
+  std::string pin;          // pin name; also names the model's job files
+  std::string spice_node;   // node in the netlist; empty for NC pins
+  std::string signal_name;  // IBIS signal name
+  std::string model_name;   // IBIS model name; key of the model registry
+  std::string R_pin, L_pin, C_pin;  // as written in the deck, else empty
+  int model_type = 0;       // kInput .. kNC
+  int polarity = 0;         // input pin: inverting; enable pin: active low
+  int show_polarity = 1;    // 1 from polarity, 0 no line, 2 polartext
+  std::string polartext;    // deck's Polarity line from the keyword, newline included
+  std::string inpin;        // pin driving this buffer's input
+  float vil = 0;            // Input/I-O: input low (V); GND: ground level (V)
+  float vih = 0;            // Input/I-O: input high (V)
+  float vpwr_max = 0;       // POWER: maximum supply (V)
+  float vpwr_typ = 0;       // POWER: typical supply (V)
+  float vpwr_min = 0;       // POWER: minimum supply (V)
+  std::string enable;       // pin enabling this buffer
+  int show_enable = 1;      // 1 from the enable pin's polarity, 0 no line, 2 enabletext
+  std::string enabletext;   // deck's Enable line from the keyword, newline included
+  float forceto = 0;        // level the clamp decks hold this pin at (V)
+  double ramp_sim_time = 0; // transient run length (s)
+  std::string c_comp = "           5.0pF         5.0pF         5.0pF\n";  // after "C_comp "
+  std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
+  float vihrt = 0, vihrn = 0, vihrx = 0;  // input ramp high level typ/min/max (V)
+  float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)
+  double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
+  double tft = 1e-10, tfn = 1e-10, tfx = 1e-10;  // input fall time typ/min/max (s)
+  int no_model = 0;         // 1: no pin table row, no model
+};
+
+// Run-wide state of the pin unit. Reset with `pinstate = pin_state{};`.
+// std::list keeps pin_entry addresses stable, so other units hold plain
+// pointers (ground_pin, power_pin) into it.
+struct pin_state {
+  std::list<pin_entry> pins;         // the pin list, in deck order
+  std::list<std::string> models;     // the model registry, in order of first use
+};
+extern pin_state pinstate;

@@ -1,0 +1,14 @@
+// Pin lookups, the model registry, the pin dump and the release of the lists.
+#pragma once
+
+#include "pins/pin_entry.h"
+
+pin_entry& getpin(const char* name);  // first pin of that name; fatal if none
+pin_entry& findground();              // first GND pin; fatal if none
+pin_entry& findpower();               // first POWER pin; fatal if none
+int has_inpin(const pin_entry& pin);  // 1 if inpin is not empty
+int has_enable(const pin_entry& pin); // 1 if enable is not empty
+int addmod(const char* name);         // 1 if registered already, else registers it, 0
+void printpinlist();                  // the pin dump, on standard error
+void pinclean();                      // empties the pin list
+void modclean();                      // empties the model registry

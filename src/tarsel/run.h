@@ -1,0 +1,6 @@
+// The run driver: the whole conversion in order.
+#pragma once
+
+// Runs tarsel with the command line; returns the exit status (0 or -1).
+// Fatal errors deeper down throw fatal_error, which main() turns into -1.
+int tarsel_main(int argc, char** argv);

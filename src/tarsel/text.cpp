@@ -1,0 +1,27 @@
+// Text lines and string helpers: see text.h.
+#include "tarsel/text.h"
+
+#include <cstring>
+
+void textpush(const char* text, text_list& list) {
+  list.emplace_back(text, strnlen(text, kTextLineMax));
+}
+
+void textclean(text_list& list) { list.clear(); }
+
+const char* strfind(const char* text, const char* find) {
+  return std::strstr(text, find);
+}
+
+char* strfind(char* text, const char* find) { return std::strstr(text, find); }
+
+void truncate(char* s, std::size_t n) {
+  if (n == 0 || std::strlen(s) <= n) return;
+  s[n - 1] = '\n';
+  s[n] = '\0';
+}
+
+void strwrem(char* s) {
+  std::size_t skip = std::strspn(s, " \t");
+  if (skip) std::memmove(s, s + skip, std::strlen(s + skip) + 1);
+}

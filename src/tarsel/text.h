@@ -1,0 +1,29 @@
+// Text lines kept from the deck header, and the string helpers every reader
+// of the program uses.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Longest kept header text line: 80 characters and the newline.
+constexpr std::size_t kTextLineMax = 81;
+
+// A list of kept text lines (the Source, Notes, Disclaimer, Package texts).
+using text_list = std::vector<std::string>;
+
+// Appends a copy of at most the first 81 characters of text.
+void textpush(const char* text, text_list& list);
+// Empties the list.
+void textclean(text_list& list);
+
+// Leftmost case-sensitive occurrence of find in text, or nullptr.
+// strfind("x.ENDS", ".END") points at the dot.
+const char* strfind(const char* text, const char* find);
+char* strfind(char* text, const char* find);
+
+// Cuts s to exactly n characters, the last a newline, when it is longer than n.
+void truncate(char* s, std::size_t n);
+
+// Removes leading blanks and tabs in place.
+void strwrem(char* s);

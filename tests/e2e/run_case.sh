@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the built tarsel on one end-to-end case folder and compares what it
+# wrote with the case's expected files.
+#
+# A case folder holds:
+#   deck.in           the input deck (required)
+#   note              one line: what the case covers
+#   args              the command line after "tarsel" (default: deck.in out.ibs)
+#   sim/              simulator outputs the replay stand-in hands back, named
+#                     after the job (gct12.out, gct12.msg, ...)
+#   ngspice           marker: run the real ngspice through tools/spice3
+#                     instead of the replay stand-in
+#   expected.ibs      the IBIS file out.ibs, [Date] line masked
+#   expected.stdout   standard output, [Date] line masked
+#   expected.stderr   standard error
+#   expected.status   exit status (default 0)
+#   check.sh          extra checks, run in the work folder; must exit 0
+# With UPDATE_EXPECTED=1 the expected files are rewritten from this run.
+set -u
+case_dir=$(cd "$1" && pwd)
+tarsel=$2
+top=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-e2e-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp -R "$case_dir"/. "$work"/
+cd "$work" || exit 1
+
+if [ -e "$case_dir/ngspice" ]; then
+  command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
+  export PATH="$top/tools:$PATH"
+else
+  export PATH="$top/tests/sims/bin:$PATH"
+  export REPLAY_DIR="$case_dir/sim"
+fi
+
+args="deck.in out.ibs"
+[ -f "$case_dir/args" ] && args=$(cat "$case_dir/args")
+# shellcheck disable=SC2086
+"$tarsel" $args >stdout 2>stderr
+echo $? >status
+
+mask() { sed 's/^\[Date\].*$/[Date]\t\t(masked)/' "$1"; }
+[ -f out.ibs ] && mask out.ibs >out.masked
+mask stdout >stdout.masked
+
+if [ "${UPDATE_EXPECTED:-}" = 1 ]; then
+  [ -f out.masked ] && cp out.masked "$case_dir/expected.ibs"
+  cp stdout.masked "$case_dir/expected.stdout"
+  cp stderr "$case_dir/expected.stderr"
+  cp status "$case_dir/expected.status"
+  echo "updated $case_dir"
+fi
+
+fail=0
+compare() {  # expected-file actual-file
+  [ -f "$case_dir/$1" ] || return 0
+  if ! diff -u "$case_dir/$1" "$2" >diff.txt 2>&1; then
+    echo "--- $1 differs:"; head -n 60 diff.txt; fail=1
+  fi
+}
+compare expected.ibs out.masked
+compare expected.stdout stdout.masked
+compare expected.stderr stderr
+if [ -f "$case_dir/expected.status" ]; then compare expected.status status
+elif [ "$(cat status)" != 0 ]; then echo "exit status $(cat status)"; cat stderr; fail=1; fi
+if [ -f "$case_dir/check.sh" ]; then
+  CASE_DIR="$case_dir" TOP="$top" bash "$case_dir/check.sh" || { echo "--- check.sh failed"; fail=1; }
+fi
+exit $fail
