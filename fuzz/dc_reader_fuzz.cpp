@@ -1,0 +1,86 @@
+// Fuzz harness for getspicedata, the DC sweep output reader, in all four
+// simulator grammars. Input layout:
+//   byte 0   bits 0-1: grammar (SPICE2, SPICE3, PSPICE, HSPICE);
+//            bit 2: no .out file at all; bit 3: run a minimum-corner job
+//            after the typical one on the same output (the point count check)
+//   byte 1   bits 0-1: row 1..3 (3 for 0); bit 2: first_run;
+//            bit 3: supply_relative; bits 4-5: save_as 0..3
+//   byte 2   length of the .msg file that follows (0: no .msg file)
+//   then     the .msg bytes, then the .out bytes
+// A fault is a crash, a sanitizer report, or a job that the reader let pass
+// with a stored value that is not a finite number.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "models/model_state.h"
+#include "models/readers.h"
+#include "pins/pin_entry.h"
+#include "tarsel/deck_header.h"
+#include "tarsel/fatal.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_sandbox();
+  return 0;
+}
+
+namespace {
+
+pin_entry power;  // the supply the supply-relative sweeps are measured from
+
+void check_finite(int row, int first_run) {
+  const sweep_buffer& b = modelstate.sweep_data;
+  for (int i = 0; i < modelstate.sweep_points; ++i) {
+    double v = b.get(row, static_cast<std::size_t>(i));
+    if (!std::isfinite(v)) fuzz_fail("accepted a current that is not finite", std::to_string(v));
+    if (first_run && !std::isfinite(b.get(0, static_cast<std::size_t>(i))))
+      fuzz_fail("accepted a voltage that is not finite", std::to_string(b.get(0, static_cast<std::size_t>(i))));
+  }
+}
+
+void read_job(int row, int first_run, int supply_relative, int save_as) {
+  int aborted = 0;
+  try {
+    getspicedata(aborted, row, first_run, supply_relative, save_as);
+  } catch (const fatal_error&) {
+    // a reader never ends the run, but a fatal error is not a memory fault
+  }
+  fuzz_close_leaked_fds();
+  if (!aborted) check_finite(row, first_run);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  fuzz_clear();
+  fuzz_reset();
+  const uint8_t mode = data[0], args = data[1];
+  std::size_t msg_len = data[2];
+  data += 3;
+  size -= 3;
+  if (msg_len > size) msg_len = size;
+
+  settings.spice_version = 2 + (mode & 3);
+  power.model_type = kPower;
+  power.vpwr_typ = 5.0f;
+  power.vpwr_min = 4.5f;
+  power.vpwr_max = 5.5f;
+  modelstate.power_pin = &power;
+  modelstate.spice_in = "pdtA.spi";
+  modelstate.spice_out = "pdtA.out";
+  modelstate.spice_msg = "pdtA.msg";
+  if (msg_len) fuzz_writefile("pdtA.msg", data, msg_len);
+  if (!(mode & 4)) fuzz_writefile("pdtA.out", data + msg_len, size - msg_len);
+
+  int row = args & 3;
+  if (row == 0) row = 3;
+  const int first_run = (args >> 2) & 1, supply_relative = (args >> 3) & 1;
+  const int save_as = (args >> 4) & 3;
+  read_job(row, first_run, supply_relative, save_as);
+  if (mode & 8) read_job(2, 0, supply_relative, save_as);
+  fuzz_reset();
+  return 0;
+}

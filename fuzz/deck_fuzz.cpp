@@ -1,0 +1,46 @@
+// Fuzz harness for the input deck reader: the header and keyword sections,
+// the pin list with its per-pin keyword lines, and the netlist copy. The
+// input bytes are the deck; the whole run goes through tarsel_main, with an
+// empty search path so every simulator job aborts at once (the deck writers
+// and the table writers still run on what the reader accepted).
+//
+// A fatal error (exit status -1) is an expected outcome. A crash, a
+// sanitizer report, a completed run whose IBIS file lacks its [End] line, or
+// an IBIS number printed as nan or inf is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "tarsel/fatal.h"
+#include "tarsel/run.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_sandbox();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz_clear();
+  fuzz_reset();
+  fuzz_writefile("deck.in", data, size);
+
+  char arg0[] = "tarsel", arg1[] = "deck.in", arg2[] = "out.ibs";
+  char* argv[] = {arg0, arg1, arg2, nullptr};
+  int status;
+  try {
+    status = tarsel_main(3, argv);
+  } catch (const fatal_error&) {
+    status = -1;
+  }
+  fuzz_close_leaked_fds();
+
+  std::string ibis = fuzz_readfile("out.ibs");
+  if (status != 0 && status != -1) fuzz_fail("exit status neither 0 nor -1", std::to_string(status));
+  if (status == 0 && (ibis.size() < 6 || ibis.compare(ibis.size() - 6, 6, "[End]\n") != 0))
+    fuzz_fail("completed run without [End]", ibis.substr(ibis.size() > 200 ? ibis.size() - 200 : 0));
+  std::string bad = fuzz_nonfinite_line(ibis);
+  if (!bad.empty()) fuzz_fail("IBIS number is not finite", bad);
+  fuzz_reset();
+  return 0;
+}

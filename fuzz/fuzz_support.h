@@ -1,0 +1,41 @@
+// Shared pieces of the libFuzzer harnesses: a private work directory, the
+// reset of the run-wide state between inputs, and the output checks that
+// turn a silent fault (a nan in an IBIS file, success without [End]) into a
+// crash the fuzzer reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Creates a fresh directory for the harness (under /dev/shm when there is
+// one), makes it the current directory and points PATH at an empty folder in
+// it, so no simulator can ever start. Removed again at a normal exit.
+void fuzz_sandbox();
+
+// Removes every file the previous input left in the work directory, so each
+// input starts from the same state (no job output an [Iterate] run reuses).
+void fuzz_clear();
+
+// Puts settings, pinstate and modelstate back to their defaults.
+void fuzz_reset();
+
+// Closes the descriptors a fatal error left open (the program itself never
+// lives past one, so it need not close them); without this the fuzzer would
+// run out of descriptors after a few thousand fatal inputs.
+void fuzz_close_leaked_fds();
+
+// Writes bytes to a file in the work directory.
+void fuzz_writefile(const char* name, const uint8_t* data, std::size_t size);
+
+// Whole contents of a file ("" when missing).
+std::string fuzz_readfile(const char* name);
+
+// First line of an IBIS text written by tarsel that shows nan or inf as a
+// number, or "" when there is none. Only tarsel's own lines are judged: the
+// pin table rows and the copied texts (notes, C_comp, Vinh, ...) are the
+// user's.
+std::string fuzz_nonfinite_line(const std::string& ibis);
+
+// Stops the fuzzer with a report (abort, which libFuzzer treats as a crash).
+[[noreturn]] void fuzz_fail(const char* what, const std::string& detail);

@@ -1,0 +1,121 @@
+# Shared part of the hostile-deck suite (sourced by tests/hostile/*.test.sh).
+#
+# A case is a deck file (and optionally NAME.args, the command line after
+# "tarsel"). Each case runs the sanitizer-built tarsel in a fresh work folder
+# inside a sentinel layout, with the stand-in simulators of tests/failsim
+# answering every job in SPICE3 form, and must:
+#   - end with status 0 (a completed run) or 255 (the -1 of a fatal error)
+#     after a message in the program's style on standard error;
+#   - not crash, trip a sanitizer, or hang (60 s);
+#   - create no file outside its work folder: job files named after hostile
+#     pin names ("/", "..") must not land in the decoy folders placed in the
+#     work folder for them, nor beside it; no shell ever runs a pin name;
+#   - write an IBIS file that passes tests/ibis_check.sh (complete when the
+#     status is 0).
+# Cases named *.must-complete must end with status 0; *.must-refuse with 255.
+set -u
+tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+top=$(cd "$2" && pwd)
+standin=$top/tests/failsim/standin
+root=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-hostile-XXXXXX")
+trap 'rm -rf "$root"' EXIT
+cases=$root/cases
+mkdir -p "$cases" "$root/bin"
+for sim in spice spice3 pspice hspice; do
+  printf '#!/bin/sh\nexec sh %s ok %s "$@"\n' "$standin" "$sim" >"$root/bin/$sim"
+done
+# If a shell ever ran a command line built from a pin name such as $(z),
+# this command would leave its mark beside the work folder.
+printf '#!/bin/sh\n: >../INJECTED\n' >"$root/bin/z"
+chmod +x "$root/bin"/*
+
+# addcase NAME < deck text
+addcase() { cat >"$cases/$1"; }
+
+# The base deck with line LINE (1-based) replaced by TEXT.
+withline() {  # LINE TEXT
+  LINE=$1 TEXT=$2 awk 'NR == ENVIRON["LINE"] + 0 { print ENVIRON["TEXT"]; next } { print }' \
+    "$top/tests/hostile/base.deck"
+}
+
+fail() {  # CASE MESSAGE WORKDIR
+  {
+    echo "FAIL $1: $2"
+    for f in status stderr; do
+      [ -f "$3/$f" ] && { echo "  --- $f:"; head -c 1500 "$3/$f" | sed 's/^/  /'; echo; }
+    done
+  } >"$root/results/$1.fail"
+}
+
+# Runs one case in its own box: box/work is the current folder of tarsel,
+# box/sentinel and the decoy folders show any file written elsewhere.
+runcase() {  # NAME
+  local name=$1 box=$root/boxes/$1 st w out outside args
+  mkdir -p "$box/work"
+  : >"$box/sentinel"
+  # decoys: the folders a job file name would enter for pin names with "/"
+  for p in gct gcn gcx pdt pdn pdx pct pcn pcx put pun pux rut run rux rdt rdn rdx; do
+    mkdir -p "$box/work/$p" "$box/work/$p.."
+  done
+  cp "$cases/$name" "$box/work/deck.in"
+  args="deck.in out.ibs"
+  [ -f "$cases/$name.args" ] && args=$(cat "$cases/$name.args")
+  (cd "$box" && find . | sort >"$box.before")
+  # shellcheck disable=SC2086
+  (cd "$box/work" && PATH="$root/bin:/usr/bin:/bin" timeout 60 "$tarsel" $args \
+    >stdout 2>stderr; echo $? >status)
+  st=$(cat "$box/work/status")
+  w=$box/work
+  (cd "$box" && find . | sort >"$box.after")
+  if [ -e "$box/INJECTED" ]; then fail "$name" "a pin name ran as a command" "$w"; return; fi
+  outside=$(comm -13 "$box.before" "$box.after" | grep -v '^\./work/[^/]*$' || true)
+  if [ -n "$outside" ]; then fail "$name" "created files outside its folder: $outside" "$w"; return; fi
+  if grep -qE 'Sanitizer|runtime error:|LeakSanitizer' "$w/stderr"; then fail "$name" "sanitizer report" "$w"; return; fi
+  case $st in
+    0) ;;
+    255)
+      grep -qE '^(tarsel[: ]|Voltage range|Usage:)' "$w/stderr" ||
+        { fail "$name" "status 255 without a message in the program's style" "$w"; return; } ;;
+    124) fail "$name" "hung (killed after 60 s)" "$w"; return ;;
+    *) fail "$name" "status $st" "$w"; return ;;
+  esac
+  case $name in
+    *.must-complete) [ "$st" = 0 ] || { fail "$name" "a legal deck was refused" "$w"; return; } ;;
+    *.must-refuse) [ "$st" = 255 ] || { fail "$name" "a bad deck was accepted" "$w"; return; } ;;
+  esac
+  # shellcheck disable=SC2086
+  set -- $args
+  if [ $# -ge 2 ]; then out=$w/$2; else out=$w/stdout; fi
+  if [ -f "$out" ]; then
+    if [ "$st" = 0 ]; then sh "$top/tests/ibis_check.sh" "$out" --complete 2>"$w/check"
+    else sh "$top/tests/ibis_check.sh" "$out" 2>"$w/check"; fi ||
+      { fail "$name" "IBIS file not well formed: $(head -c 600 "$w/check")" "$w"; return; }
+  elif [ "$st" = 0 ]; then
+    fail "$name" "completed without an IBIS file" "$w"; return
+  fi
+  # a refused nan/inf/overflow must say where: the message names the pin line
+  if [ "$st" = 255 ] && [ -f "$cases/$name.names" ]; then
+    grep -qF -- "$(cat "$cases/$name.names")" "$w/stderr" ||
+      { fail "$name" "refusal does not name the line '$(cat "$cases/$name.names")'" "$w"; return; }
+  fi
+  [ -n "${HOSTILE_VERBOSE:-}" ] && echo "ok $name: status $st"
+  rm -rf "$box" "$box.before" "$box.after"
+  return 0
+}
+
+# Runs every case, HOSTILE_JOBS (default 4) at a time, and reports.
+runall() {
+  local c n=0 jobs=${HOSTILE_JOBS:-4}
+  mkdir -p "$root/results" "$root/boxes"
+  for c in $(cd "$cases" && ls | grep -vE '\.(args|names)$'); do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    runcase "$c" &
+    n=$((n + 1))
+  done
+  wait
+  local failed
+  failed=$(ls "$root/results" | wc -l)
+  cat "$root/results"/*.fail 2>/dev/null | head -n 400
+  echo "$n cases, $failed failures"
+  [ "$failed" = 0 ]
+}
