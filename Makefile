@@ -1,14 +1,19 @@
 # tarsel: the two commands of the README.
 #   make demo    build tarsel and convert the bundled example deck with ngspice
 #   make check   build with sanitizers and run every test through CTest
+#   make fuzz    build the libFuzzer harnesses with clang and run each for
+#                FUZZ_SECONDS (corpus and findings kept in FUZZ_OUT)
 
 BUILD       ?= build
 CHECK_BUILD ?= build-check
 DEMO_DIR    ?= out/demo
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_OUT    ?= $(FUZZ_BUILD)/runs
+FUZZ_SECONDS ?= 300
 
-.PHONY: all deps demo check install clean
+.PHONY: all deps demo check fuzz install clean
 
 all: $(BUILD)/tarsel
 
@@ -23,12 +28,17 @@ demo: $(BUILD)/tarsel
 	@sh tools/run-demo $(BUILD)/tarsel examples/demo.deck $(DEMO_DIR)
 
 check: deps
-	cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=ON
+	cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=ON -DTARSEL_FUZZ=ON
 	cmake --build $(CHECK_BUILD) -j $(JOBS)
 	cd $(CHECK_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@sh fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_OUT)
 
 install: $(BUILD)/tarsel
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(CHECK_BUILD) out
+	rm -rf $(BUILD) $(CHECK_BUILD) $(FUZZ_BUILD) out

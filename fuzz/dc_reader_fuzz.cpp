@@ -42,11 +42,13 @@ void check_finite(int row, int first_run) {
 
 void read_job(int row, int first_run, int supply_relative, int save_as) {
   int aborted = 0;
+  fuzz_quiet_begin();
   try {
     getspicedata(aborted, row, first_run, supply_relative, save_as);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }
+  fuzz_quiet_end();
   fuzz_close_leaked_fds();
   if (!aborted) check_finite(row, first_run);
 }

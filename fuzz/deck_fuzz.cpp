@@ -28,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   char arg0[] = "tarsel", arg1[] = "deck.in", arg2[] = "out.ibs";
   char* argv[] = {arg0, arg1, arg2, nullptr};
   int status;
+  fuzz_quiet_begin();
   try {
     status = tarsel_main(3, argv);
   } catch (const fatal_error&) {
     status = -1;
   }
+  fuzz_quiet_end();
   fuzz_close_leaked_fds();
 
   std::string ibis = fuzz_readfile("out.ibs");

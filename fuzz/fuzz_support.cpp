@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@ namespace {
 
 std::string work_dir;            // the harness's own directory
 std::set<int> fds_at_start;      // descriptors open before the first input
+int real_stderr = -1;            // a copy of standard error as the harness found it
+int null_fd = -1;                // /dev/null, standard error while an input runs
 
 std::set<int> open_fds() {
   std::set<int> fds;
@@ -46,6 +49,9 @@ void remove_work_dir() {
 
 }  // namespace
 
+// Where sanitizer reports go; libFuzzer's own output stays on fd 2.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
 void fuzz_sandbox() {
   if (!work_dir.empty()) return;
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
@@ -65,7 +71,22 @@ void fuzz_sandbox() {
   // aborts at once, as with a simulator that is not installed.
   setenv("PATH", (work_dir + "/nobin").c_str(), 1);
   std::atexit(remove_work_dir);
+  real_stderr = fcntl(2, F_DUPFD_CLOEXEC, 10);
+  const char* verbose = std::getenv("TARSEL_FUZZ_VERBOSE");
+  if (!verbose || std::strcmp(verbose, "1") != 0) null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (real_stderr >= 0 && __sanitizer_set_report_fd)
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(real_stderr)));
   fds_at_start = open_fds();
+}
+
+void fuzz_quiet_begin() {
+  std::fflush(stderr);
+  if (null_fd >= 0) dup2(null_fd, 2);
+}
+
+void fuzz_quiet_end() {
+  std::fflush(stderr);
+  if (null_fd >= 0 && real_stderr >= 0) dup2(real_stderr, 2);
 }
 
 void fuzz_clear() {
@@ -158,14 +179,11 @@ std::string fuzz_nonfinite_line(const std::string& ibis) {
   return "";
 }
 
-// Prints through the sanitizer's report stream, which stays open when the
-// fuzzer runs with -close_fd_mask=2 (standard error to /dev/null).
-extern "C" void __sanitizer_report_error_summary(const char* text) __attribute__((weak));
 
 void fuzz_fail(const char* what, const std::string& detail) {
+  fuzz_quiet_end();
   std::string text = std::string("tarsel fuzz: ") + what + ": " + detail;
   std::fprintf(stderr, "\n%s\n", text.c_str());
   std::fflush(stderr);
-  if (__sanitizer_report_error_summary) __sanitizer_report_error_summary(text.c_str());
   std::abort();
 }

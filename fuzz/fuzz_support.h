@@ -13,6 +13,13 @@
 // it, so no simulator can ever start. Removed again at a normal exit.
 void fuzz_sandbox();
 
+// Sends tarsel's messages (standard error) to /dev/null while an input runs,
+// and back afterwards; sanitizer reports keep going to the real standard
+// error. TARSEL_FUZZ_VERBOSE=1 keeps the messages, to read them while
+// replaying one input by hand.
+void fuzz_quiet_begin();
+void fuzz_quiet_end();
+
 // Removes every file the previous input left in the work directory, so each
 // input starts from the same state (no job output an [Iterate] run reuses).
 void fuzz_clear();

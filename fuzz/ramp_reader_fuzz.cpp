@@ -53,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const int corner = args & 7, rising = (args >> 3) & 1;
   int aborted = 0;
+  fuzz_quiet_begin();
   try {
     getrampdata(aborted, corner, rising);
   } catch (const fatal_error&) {
   }
+  fuzz_quiet_end();
   fuzz_close_leaked_fds();
   if (!aborted && corner >= 1 && corner <= 3) {
     const ramp_result& r = modelstate.ramp_results[corner - 1];

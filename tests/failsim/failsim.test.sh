@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Failing simulators: every job of a run meets a simulator that is missing,
+# ends at once, dies of a signal, prints nothing, prints a table without its
+# end, prints 100,000 rows, prints NaN, inf or 1e400 in place of a value, or
+# prints garbage bytes; and single jobs that print a value that is not a
+# number. In every case the run goes on to [End] with status 0, each failed
+# job is reported aborted and its corner shows NA (or the aborted form of
+# its table), and no IBIS line carries nan or inf as a number.
+# Arguments: tarsel binary, source tree.
+set -u
+tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+top=$(cd "$2" && pwd)
+here=$top/tests/failsim
+root=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-failsim-XXXXXX")
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/results"
+jobs_total=24   # in_buf (Input): 6 clamp jobs; io_buf (I/O): 18 jobs
+
+fail() {  # CASE MESSAGE WORKDIR
+  {
+    echo "FAIL $1: $2"
+    for f in status stderr; do
+      [ -f "$3/$f" ] && { echo "  --- $f:"; head -c 1500 "$3/$f" | sed 's/^/  /'; echo; }
+    done
+    [ -f "$3/out.ibs" ] && { echo "  --- out.ibs (models):"; sed -n '/^\[Model\]/,$p' "$3/out.ibs" | head -n 60 | sed 's/^/  /'; }
+  } >"$root/results/$1.fail"
+}
+
+# The rows of one table of out.ibs, without its comment lines.
+rows() { awk -v t="$1" '$0 == t { on = 1; next } /^\[/ { on = 0 } on && !/^\|/' "$2"; }
+
+# runcase NAME SIM MODE [ONLY]: SIM is the simulator the deck asks for.
+runcase() {
+  local name=$1 sim=$2 mode=$3 only=${4:-} w spice st n
+  w=$root/$name
+  mkdir -p "$w/bin"
+  case $sim in spice) spice=2 ;; spice3) spice=3 ;; pspice) spice=P ;; hspice) spice=H ;; esac
+  sed "s/^\*\[Spice\] 3\$/*[Spice] $spice/" "$here/deck.in" >"$w/deck.in"
+  if [ "$mode" != missing ]; then
+    printf '#!/bin/sh\nexec sh %s %s %s "$@"\n' "$here/standin" "$mode" "$sim" >"$w/bin/$sim"
+    chmod +x "$w/bin/$sim"
+  fi
+  (cd "$w" && FAILSIM_ONLY="$only" PATH="$w/bin:/usr/bin:/bin" timeout 120 "$tarsel" deck.in out.ibs \
+    >stdout 2>stderr; echo $? >status)
+  st=$(cat "$w/status")
+  if grep -qE 'Sanitizer|runtime error:' "$w/stderr"; then fail "$name" "sanitizer report" "$w"; return; fi
+  [ "$st" = 0 ] || { fail "$name" "status $st, not 0" "$w"; return; }
+  sh "$top/tests/ibis_check.sh" "$w/out.ibs" --complete 2>"$w/check" ||
+    { fail "$name" "IBIS file not well formed: $(head -c 600 "$w/check")" "$w"; return; }
+  n=$(grep -cE '^tarsel: SPICE job [^ ]+ aborted\. +Output in ' "$w/stderr")
+  case $mode in
+    ok)
+      [ "$n" = 0 ] || { fail "$name" "$n jobs reported aborted" "$w"; return; }
+      sed -n '/^\[Model\]/,$p' "$w/out.ibs" | grep -qw NA && { fail "$name" "NA in a run whose jobs all worked" "$w"; return; } ;;
+    huge) ;;  # a table longer than a row is the reader's to judge; the run must only stay sound
+    *)
+      if [ -z "$only" ]; then
+        [ "$n" = "$jobs_total" ] || { fail "$name" "$n of $jobs_total jobs reported aborted" "$w"; return; }
+        for t in '\[Pulldown\]' '\[Pullup\]'; do
+          grep -A1 "^$t\$" "$w/out.ibs" | grep -q '^| SPICE JOB ABORTED\. $' ||
+            { fail "$name" "$t not in its aborted form" "$w"; return; }
+        done
+        grep -qE '^\[(GND|POWER)_clamp\]' "$w/out.ibs" && { fail "$name" "a clamp table from failed jobs" "$w"; return; }
+        for e in r f; do
+          grep -qE "^dV/dt_$e +NA +NA +NA\$" "$w/out.ibs" || { fail "$name" "dV/dt_$e not NA at every corner" "$w"; return; }
+        done
+      else
+        [ "$n" = 1 ] || { fail "$name" "$n jobs reported aborted, not 1" "$w"; return; }
+        case $only in
+          pdn6)
+            rows '[Pulldown]' "$w/out.ibs" | awk '$2 == "NA" || $3 != "NA" || $4 == "NA" { bad = 1 } END { exit bad }' ||
+              { fail "$name" "[Pulldown] min column not NA alone" "$w"; return; } ;;
+          rux6)
+            grep -qE '^dV/dt_r +[0-9.]+/[-0-9.]+n +[0-9.]+/[-0-9.]+n +NA$' "$w/out.ibs" &&
+            grep -qE '^dV/dt_f +[0-9.]+/[-0-9.]+n +[0-9.]+/[-0-9.]+n +[0-9.]+/[-0-9.]+n$' "$w/out.ibs" ||
+              { fail "$name" "[Ramp] rising max corner not NA alone" "$w"; return; } ;;
+          rdt6)
+            grep -qE '^dV/dt_f +NA +[0-9.]+/[-0-9.]+n +[0-9.]+/[-0-9.]+n$' "$w/out.ibs" &&
+            grep -q '^tarsel: Please Note: \[Ramp\] table will not meet IBIS specification\.$' "$w/stderr" ||
+              { fail "$name" "[Ramp] falling typ corner not NA alone, or no note" "$w"; return; } ;;
+        esac
+      fi ;;
+  esac
+  rm -rf "$w"
+}
+
+n=0
+for sim in spice spice3 pspice hspice; do
+  for mode in ok missing exit signal silent noend huge nan inf overflow garbage; do
+    runcase "$sim-$mode" "$sim" "$mode" &
+    n=$((n + 1))
+    while [ "$(jobs -rp | wc -l)" -ge "${FAILSIM_JOBS:-4}" ]; do wait -n; done
+  done
+  runcase "$sim-nan-pdn" "$sim" nan pdn6 &
+  runcase "$sim-inf-rux" "$sim" inf rux6 &
+  runcase "$sim-overflow-rdt" "$sim" overflow rdt6 &
+  n=$((n + 3))
+  wait
+done
+wait
+failed=$(ls "$root/results" | wc -l)
+cat "$root/results"/*.fail 2>/dev/null | head -n 600
+echo "$n cases, $failed failures"
+[ "$failed" = 0 ]
