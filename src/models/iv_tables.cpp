@@ -348,8 +348,7 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
   writetable(out, "[Pullup]\n", ms.pullup_aborted);
 }
 
-void powerclamptable(FILE* out, const pin_entry& model_pin) {
-  (void)model_pin;
+void powerclamptable(FILE* out, const pin_entry&) {
   auto& ms = modelstate;
   if (!ms.ground_pin || !ms.power_pin) return;
   const sweep_buffer& b = ms.power_clamp_data;

@@ -586,6 +586,20 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     EXPECT_EQ(volts(text).size(), 11u + 110u);  // the lower tail, then every point
     EXPECT_NEAR(currents(line(text, 10.0))[0], io::pulldown(kTyp, 10.0), 1e-6);
   }
+  {
+    SCOPED_TRACE("a maximum supply beyond the sweep: raw maximum currents");
+    resetstate();
+    ms.ground_pin = &gnd;
+    ms.power_pin = &pwr;
+    supply(0.0f, 5.0f, 4.5f, 9.96f);
+    pin.model_type = kIO;
+    gndclampsweep(io::gndclamp);
+    pulldownsweep(io::pulldown);
+    const auto got = currents(line(pulldown(), 10.0));
+    EXPECT_NEAR(got[0], 0.1108, 1e-6);  // typ and min keep their lines
+    EXPECT_NEAR(got[1], 0.0918, 1e-6);
+    EXPECT_NEAR(got[2], io::pulldown(kMax, 10.0), 1e-6);
+  }
   // Bent, so that a line through made-up anchors would differ from it.
   const curve kSquare = [](int, double v) { return v * v; };
   {
