@@ -104,7 +104,9 @@ void expectvolts(const std::string& text, const std::vector<double>& want) {
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << "row " << i;
 }
 
-const curve kLinear = [](int c, double v) { return (c == kTyp ? 0.01 : c == kMin ? 0.008 : 0.012) * v; };
+const curve kLinear = [](int c, double v) {
+  return (c == kTyp ? 0.01 : c == kMin ? 0.008 : 0.012) * v;
+};
 
 class IvTablesTest : public ::testing::Test {
  protected:
