@@ -103,15 +103,17 @@ static void copynetlist(FILE* tmp, FILE* deck) {
 static void closedeck(FILE* deck) {
   static constexpr char kWriteFmt[] =
       "tarsel: (runjob) error writing spice deck file %s: %s\n";
-  bool bad = std::ferror(deck) != 0;
-  int err = bad ? EIO : 0;
+  errno = 0;
+  bool bad = std::fflush(deck) != 0 || std::ferror(deck) != 0;
+  int err = errno;
   if (std::fclose(deck) != 0 && !bad) {
     bad = true;
     err = errno;
   }
   modelstate.spice_deck = nullptr;
   if (bad) {
-    std::fprintf(stderr, kWriteFmt, modelstate.spice_in.c_str(), std::strerror(err));
+    std::fprintf(stderr, kWriteFmt, modelstate.spice_in.c_str(),
+                 std::strerror(err != 0 ? err : EIO));
     fatal();
   }
 }
