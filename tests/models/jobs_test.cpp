@@ -468,7 +468,8 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
 // ======================================================= whole jobs
 
 // One DC job through the frame and the real ngspice, as spice3 (the wrapper
-// in tools/): the deck, the start message and both output files.
+// in tools/): the deck, the start message and both output files; then the
+// same job through the replay stand-in.
 TEST_F(JobTest, DcJobThroughNgspice) {
   if (std::system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ngspice";
   scoped_env path("PATH", pathwith(kToolsDir));
@@ -503,6 +504,21 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   EXPECT_EQ(out.find('\n', cpu), out.size() - 1);
   EXPECT_EQ(readfile("gcnIO1.msg"), "");
   EXPECT_EQ(modelstate.jobs_run, 1);
+
+  // The replay stand-in handed the same printed output gives the same job.
+  const std::string deck = readfile("gcnIO1.spi");
+  writefile("replay/gcnIO1.out", out);
+  fs::remove("gcnIO1.out");
+  fs::remove("gcnIO1.spi");
+  scoped_env replay_path("PATH", pathwith(kReplayBin));
+  testing::internal::CaptureStderr();
+  runjob(modelpin("IO1"), 1, spec, aborted);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
+  EXPECT_EQ(replaylog(), "spice3 -b gcnIO1.spi\n");
+  EXPECT_EQ(readfile("gcnIO1.spi"), deck);
+  EXPECT_EQ(readfile("gcnIO1.out"), out);
+  EXPECT_EQ(modelstate.jobs_run, 2);
 }
 
 // A deck ngspice refuses: its messages land in the .msg file and the printed
