@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "models/jobs.h"
 #include "models/model_state.h"

@@ -7,7 +7,6 @@
 // levels of the input edge when the deck gave none.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "models/model_state.h"
 #include "models/output_reader.h"
