@@ -57,8 +57,7 @@ void read_job(int row, int first_run, int supply_relative, int save_as) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  fuzz_clear();
-  fuzz_reset();
+  fuzz_enter();
   const uint8_t mode = data[0], args = data[1];
   std::size_t msg_len = data[2];
   data += 3;
@@ -83,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int save_as = (args >> 4) & 3;
   read_job(row, first_run, supply_relative, save_as);
   if (mode & 8) read_job(2, 0, supply_relative, save_as);
-  fuzz_reset();
+  fuzz_leave();
   return 0;
 }

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  fuzz_clear();
-  fuzz_reset();
+  fuzz_enter();
   fuzz_writefile("deck.in", data, size);
 
   char arg0[] = "tarsel", arg1[] = "deck.in", arg2[] = "out.ibs";
@@ -43,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz_fail("completed run without [End]", ibis.substr(ibis.size() > 200 ? ibis.size() - 200 : 0));
   std::string bad = fuzz_nonfinite_line(ibis);
   if (!bad.empty()) fuzz_fail("IBIS number is not finite", bad);
-  fuzz_reset();
+  fuzz_leave();
   return 0;
 }

@@ -26,6 +26,7 @@ std::string work_dir;            // the harness's own directory
 std::set<int> fds_at_start;      // descriptors open before the first input
 int real_stderr = -1;            // a copy of standard error as the harness found it
 int null_fd = -1;                // /dev/null, standard error while an input runs
+int home_fd = -1;                // the current directory libFuzzer started in
 
 std::set<int> open_fds() {
   std::set<int> fds;
@@ -63,7 +64,8 @@ void fuzz_sandbox() {
     std::abort();
   }
   work_dir = tmpl;
-  if (chdir(work_dir.c_str()) != 0 || mkdir("nobin", 0755) != 0) {
+  home_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home_fd < 0 || mkdir((work_dir + "/nobin").c_str(), 0755) != 0) {
     std::perror("tarsel fuzz: work directory");
     std::abort();
   }
@@ -89,7 +91,9 @@ void fuzz_quiet_end() {
   if (null_fd >= 0 && real_stderr >= 0) dup2(real_stderr, 2);
 }
 
-void fuzz_clear() {
+namespace {
+
+void clear_work_dir() {
   DIR* d = opendir(".");
   if (!d) return;
   std::vector<std::string> names;
@@ -102,6 +106,22 @@ void fuzz_clear() {
     std::error_code ec;
     std::filesystem::remove_all(n, ec);
   }
+}
+
+}  // namespace
+
+void fuzz_enter() {
+  if (chdir(work_dir.c_str()) != 0) {
+    std::perror("tarsel fuzz: work directory");
+    std::abort();
+  }
+  clear_work_dir();
+  fuzz_reset();
+}
+
+void fuzz_leave() {
+  fuzz_reset();
+  if (fchdir(home_fd) != 0) std::perror("tarsel fuzz: back to the start directory");
 }
 
 void fuzz_reset() {

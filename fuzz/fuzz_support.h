@@ -9,9 +9,16 @@
 #include <string>
 
 // Creates a fresh directory for the harness (under /dev/shm when there is
-// one), makes it the current directory and points PATH at an empty folder in
-// it, so no simulator can ever start. Removed again at a normal exit.
+// one) and points PATH at an empty folder in it, so no simulator can ever
+// start. Removed again at a normal exit.
 void fuzz_sandbox();
+
+// Each input runs between these two: fuzz_enter makes the harness's
+// directory the current one, empties it of what the previous input left
+// (no job output that an [Iterate] run would reuse) and resets the run-wide
+// state; fuzz_leave goes back, so libFuzzer's relative paths keep working.
+void fuzz_enter();
+void fuzz_leave();
 
 // Sends tarsel's messages (standard error) to /dev/null while an input runs,
 // and back afterwards; sanitizer reports keep going to the real standard
@@ -19,10 +26,6 @@ void fuzz_sandbox();
 // replaying one input by hand.
 void fuzz_quiet_begin();
 void fuzz_quiet_end();
-
-// Removes every file the previous input left in the work directory, so each
-// input starts from the same state (no job output an [Iterate] run reuses).
-void fuzz_clear();
 
 // Puts settings, pinstate and modelstate back to their defaults.
 void fuzz_reset();

@@ -31,8 +31,7 @@ pin_entry power;  // its vpwr_typ decides the small-swing warning
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  fuzz_clear();
-  fuzz_reset();
+  fuzz_enter();
   const uint8_t mode = data[0], args = data[1];
   std::size_t msg_len = data[2];
   data += 3;
@@ -68,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!std::isfinite(dv) || !std::isfinite(dt))
       fuzz_fail("ramp result gives a dV/dt that is not finite", std::to_string(dv) + "/" + std::to_string(dt));
   }
-  fuzz_reset();
+  fuzz_leave();
   return 0;
 }

@@ -35,9 +35,10 @@ LC_ALL=C awk -v complete="$complete" -v fname="$file" '
     if (len > 80) fault("longer than 80 characters")
     if (kind == 1 && nonfinite($0)) fault("number is not finite")
   }
+  # first pass: the output file name, shown in the banner above its line
+  FNR == NR { if (outname == "" && $0 ~ /^\[File name\]\t/) outname = substr($0, 13); next }
   { last = $0 }
   state == "head" {
-    if ($0 ~ /^\[File name\]\t/) { outname = substr($0, 13) }
     if (index($0, "[Source] tarsel ") == 1) { judge(2); state = "texts"; next }
     judge(2); next
   }
@@ -63,4 +64,4 @@ LC_ALL=C awk -v complete="$complete" -v fname="$file" '
     }
     exit bad
   }
-' "$file"
+' "$file" "$file"

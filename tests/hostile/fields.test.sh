@@ -38,7 +38,8 @@ for lf in $fields; do
     case $lf in 17:3 | 20:3 | 27:6 | 7:2) bad=0 ;; esac
     if [ "$bad" = 1 ]; then
       c=$c.must-refuse
-      setfield "$line" "$field" "$v" | sed -n "${line}p" | cut -c2- >"$cases/$c.names"
+      # "nan(1)" may also end the scan early: refused as a syntax error
+      [ "$v" = 'nan(1)' ] || setfield "$line" "$field" "$v" | sed -n "${line}p" | cut -c2- >"$cases/$c.names"
     fi
     setfield "$line" "$field" "$v" | addcase "$c"
   done
