@@ -63,9 +63,11 @@ crossings measure(std::size_t n, int rising) {
     crossing(w, i, rising, c.levels.volt80, c.levels.time80, c.found80);
   }
   // Extreme samples can make the interpolation overflow; such a time is
-  // no measurement.
+  // no measurement. Nor are two times whose distance in nanoseconds, the
+  // dt of the [Ramp] line, overflows (samples near -1e308 s).
   if (!std::isfinite(c.levels.time20)) c.found20 = false;
   if (!std::isfinite(c.levels.time80)) c.found80 = false;
+  if (!std::isfinite((c.levels.time80 - c.levels.time20) * 1e9)) c.found20 = c.found80 = false;
   return c;
 }
 
