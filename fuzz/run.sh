@@ -14,7 +14,7 @@
 # folder with a fixed seed and leaves nothing behind. With OUT_DIR (make
 # fuzz) the corpus grows in OUT_DIR/corpus from run to run and faults are
 # written to OUT_DIR/findings; copy each into fuzz/regress/HARNESS once
-# mended. FUZZ_WORKERS > 1 runs that many fuzzing processes (-fork).
+# mended. FUZZ_WORKERS > 1 runs that many fuzzing processes on one corpus.
 set -u
 build=$1 name=$2 secs=$3 keep=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,20 +80,32 @@ if [ -n "$regress" ]; then
 fi
 
 workers=${FUZZ_WORKERS:-1}
-fork=
-[ "$workers" -gt 1 ] && fork=-fork=$workers
 if [ "$status" = 0 ]; then
-  # shellcheck disable=SC2086
-  "$bin" -max_total_time="$secs" -timeout=30 -rss_limit_mb=2048 -max_len=$maxlen \
-    -dict="$here/$dict" -artifact_prefix="$out/findings/" \
-    -print_final_stats=1 $seed $fork "$out/corpus" "$seeds" >"$out/fuzz.log" 2>&1 || status=$?
-  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$out/fuzz.log" | tail -n 1)
-  execs=$(grep -oE '^stat::number_of_executed_units: [0-9]+' "$out/fuzz.log" | grep -oE '[0-9]+$')
-  [ -z "$execs" ] && execs=$(grep -oE '^#[0-9]+' "$out/fuzz.log" | tail -n 1 | tr -d '#')
-  echo "fuzz $name: ${execs:-?} runs in $secs s, ${cov:-no coverage figures}, corpus $(ls "$out/corpus" | wc -l) inputs"
+  # FUZZ_WORKERS processes side by side on one corpus folder; each takes up
+  # what the others add to it (libFuzzer rereads the folder now and then).
+  w=1
+  while [ "$w" -le "$workers" ]; do
+    # shellcheck disable=SC2086
+    "$bin" -max_total_time="$secs" -timeout=30 -rss_limit_mb=2048 -max_len=$maxlen \
+      -dict="$here/$dict" -artifact_prefix="$out/findings/" -print_final_stats=1 $seed \
+      "$out/corpus" "$seeds" >"$out/fuzz-$w.log" 2>&1 || echo $? >"$out/status-$w" &
+    w=$((w + 1))
+  done
+  wait
+  for f in "$out"/status-*; do [ -f "$f" ] && status=$(cat "$f"); done
+  rm -f "$out"/status-*
+  execs=0 cov=
+  for f in "$out"/fuzz-*.log; do
+    n=$(grep -oE '^stat::number_of_executed_units: [0-9]+' "$f" | grep -oE '[0-9]+$')
+    [ -z "$n" ] && n=$(grep -oE '^#[0-9]+' "$f" | tail -n 1 | tr -d '#')
+    execs=$((execs + ${n:-0}))
+    c=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$f" | tail -n 1)
+    [ -n "$c" ] && cov="$cov${cov:+; }$c"
+  done
+  echo "fuzz $name: $execs runs in $secs s ($workers process(es)), ${cov:-no coverage figures}, corpus $(ls "$out/corpus" | wc -l) inputs"
   if [ "$status" != 0 ]; then
     echo "fuzz $name: FAULT (status $status):"
-    grep -vE '^#[0-9]+' "$out/fuzz.log" | tail -n 60
+    for f in "$out"/fuzz-*.log; do grep -vE '^#[0-9]+' "$f" | grep -v '^INFO' | tail -n 60; done
     for a in "$out"/findings/*; do
       [ -f "$a" ] && echo "input $(basename "$a") (base64): $(base64 -w0 "$a" | head -c 4000)"
     done
