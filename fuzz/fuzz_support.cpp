@@ -172,33 +172,61 @@ bool nonfinite_word(const std::string& w) {
 
 }  // namespace
 
-std::string fuzz_nonfinite_line(const std::string& ibis) {
-  // Numbers tarsel prints itself all stand in the [Model] sections, in the
-  // [Voltage range] line, the table rows and the dV/dt lines. The lines in
-  // a section that carry the deck's texts are skipped.
+std::string fuzz_ibis_fault(const std::string& ibis) {
+  std::vector<std::string> lines;
   std::istringstream in(ibis);
-  std::string line;
-  bool in_models = false;
-  while (std::getline(in, line)) {
-    if (starts(line, "[Model]")) in_models = true;
-    if (!in_models) continue;
-    if (starts(line, "C_comp ") || starts(line, "Vinh ") || starts(line, "Vinl ") ||
-        starts(line, "Polarity") || starts(line, "Enable") || starts(line, "[Model]") ||
-        starts(line, "|"))
-      continue;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();  // a deck's CRLF in a copied name
+    lines.push_back(l);
+  }
+  const std::string bar = "|" + std::string(79, '*');
+  const std::size_t n = lines.size(), none = static_cast<std::size_t>(-1);
+
+  // Landmarks that no copied text can imitate: the [Source] line follows
+  // the head; the deck's [Pin] line (no header text holds "[Pin]") follows
+  // "|", the bar line and "|"; the pin table ends at a "|" line (a pin row
+  // has at least three words).
+  std::size_t source = none, pinline = none, models = none;
+  for (std::size_t i = 0; i < n && source == none; ++i)
+    if (lines[i] == "[Source] tarsel Version 1.0 SPICE to IBIS converter") source = i;
+  for (std::size_t i = source == none ? n : source + 4; i < n && pinline == none; ++i)
+    if (lines[i].find("[Pin]") != std::string::npos && lines[i - 1] == "|" &&
+        lines[i - 2] == bar && lines[i - 3] == "|")
+      pinline = i;
+  for (std::size_t i = pinline == none ? n : pinline + 1; i < n && models == none; ++i)
+    if (lines[i] == "|") models = i + 1;
+
+  auto nonfinite = [](const std::string& line) {
     std::string word;
     for (char c : line + " ") {
-      if (c == ' ' || c == '\t' || c == '/' || c == '\r') {
-        if (nonfinite_word(word)) return line;
+      if (c == ' ' || c == '\t' || c == '/') {
+        if (nonfinite_word(word)) return true;
         word.clear();
       } else {
         word.push_back(c);
       }
     }
+    return false;
+  };
+  const std::size_t head_end = source == none ? n : source + 1;
+  // The head's banner and [File name] line hold the output file name,
+  // which is the user's; its length is not held against them.
+  for (std::size_t i = 0; i < head_end; ++i) {
+    std::size_t len = lines[i].size();
+    if (lines[i].find("out.ibs") != std::string::npos) len -= 7;
+    if (len > 80) return "line " + std::to_string(i + 1) + " longer than 80 characters: " + lines[i];
+  }
+  for (std::size_t i = models == none ? n : models; i < n; ++i) {
+    const std::string& l = lines[i];
+    if (starts(l, "C_comp ") || starts(l, "Vinh ") || starts(l, "Vinl ")) continue;
+    if (starts(l, "Polarity") && l != "Polarity\tInverting" && l != "Polarity\tNon-Inverting") continue;
+    if (starts(l, "Enable") && l != "Enable\t\tActive-Low" && l != "Enable\t\tActive-High") continue;
+    if (l.size() > 80) return "line " + std::to_string(i + 1) + " longer than 80 characters: " + l;
+    if (starts(l, "[Model]") || (starts(l, "|") && l.find("MODEL ") != std::string::npos)) continue;
+    if (nonfinite(l)) return "line " + std::to_string(i + 1) + " shows a number that is not finite: " + l;
   }
   return "";
 }
-
 
 void fuzz_fail(const char* what, const std::string& detail) {
   fuzz_quiet_end();

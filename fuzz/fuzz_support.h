@@ -41,11 +41,12 @@ void fuzz_writefile(const char* name, const uint8_t* data, std::size_t size);
 // Whole contents of a file ("" when missing).
 std::string fuzz_readfile(const char* name);
 
-// First line of an IBIS text written by tarsel that shows nan or inf as a
-// number, or "" when there is none. Only tarsel's own lines are judged: the
-// pin table rows and the copied texts (notes, C_comp, Vinh, ...) are the
-// user's.
-std::string fuzz_nonfinite_line(const std::string& ibis);
+// The first fault of an IBIS text written by tarsel, or "" when there is
+// none: one of tarsel's own lines longer than 80 characters, or showing nan
+// or inf as a number. Lines that carry the user's text (the copied header
+// texts, the [Pin] line and pin rows, C_comp, Vinh, Vinl, Polarity and
+// Enable texts) are not judged. tests/ibis_check.sh applies the same rules.
+std::string fuzz_ibis_fault(const std::string& ibis);
 
 // Stops the fuzzer with a report (abort, which libFuzzer treats as a crash).
 [[noreturn]] void fuzz_fail(const char* what, const std::string& detail);
