@@ -28,16 +28,18 @@ static bool isdriver(int model_type) {
 // floating they would leave their gates undefined.
 static bool isheldtype(int model_type) { return model_type == kInput || model_type == kIO; }
 
+// The model driver has usually found these pins already; look them up by
+// name when it has not (or holds the pin of another model).
 pin_entry* modelinput(const pin_entry& model_pin) {
   if (!isdriver(model_pin.model_type)) return nullptr;
-  if (modelstate.input_pin) return modelstate.input_pin;
-  return &getpin(model_pin.inpin.c_str());
+  pin_entry* p = modelstate.input_pin;
+  return p && p->pin == model_pin.inpin ? p : &getpin(model_pin.inpin.c_str());
 }
 
 pin_entry* modelenable(const pin_entry& model_pin) {
   if (!has_enable(model_pin)) return nullptr;
-  if (modelstate.enable_pin) return modelstate.enable_pin;
-  return &getpin(model_pin.enable.c_str());
+  pin_entry* p = modelstate.enable_pin;
+  return p && p->pin == model_pin.enable ? p : &getpin(model_pin.enable.c_str());
 }
 
 // ======================================================= deck body
