@@ -129,8 +129,11 @@ double current(const iv_pass& p, int c, std::size_t s, rule r) {
     if (!a.valid) return raw;
     const double v = voltage(p, s);
     const double slope = (a.ih - a.il) / (a.vh - a.vl);
-    if (p.pullup) return a.il - (v - a.vl) * slope;
-    if (v > a.vl) return a.il + (v - a.vl) * slope;
+    // Both passes extend the chord through their two anchors, so the line
+    // meets the simulated anchor points and keeps the current's direction
+    // (a pullup keeps sourcing current as its output is pulled further
+    // down). The pulldown keeps its raw current up to the low anchor.
+    if (p.pullup || v > a.vl) return a.il + (v - a.vl) * slope;
     return raw;
   }
   return raw;

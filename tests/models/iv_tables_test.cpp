@@ -277,9 +277,10 @@ TEST_F(IvTablesTest, SubtractingPullupOfAThreeStateModel) {
       {-5.0, 0.05, 0.04, 0.06},  // subtracted against the POWER clamp point 50
       {-1.0, 0.01, 0.008, 0.012},
       {3.0, -0.03, -0.024, -0.036},  // raw
-      // Beyond the supply: the anchors at 4.6 V and 5.1 V, the slope reversed.
-      {5.4, -0.0364, -0.0288, -0.044},
-      {10.0, 0.0188, 0.0172, 0.0204},
+      // Beyond the supply: the chord through the anchors at 4.6 V and 5.1 V,
+      // extended; the current keeps growing out of the pin.
+      {5.4, -0.0556, -0.0448, -0.0664},
+      {10.0, -0.1108, -0.0908, -0.1308},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);
