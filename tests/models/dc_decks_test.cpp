@@ -1,7 +1,11 @@
 // DC sweep decks: the deck bodies of the four curves, their sweep ranges,
 // the held inputs and the job table of the three corners.
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "jobs_env.h"
 
 #include "models/dc_decks.h"
 #include "models/model_state.h"
@@ -278,11 +282,65 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
   resetstate();
 }
 
+// The three jobs of each curve through the job frame and the replay
+// stand-in, which has no output to hand back: each job writes its deck,
+// runs, and raises its own abort flag; a deck that cannot be created ends
+// the run with its curve's wording.
+TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
+  const std::string dir = std::filesystem::current_path().string();
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir + "/none");
+  scoped_env log("REPLAY_LOG", dir + "/replay.log");
+  writefile("tarsel.tmp", "R1 out5 0 1k\n");
+  struct row {
+    dc_curve curve;
+    const char* prefixes[3];
+    int* flags;
+    const char* fail_message;
+  };
+  const row rows[] = {
+      {kGndClamp, {"gct", "gcn", "gcx"}, modelstate.gnd_clamp_aborted,
+       "tarsel: unable to open spice deck file gct5.spi.\n"},
+      {kPulldown, {"pdt", "pdn", "pdx"}, modelstate.pulldown_aborted,
+       "tarsel: unable to open spice deck file pdt5.spi\n"},
+      {kPowerClamp, {"pct", "pcn", "pcx"}, modelstate.power_clamp_aborted,
+       "tarsel: unable to open spice deck file pct5.spi\n"},
+      {kPullup, {"put", "pun", "pux"}, modelstate.pullup_aborted,
+       "tarsel: unable to open spice deck file put5.spi.\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.prefixes[0]);
+    std::filesystem::remove("replay.log");
+    testing::internal::CaptureStderr();
+    rundccurve(*model_, 1, r.curve);
+    testing::internal::GetCapturedStderr();
+    std::string want;
+    for (const char* p : r.prefixes) {
+      const std::string job = std::string(p) + "5";
+      want += "spice " + job + ".spi " + job + ".out\n";
+      const std::string deck = readfile(job + ".spi");
+      EXPECT_NE(deck.find("R1 out5 0 1k\n.TEMP "), std::string::npos) << deck;
+      EXPECT_NE(deck.find("\nVOUTTSL out5 0 DC 0.0\n"), std::string::npos) << deck;
+      EXPECT_NE(deck.find(".PRINT DC I(VOUTTSL)\n.END\n"), std::string::npos) << deck;
+    }
+    EXPECT_EQ(readfile("replay.log"), want);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.flags[i], 1) << "corner " << i + 1;
+
+    std::filesystem::remove(std::string(r.prefixes[0]) + "5.spi");
+    std::filesystem::create_directory(std::string(r.prefixes[0]) + "5.spi");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(rundccurve(*model_, 1, r.curve), fatal_error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), r.fail_message);
+  }
+}
+
 TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   resetstate();
   setsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", kOutput, "99");
+  testing::internal::CaptureStderr();
   EXPECT_THROW(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }), fatal_error);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   resetstate();
 }
 

@@ -1,14 +1,17 @@
 // Ramp extraction: the transient deck bodies, the dV/dt lines and which
 // models get a [Ramp] section.
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
+
+#include "jobs_env.h"
 
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "pins/pin_queries.h"
 #include "tarsel/deck_header.h"
+#include "tarsel/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -226,9 +229,10 @@ TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
 TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   writefile("tarsel.tmp", "* netlist\n");
   // The stand-in simulators, with nothing stored for them to hand back.
-  const std::string oldpath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (std::string(TARSEL_TEST_DIR) + "/sims/bin:" + oldpath).c_str(), 1);
-  setenv("REPLAY_DIR", dir_.c_str(), 1);
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir_ + "/none");
+  scoped_env log("REPLAY_LOG", dir_ + "/replay.log");
+  testing::internal::CaptureStderr();
   addsupplyandinput(0);
   pin_entry& m = addmodel("out5", kOutput);
   EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f, 1); }),
@@ -238,8 +242,20 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
             "dV/dt_r            NA           NA           NA\n"
             "dV/dt_f            NA           NA           NA\n"
             "|\n");
-  unsetenv("REPLAY_DIR");
-  setenv("PATH", oldpath.c_str(), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readfile("replay.log"),
+            "spice rut5.spi rut5.out\nspice run5.spi run5.out\nspice rux5.spi rux5.out\n"
+            "spice rdt5.spi rdt5.out\nspice rdn5.spi rdn5.out\nspice rdx5.spi rdx5.out\n");
+  EXPECT_NE(readfile("rdn5.spi").find("VPWRTSL vdd 0 4.500000\n"), std::string::npos);
+
+  std::filesystem::remove("rdx5.spi");
+  std::filesystem::create_directory("rdx5.spi");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(capture([&](FILE* f) { rampsection(m, f, 1); }), fatal_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
+  ASSERT_GE(err.size(), want.size());
+  EXPECT_EQ(err.substr(err.size() - want.size()), want);
 }
 
 }  // namespace
