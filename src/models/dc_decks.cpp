@@ -175,12 +175,12 @@ dc_job dcjob(dc_curve curve, int corner) {
 void rundccurve(const pin_entry& model_pin, int technology, dc_curve curve) {
   for (int corner = kTyp; corner <= kMax; ++corner) {
     const dc_job job = dcjob(curve, corner);
-    job_spec spec{job.prefix, job.deck_fail_fmt,
+    job_spec frame{job.prefix, job.deck_fail_fmt,
                   [&](FILE* deck) { dcbody(deck, model_pin, curve, corner); },
                   [&] {
                     getspicedata(*job.aborted, job.row, job.first_run, job.supply_relative,
                                  job.save_as);
                   }};
-    runjob(model_pin, technology, spec, *job.aborted);
+    runjob(model_pin, technology, frame, *job.aborted);
   }
 }
