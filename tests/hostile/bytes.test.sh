@@ -7,9 +7,10 @@ base=$top/tests/hostile/base.deck
 long=$(head -c 10000 /dev/zero | tr '\0' 'W')
 
 # NUL bytes: right after the marker and in the middle of chosen lines
-# (1 manufacturer, 5 [Spice], 9 Notes, 11 [Pin], 12 pin line, 13 type line,
-# 18 per-pin keyword line, 35 [Endpin], 38 netlist card, 48 .END).
-for n in 1 5 9 11 12 13 18 35 38 48; do
+# (1 manufacturer, 2 device, 4 technology, 5 [Spice], 9 Notes, 11 [Pin],
+# 12 pin line, 13 type line, 18 per-pin keyword line, 35 [Endpin], 38
+# netlist card, 48 .END).
+for n in 1 2 4 5 9 11 12 13 18 35 38 48; do
   perl -pe 'if ($. == '"$n"') { substr($_, int(length($_) / 2), 0) = "\0" }' "$base" | addcase "nul-mid-$n"
   perl -pe 'if ($. == '"$n"') { substr($_, 1, 0) = "\0" }' "$base" | addcase "nul-marker-$n"
 done
