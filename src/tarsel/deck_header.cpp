@@ -26,9 +26,19 @@ struct header_line {
   char text[kHeaderLineSize];
 };
 
-// Reads the next header line; the deck must not end before "[Pin]".
+// Reads the next header line; the deck must not end before "[Pin]". A line
+// holding a NUL byte is refused: its text would end at the NUL without its
+// newline, and the IBIS line written from it would run into the next one.
 void headerline(FILE* in, header_line& line) {
-  if (std::fgets(line.text, kHeaderLineSize, in)) return;
+  std::memset(line.text, 'x', sizeof line.text);  // fgets's terminator is the last NUL
+  if (std::fgets(line.text, kHeaderLineSize, in)) {
+    std::size_t got = sizeof line.text - 1;
+    while (line.text[got] != '\0') --got;
+    if (std::strlen(line.text) == got) return;
+    std::fprintf(stderr, "tarsel: (addheader) Header line holds a NUL character. It begins:\n");
+    std::fprintf(stderr, "%s\n", line.text);
+    fatal();
+  }
   std::fprintf(stderr, "tarsel: (addheader) [Pin] statement missing in input file\n");
   fatal();
 }
