@@ -103,9 +103,19 @@ runcase() {  # NAME
   return 0
 }
 
+# The reason a case is listed in tests/hostile/known-faults, or nothing.
+knownreason() {  # CASE
+  local pat reason
+  while IFS='	' read -r pat reason; do
+    case $pat in '#'* | '') continue ;; esac
+    # shellcheck disable=SC2254
+    case $1 in $pat) echo "$reason"; return ;; esac
+  done <"$top/tests/hostile/known-faults"
+}
+
 # Runs every case, HOSTILE_JOBS (default 4) at a time, and reports.
 runall() {
-  local c n=0 jobs=${HOSTILE_JOBS:-4}
+  local c n=0 failed=0 why jobs=${HOSTILE_JOBS:-4}
   mkdir -p "$root/results" "$root/boxes"
   for c in $(cd "$cases" && ls | grep -vE '\.(args|names)$'); do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
@@ -113,9 +123,15 @@ runall() {
     n=$((n + 1))
   done
   wait
-  local failed
-  failed=$(ls "$root/results" | wc -l)
-  cat "$root/results"/*.fail 2>/dev/null | head -n 400
+  for c in $(cd "$cases" && ls | grep -vE '\.(args|names)$'); do
+    why=$(knownreason "$c")
+    if [ -f "$root/results/$c.fail" ]; then
+      if [ -n "$why" ]; then echo "KNOWN $c: $why"
+      else head -n 40 "$root/results/$c.fail"; failed=$((failed + 1)); fi
+    elif [ -n "$why" ]; then
+      echo "FIXED $c: passes now; remove its line from tests/hostile/known-faults"
+    fi
+  done
   echo "$n cases, $failed failures"
   [ "$failed" = 0 ]
 }
