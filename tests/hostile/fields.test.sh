@@ -24,8 +24,9 @@ for lf in $fields; do
     i=$((i + 1))
     tag=$(printf '%s' "$v" | tr -c 'A-Za-z0-9.-' '_')
     c="num-$line-$field-$tag"
-    # A value that is not a finite number, or overflows, in a pin line must
-    # be refused with a message naming that line. 1e39 only overflows the
+    # A value that is not a finite number, or overflows, in a pin line or
+    # in the [Clamp_Tolerance] line must be refused with a message naming
+    # that line. 1e39 only overflows the
     # single-precision fields: the ramp times (21:4, 21:5) and run times
     # (x:3 of Output, I/O, 3-state, Open_drain) are double precision.
     case $v in
@@ -33,9 +34,9 @@ for lf in $fields; do
       1e39) case $lf in 21:4 | 21:5 | 23:3 | 27:3 | 30:3 | 33:3 | 7:2) bad=0 ;; *) bad=1 ;; esac ;;
       *) bad=0 ;;
     esac
-    # The integer polarity fields and the header's [Clamp_Tolerance] are
-    # judged by the general rule only.
-    case $lf in 17:3 | 20:3 | 27:6 | 7:2) bad=0 ;; esac
+    # The integer polarity fields are judged by the general rule only ("nan"
+    # is no integer: a syntax error; "1e400" reads as 1 and "e400").
+    case $lf in 17:3 | 20:3 | 27:6) bad=0 ;; esac
     if [ "$bad" = 1 ]; then
       c=$c.must-refuse
       # "nan(1)" may also end the scan early: refused as a syntax error
