@@ -4,6 +4,7 @@
 // kept texts to the IBIS file header writer (ibis_header.cpp).
 #include "tarsel/deck_header.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "tarsel/fatal.h"
@@ -136,8 +137,19 @@ int addheader(FILE* in, FILE* out, const char* out_name) {
     } else if (strfind(line.text, "[Iterate]")) {
       settings.iterate = 1;
     } else if ((key = strfind(line.text, "[Clamp_Tolerance]"))) {
-      // No number: the tolerance keeps its value.
-      std::sscanf(key + std::strlen("[Clamp_Tolerance]"), "%le", &settings.clamp_tolerance);
+      // No number: the tolerance keeps its value. A nan or an infinite
+      // tolerance would silently keep or drop every clamp table.
+      double tolerance;
+      if (std::sscanf(key + std::strlen("[Clamp_Tolerance]"), "%le", &tolerance) == 1) {
+        if (!std::isfinite(tolerance)) {
+          static constexpr char kNotFiniteFmt[] =
+              "tarsel: (addheader) Number is nan, inf or out of range in the "
+              "[Clamp_Tolerance] line. Problem line follows:\n%s";
+          std::fprintf(stderr, kNotFiniteFmt, line.text);
+          fatal();
+        }
+        settings.clamp_tolerance = tolerance;
+      }
     } else if ((key = strfind(line.text, "[Source]"))) {
       // Blanked so the lines continue the writer's own [Source] entry.
       std::memset(key, ' ', std::strlen("[Source]"));
