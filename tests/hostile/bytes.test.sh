@@ -18,6 +18,11 @@ head -c 1000 /dev/zero | addcase "nul-only"
 : | addcase "empty"
 perl -pe 's/\n/\0/' "$base" | addcase "nul-for-newlines"
 
+# lines that hold nothing but their newline, which takes the marker's place
+for n in 1 2 3 9 12 13 36; do
+  withline "$n" "" | addcase "empty-line-$n"
+done
+
 # line endings
 perl -pe 's/\n/\r\n/' "$base" | addcase "crlf-all"
 perl -pe 's/\n/\r/' "$base" | addcase "cr-only"
