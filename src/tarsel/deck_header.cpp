@@ -51,6 +51,9 @@ char* linetext(header_line& line) { return line.text + (line.text[0] != '\0'); }
 std::string readname(FILE* in, header_line& line, const char* first_msg) {
   headerline(in, line);
   char* name = linetext(line);
+  // A line of nothing but its newline (the newline stood where the marker
+  // goes) names nothing; the name still ends its IBIS lines.
+  if (*name == '\0') return "\n";
   if (std::strlen(name) > kNameLine) {
     std::fputs(first_msg, stderr);
     std::fputs("tarsel: Truncating to 40 characters! Sorry, see the IBIS\n", stderr);
