@@ -24,6 +24,7 @@ namespace {
 
 std::string work_dir;            // the harness's own directory
 std::set<int> fds_at_start;      // descriptors open before the first input
+std::set<FILE*> files_at_start;  // stdio streams open before the first input
 int real_stderr = -1;            // a copy of standard error as the harness found it
 int null_fd = -1;                // /dev/null, standard error while an input runs
 int home_fd = -1;                // the current directory libFuzzer started in
@@ -40,6 +41,19 @@ std::set<int> open_fds() {
     closedir(d);
   }
   return fds;
+}
+
+}  // namespace
+
+// glibc's chain of every open stdio stream (stdin, stdout, stderr first).
+extern "C" FILE* _IO_list_all;
+
+namespace {
+
+std::set<FILE*> open_files() {
+  std::set<FILE*> files;
+  for (FILE* f = _IO_list_all; f; f = f->_chain) files.insert(f);
+  return files;
 }
 
 void remove_work_dir() {
@@ -79,6 +93,7 @@ void fuzz_sandbox() {
   if (real_stderr >= 0 && __sanitizer_set_report_fd)
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(real_stderr)));
   fds_at_start = open_fds();
+  files_at_start = open_files();
 }
 
 void fuzz_quiet_begin() {
@@ -131,6 +146,8 @@ void fuzz_reset() {
 }
 
 void fuzz_close_leaked_fds() {
+  for (FILE* f : open_files())
+    if (!files_at_start.count(f)) std::fclose(f);
   for (int fd : open_fds())
     if (!fds_at_start.count(fd)) close(fd);
 }

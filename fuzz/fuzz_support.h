@@ -30,9 +30,10 @@ void fuzz_quiet_end();
 // Puts settings, pinstate and modelstate back to their defaults.
 void fuzz_reset();
 
-// Closes the descriptors a fatal error left open (the program itself never
-// lives past one, so it need not close them); without this the fuzzer would
-// run out of descriptors after a few thousand fatal inputs.
+// Closes the files a fatal error left open (the program itself never lives
+// past one, so it need not close them): first the stdio streams, then any
+// bare descriptor. Without this the fuzzer would run out of descriptors and
+// memory after some thousands of fatal inputs.
 void fuzz_close_leaked_fds();
 
 // Writes bytes to a file in the work directory.
