@@ -1,6 +1,7 @@
 # tarsel: the two commands of the README.
 #   make demo    build tarsel and convert the bundled example deck with ngspice
 #   make check   build with sanitizers and run every test through CTest
+#   make bench   figures of tarsel's own cost (writes bench/results.md)
 
 BUILD       ?= build
 CHECK_BUILD ?= build-check
@@ -8,7 +9,7 @@ DEMO_DIR    ?= out/demo
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps demo check install clean
+.PHONY: all deps demo check install bench clean
 
 all: $(BUILD)/tarsel
 
@@ -26,6 +27,10 @@ check: deps
 	cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARSEL_SANITIZE=ON
 	cmake --build $(CHECK_BUILD) -j $(JOBS)
 	cd $(CHECK_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: $(BUILD)/tarsel
+	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench
+	$(BUILD)/tarsel_bench $(BUILD)/tarsel . ../shared out/bench bench/results.md
 
 install: $(BUILD)/tarsel
 	cmake --install $(BUILD) --prefix $(PREFIX)
