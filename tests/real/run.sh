@@ -104,7 +104,7 @@ ramp() {  # model label
 }
 # Linear interpolation of one column (2 typ, 3 min, 4 max) at voltage v.
 at() {  # rows column v
-  awk -v c="$2" -v v="$3" '
+  awk -v c="$2" -v v="$3" -v n=0 '
     { x[n] = $1; y[n] = $c; n++ }
     END {
       best = ""
@@ -121,7 +121,7 @@ at() {  # rows column v
 # Voltage of the load line crossing: the v in [0, S] where the column's
 # current, with sign k (1 pulldown, -1 pullup), equals (S - v) / 50.
 crossing() {  # rows column S k
-  awk -v c="$2" -v S="$3" -v k="$4" '
+  awk -v c="$2" -v S="$3" -v k="$4" -v n=0 '
     $1 >= -0.0001 && $1 <= S + 0.0001 && $c != "NA" { x[n] = $1; y[n] = k * $c - (S - $1) / 50; n++ }
     END {
       # rows may run either way; sort by voltage
