@@ -196,10 +196,11 @@ while read -r d model type edges pad bias; do
 
   # ---- corners at the same table voltage: min < typ < max in drive
   for tv in 1.0 "$Tmin"; do
-    for tb in pd pu; do
+    for tb in pd:1 pu:-1; do
+      k=${tb#*:} tb=${tb%:*}
       rows=${!tb}; [ -n "$rows" ] || continue
       t=$(at "$rows" 2 "$tv"); n=$(at "$rows" 3 "$tv"); x=$(at "$rows" 4 "$tv")
-      [ "$(holds "($t*$t > $n*$n) && ($x*$x > $t*$t)")" = 1 ] ||
+      [ "$(holds "0 < $k * $n && $k * $n < $k * $t && $k * $t < $k * $x")" = 1 ] ||
         fail "$model: $tb at $tv V: min $n typ $t max $x out of order"
     done
   done
