@@ -1,30 +1,273 @@
-// Simulator jobs: see jobs.h.
+// Simulator jobs: the file names of a job, the frame every deck shares
+// (banner, netlist copy, temperature line, closing cards), the node list the
+// deck bodies consult, and running the simulator as a child process.
+//
+// The simulator is started directly with posix_spawnp, never through a
+// shell: job file names carry the user's pin name, and a name such as
+// "a;b" or "$(x)" must stay a file name. Output redirections are opened here,
+// as a shell would open them.
 #include "models/jobs.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 #include "models/model_state.h"
+#include "tarsel/deck_header.h"
+#include "tarsel/fatal.h"
+
+extern char** environ;
+
+// ======================================================= names and corners
 
 int jobcorner(const char* prefix) {
   switch (prefix[2]) {
-    case 'n': return 2;
-    case 'x': return 3;
-    default: return 1;
+    case 'n': return kMin;
+    case 'x': return kMax;
+    default: return kTyp;
   }
 }
-void runjob(const pin_entry&, int, const job_spec& job, int& aborted) {
+
+// Prefix + pin name + extension; a pin name of any length just makes a
+// longer name.
+static void setjobnames(const char* prefix, const pin_entry& model_pin) {
+  const std::string base = std::string(prefix) + model_pin.pin;
+  modelstate.spice_in = base + ".spi";
+  modelstate.spice_out = base + ".out";
+  modelstate.spice_msg = base + ".msg";
+}
+
+static bool fileexists(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "r");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// ======================================================= the deck frame
+
+void spiceheader(FILE* deck, const char* name) {
+  static constexpr char kStars[] =
+      "*****************************************************************\n";
+  static constexpr char kNameFmt[] = "*  tarsel generated SPICE input file:   %s\n";
+  std::fputs(kStars, deck);
+  std::fputs("*\n", deck);
+  std::fprintf(deck, kNameFmt, name);
+  std::fputs("*\n", deck);
+  std::fputs(kStars, deck);
+}
+
+// Corner temperatures in degrees C. CMOS is slowest hot (the minimum corner)
+// and fastest cold; bipolar drive rises with temperature, so it is the
+// other way round.
+void writetemperature(FILE* deck, int corner, int technology) {
+  static constexpr char kSpice3Fmt[] = ".OPTIONS TEMP=%.1f\n";
+  static constexpr char kTempFmt[] = ".TEMP %.1f\n";
+  double temp = 50.0;
+  if (corner == kMin) temp = technology == 1 ? 100.0 : 0.0;
+  if (corner == kMax) temp = technology == 1 ? 0.0 : 100.0;
+  if (settings.spice_version == 3)
+    std::fprintf(deck, kSpice3Fmt, temp);
+  else
+    std::fprintf(deck, kTempFmt, temp);
+}
+
+// Copies the netlist into the deck byte for byte. Block reads keep every
+// byte (NULs and lines of any length included); the readers' 89-character
+// pieces matter only when a job's output is read back.
+static void copynetlist(FILE* tmp, FILE* deck) {
+  static constexpr char kReadFmt[] =
+      "tarsel: (runjob) error reading temporary spice deck file tarsel.tmp\n";
+  char block[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, tmp)) > 0)
+    if (std::fwrite(block, 1, n, deck) != n) break;  // reported at close
+  if (std::ferror(tmp)) {
+    std::fputs(kReadFmt, stderr);
+    std::fclose(tmp);
+    std::fclose(deck);
+    modelstate.spice_deck = nullptr;
+    fatal();
+  }
+  std::fclose(tmp);
+}
+
+// Closes the deck; a deck that did not reach the disk whole (disk full, I/O
+// error) would be simulated short, so that ends the run.
+static void closedeck(FILE* deck) {
+  static constexpr char kWriteFmt[] =
+      "tarsel: (runjob) error writing spice deck file %s: %s\n";
+  errno = 0;
+  bool bad = std::fflush(deck) != 0 || std::ferror(deck) != 0;
+  int err = errno;
+  if (std::fclose(deck) != 0 && !bad) {
+    bad = true;
+    err = errno;
+  }
+  modelstate.spice_deck = nullptr;
+  if (bad) {
+    std::fprintf(stderr, kWriteFmt, modelstate.spice_in.c_str(),
+                 std::strerror(err != 0 ? err : EIO));
+    fatal();
+  }
+}
+
+void runjob(const pin_entry& model_pin, int technology, const job_spec& job,
+            int& aborted) {
+  static constexpr char kTmpFmt[] =
+      "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
+  setjobnames(job.prefix, model_pin);
+
+  // [Iterate]: an existing printed output is read again instead of rerun.
+  // Only the .out file counts; a stale .spi or .msg changes nothing.
+  if (!(settings.iterate && fileexists(modelstate.spice_out))) {
+    FILE* tmp = std::fopen("tarsel.tmp", "rb");
+    if (tmp == nullptr) {
+      std::fputs(kTmpFmt, stderr);
+      fatal();
+    }
+    FILE* deck = std::fopen(modelstate.spice_in.c_str(), "wb");
+    if (deck == nullptr) {
+      std::fclose(tmp);
+      std::fprintf(stderr, job.deck_fail_fmt, modelstate.spice_in.c_str());
+      fatal();
+    }
+    modelstate.spice_deck = deck;
+    spiceheader(deck, modelstate.spice_in.c_str());
+    copynetlist(tmp, deck);
+    writetemperature(deck, jobcorner(job.prefix), technology);
+    nodeclean();  // every body starts with no node taken
+    if (job.body) job.body(deck);
+    if (settings.spice_version == 5) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
+    std::fputs(".END\n", deck);
+    closedeck(deck);
+    callspice();
+  }
+
   aborted = 0;
   if (job.read) job.read();
 }
-void spiceheader(FILE*, const char*) {}
-void writetemperature(FILE*, int, int) {}
-spice_command spicecommand() { return {}; }
-void callspice() {}
-void nodepush(const std::string& name) { modelstate.node_list.push_back(name); }
+
+// ======================================================= the simulator
+
+spice_command spicecommand() {
+  const std::string& in = modelstate.spice_in;
+  const std::string& out = modelstate.spice_out;
+  const std::string& msg = modelstate.spice_msg;
+  switch (settings.spice_version) {
+    case 2: return {{"spice", in, out}, "", ""};
+    case 3: return {{"spice3", "-b", in}, out, msg};
+    case 4: return {{"pspice", in, out, "/D0"}, "", ""};
+    case 5: return {{"hspice", in}, out, msg};
+    default: return {};
+  }
+}
+
+// Opens a redirection target the way "cmd >file" does: created or
+// truncated, close-on-exec in tarsel itself (the child gets it by dup2).
+static int openredirect(const std::string& name) {
+  return open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+// Starts argv with the redirections and waits for it. Returns "" when the
+// program ran, else why it could not be started.
+static std::string spawnandwait(const spice_command& cmd) {
+  int out_fd = -1, err_fd = -1;
+  if (!cmd.stdout_file.empty() && (out_fd = openredirect(cmd.stdout_file)) < 0)
+    return "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
+  if (!cmd.stderr_file.empty() && (err_fd = openredirect(cmd.stderr_file)) < 0) {
+    std::string why = "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
+    if (out_fd >= 0) close(out_fd);
+    return why;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+
+  std::vector<char*> argv;
+  for (const auto& a : cmd.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // Whatever tarsel has buffered goes out before the child can write to
+  // the same streams.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (out_fd >= 0) close(out_fd);
+  if (err_fd >= 0) close(err_fd);
+  if (rc != 0) return std::strerror(rc);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return "";  // the child is gone either way
+  }
+  // The simulator's own status says nothing the reader cannot see in its
+  // output; only the "not found" status 127 is worth a word.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    return "command not found (exit status 127)";
+  return "";
+}
+
+// Start messages, one per simulator, with the deck's name.
+static void startmessage() {
+  static constexpr char kSpice2Fmt[] = "tarsel: Starting SPICE2 job, input file %s.\n";
+  static constexpr char kSpice3Fmt[] = "tarsel: Starting SPICE3 job, input file %s.\n";
+  static constexpr char kPspiceFmt[] = "tarsel: Starting PSPICE job, input file %s.\n";
+  static constexpr char kHspiceFmt[] = "tarsel: Starting HSPICE job, input file %s.\n";
+  const char* in = modelstate.spice_in.c_str();
+  switch (settings.spice_version) {
+    case 2: std::fprintf(stderr, kSpice2Fmt, in); break;
+    case 3: std::fprintf(stderr, kSpice3Fmt, in); break;
+    case 4: std::fprintf(stderr, kPspiceFmt, in); break;
+    case 5: std::fprintf(stderr, kHspiceFmt, in); break;
+    default: break;
+  }
+}
+
+void callspice() {
+  static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
+  spice_command cmd = spicecommand();
+  if (cmd.argv.empty()) return;
+  startmessage();
+  std::string why = spawnandwait(cmd);
+  if (why.empty()) {
+    ++modelstate.jobs_run;
+    return;
+  }
+  // The job's reader then finds no output and reports the job aborted.
+  std::fprintf(stderr, kNoStartFmt, cmd.argv[0].c_str(), why.c_str());
+}
+
+// ======================================================= the node list
+
+void nodepush(const std::string& name) {
+  try {
+    modelstate.node_list.push_back(name);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tarsel: Unable to allocate memory.  Exiting.\n", stderr);
+    fatal();
+  }
+}
+
 int nodecheck(const std::string& name) {
-  for (auto& n : modelstate.node_list)
+  for (const auto& n : modelstate.node_list)
     if (n == name) return 1;
   return 0;
 }
+
 void nodeclean() { modelstate.node_list.clear(); }
+
+// Pieces of at most 89 characters: fgets stops one short of the buffer.
 bool readpiece(FILE* f) {
   return std::fgets(modelstate.linebuf, sizeof modelstate.linebuf, f) != nullptr;
 }

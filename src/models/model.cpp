@@ -1,19 +1,162 @@
-// The model driver: see model.h.
+// The model driver: one [Model] section per model name, on the first pin
+// that uses the name. makemodel sets what every phase of a model shares
+// (reference pins, sweep step, input and enable pins), writes the section's
+// header down to [Voltage range], and runs the DC, table and ramp phases in
+// the order the tables depend on.
 #include "models/model.h"
+
+#include <algorithm>
+#include <string>
 
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
+#include "models/readers.h"
 #include "pins/pin_queries.h"
+#include "tarsel/fatal.h"
+
+static constexpr char kBar[] =
+    "|*******************************************************************************\n";
 
 void addmodels(FILE* out, int technology) {
   for (auto& p : pinstate.pins)
     if (p.model_type < kPower) makemodel(p, out, technology);
 }
 
+// Step of every DC sweep of the model. The widest sweep spans three times
+// the supply above ground; 150 steps of it (151 points) fill a sweep row.
+// Returns false when even 0.5 V steps would need more.
+static bool choosesweepstep(const pin_entry& power, const pin_entry& ground) {
+  const double span = static_cast<double>(power.vpwr_typ) - static_cast<double>(ground.vil);
+  if (3.0 * span / 0.1 <= 150.0) {
+    modelstate.sweep_step = 0.1f;
+  } else if (3.0 * span / 0.2 <= 150.0) {
+    modelstate.sweep_step = 0.2f;
+  } else if (3.0 * span / 0.5 <= 150.0) {
+    modelstate.sweep_step = 0.5f;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The MODEL banner, the name centred under the bar: "|", 39 - (L + 6) / 2
+// blanks, "MODEL name". A 4-character name gets 34 blanks.
+static void modelbanner(FILE* out, const std::string& name) {
+  static constexpr char kModelFmt[] = "|%*sMODEL %s\n";
+  const int len = static_cast<int>(name.size());
+  const int blanks = std::max(0, 39 - (len + 6) / 2);
+  std::fputs(kBar, out);
+  std::fprintf(out, kModelFmt, blanks, "", name.c_str());
+  std::fputs(kBar, out);
+  std::fputs("|\n", out);
+}
+
+static void modeltype(FILE* out, int type) {
+  static const char* const kTypes[] = {"Input\n", "Output\n", "I/O\n", "3-state\n",
+                                       "Open_drain\n"};
+  std::fputs("Model_type\t", out);
+  std::fputs(kTypes[type - 1], out);
+}
+
+// Polarity comes from the input pin, unless the deck gave its own line.
+static void polarityline(FILE* out, const pin_entry& pin, const pin_entry& input) {
+  if (pin.show_polarity == 0) return;
+  if (pin.show_polarity == 1) {
+    std::fputs("Polarity", out);
+    std::fputs(input.polarity ? "\tInverting\n" : "\tNon-Inverting\n", out);
+  } else {
+    std::fputs(pin.polartext.c_str(), out);
+  }
+}
+
+// Enable sense comes from the enable pin, unless the deck gave its own line.
+static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable) {
+  if (pin.show_enable == 0) return;
+  if (pin.show_enable == 1) {
+    std::fputs("Enable", out);
+    std::fputs(enable.polarity ? "\t\tActive-Low\n" : "\t\tActive-High\n", out);
+  } else {
+    std::fputs(pin.enabletext.c_str(), out);
+  }
+}
+
 void makemodel(pin_entry& pin, FILE* out, int technology) {
-  if (addmod(pin.model_name.c_str()) || pin.no_model) return;
-  (void)out;
-  (void)technology;
+  static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
+  static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
+  static constexpr char kVinhFmt[] = "Vinh %s";
+  static constexpr char kVinlFmt[] = "Vinl %s";
+  static constexpr char kCcompFmt[] = "C_comp %s";
+  static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";
+
+  // The name is registered before no_model is looked at: a NoModel line on
+  // the first pin of a model suppresses the model for every later pin too.
+  const int type = pin.model_type;
+  if (type < kInput || type > kOpenDrain) return;  // POWER, GND, NC: no model
+  if (addmod(pin.model_name.c_str())) return;
+  if (pin.no_model) return;
+
+  const bool driving = type >= kOutput && type <= kOpenDrain;
+  const bool enabled = type == kIO || type == kThreeState;
+
+  modelstate.ground_pin = &findground();
+  modelstate.power_pin = &findpower();
+  modelstate.gnd_clamp_present = 0;
+  modelstate.power_clamp_present = 0;
+  modelstate.input_pin = nullptr;
+  modelstate.enable_pin = nullptr;
+  if (!choosesweepstep(*modelstate.power_pin, *modelstate.ground_pin)) {
+    std::fputs(kRangeFmt, stderr);
+    fatal();
+  }
+
+  modelbanner(out, pin.model_name);
+  std::fprintf(out, kModelFmt, pin.model_name.c_str());
+  modeltype(out, type);
+
+  if (driving) {
+    modelstate.input_pin = &getpin(pin.inpin.c_str());
+    checkramp(*modelstate.input_pin);
+  }
+  if (enabled) modelstate.enable_pin = &getpin(pin.enable.c_str());
+  if (driving) polarityline(out, pin, *modelstate.input_pin);
+  if (enabled) enableline(out, pin, *modelstate.enable_pin);
+
+  if (!pin.Vinh.empty()) std::fprintf(out, kVinhFmt, pin.Vinh.c_str());
+  if (!pin.Vinl.empty()) std::fprintf(out, kVinlFmt, pin.Vinl.c_str());
+  std::fputs("|\n", out);
+  std::fprintf(out, kCcompFmt, pin.c_comp.c_str());
+  std::fputs("|\n", out);
+  std::fputs(kBar, out);
+  std::fputs("|\n", out);
+
+  const pin_entry& power = *modelstate.power_pin;
+  std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
+               static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
+  std::fputs("|\n", out);
+  std::fputs(kBar, out);
+  std::fputs("|\n", out);
+
+  // The phases. Clamp sweeps come before the pulldown and pullup sweeps,
+  // whose I/O tables subtract the clamp currents; the pulldown and GND
+  // clamp tables are written before the POWER clamp jobs reuse the sweep
+  // buffers.
+  const bool clamped = type == kInput || type == kIO || type == kThreeState;
+  const bool pulled_up = type == kOutput || type == kIO || type == kThreeState;
+  if (type != kOutput) rundccurve(pin, technology, kGndClamp);          // 1
+  if (driving) {                                                          // 2
+    rundccurve(pin, technology, kPulldown);
+    pulldowntable(out, pin);
+  }
+  if (type != kOutput) gndclamptable(out, pin);                          // 3
+  if (clamped) rundccurve(pin, technology, kPowerClamp);                 // 4
+  if (pulled_up) {                                                        // 5
+    rundccurve(pin, technology, kPullup);
+    pulluptable(out, pin);
+  }
+  if (clamped) powerclamptable(out, pin);                                // 6
+  if (driving) rampsection(pin, out, technology);                        // 7
+
+  ++modelstate.models_written;
 }

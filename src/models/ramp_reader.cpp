@@ -1,6 +1,119 @@
-// The transient output reader and the input ramp check: see readers.h.
+// The transient output reader and the input ramp check.
+//
+// getrampdata reads one transient job's printed waveform of the model pin
+// into rows 0 (time) and 1 (voltage) of modelstate.sweep_data, and finds
+// where it passes 20 % and 80 % of its total change; the [Ramp] writer
+// turns those levels and times into dV/dt. checkramp gives an input pin the
+// levels of the input edge when the deck gave none.
+#include <cmath>
+#include <cstdio>
+
 #include "models/model_state.h"
+#include "models/output_reader.h"
 #include "models/readers.h"
 
-void getrampdata(int& aborted, int, int) { aborted = 1; }
-void checkramp(pin_entry&) {}
+namespace {
+
+// Levels and times of one waveform's 20 % and 80 % passages.
+struct crossings {
+  ramp_result levels;
+  bool found20 = false;
+  bool found80 = false;
+};
+
+// Time at which the segment from sample i to i+1 passes level, when it
+// does so in the edge's direction (strictly), or when sample i sits on it.
+// Tests every segment: a waveform that rings through a level is measured
+// at its last passage.
+void crossing(const sweep_buffer& w, std::size_t i, int rising, double level,
+              double& time, bool& found) {
+  const double t0 = w.get(0, i), v0 = w.get(1, i);
+  const double t1 = w.get(0, i + 1), v1 = w.get(1, i + 1);
+  if (v0 == level) {
+    time = t0;
+    found = true;
+  }
+  const bool passes = rising ? (v0 < level && level < v1) : (v0 > level && level > v1);
+  if (passes) {
+    const double slope = (v1 - v0) / (t1 - t0);
+    time = t0 + (level - v0) / slope;
+    found = true;
+  }
+}
+
+crossings measure(std::size_t n, int rising) {
+  const sweep_buffer& w = modelstate.sweep_data;
+  crossings c;
+  const double first = w.get(1, 0);
+  const double swing = w.get(1, n - 1) - first;
+
+  const pin_entry* p = modelstate.power_pin;
+  const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
+  static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
+  static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
+  if (std::fabs(swing) < supply / 2) {
+    std::fprintf(stderr, kSwingFmt, swing);
+    std::fprintf(stderr, kSeeFmt, modelstate.spice_out.c_str());
+  }
+
+  c.levels.volt20 = first + 0.2 * swing;
+  c.levels.volt80 = first + 0.8 * swing;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    crossing(w, i, rising, c.levels.volt20, c.levels.time20, c.found20);
+    crossing(w, i, rising, c.levels.volt80, c.levels.time80, c.found80);
+  }
+  // Extreme samples can make the interpolation overflow; such a time is
+  // no measurement.
+  if (!std::isfinite(c.levels.time20)) c.found20 = false;
+  if (!std::isfinite(c.levels.time80)) c.found80 = false;
+  return c;
+}
+
+}  // namespace
+
+void getrampdata(int& aborted, int corner, int rising) {
+  model_state& m = modelstate;
+  std::size_t n = 0;
+  auto store = [&](double t, double v) {
+    m.sweep_data.set(0, n, t);
+    m.sweep_data.set(1, n, v);
+    ++n;
+  };
+  if (readjoboutput(table_kind::waveform, store)) aborted = 1;
+
+  // An empty waveform has no levels to measure; it is left as a failed
+  // reading, with the corner's record untouched.
+  if (!aborted && n == 0) aborted = 1;
+  if (!aborted) {
+    const crossings c = measure(n, rising);
+    if (!c.found20 || !c.found80) aborted = 1;
+    // Written even for a level without a crossing; the NA rule keeps such
+    // a record out of the IBIS file.
+    if (corner >= 1 && corner <= 3) m.ramp_results[corner - 1] = c.levels;
+  }
+
+  static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
+  static constexpr char kNote[] =
+      "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
+  if (aborted) {
+    std::fprintf(stderr, kAbortedFmt, m.spice_in.c_str(), m.spice_out.c_str());
+    if (corner == 1) std::fputs(kNote, stderr);
+    ++m.jobs_aborted;
+  }
+}
+
+void checkramp(pin_entry& pin) {
+  if (pin.vihrt - pin.vilrt >= 0.05) return;
+  const pin_entry* p = modelstate.power_pin;
+  const float typ = p ? p->vpwr_typ : 0.0f;
+  const float low = p ? p->vpwr_min : 0.0f;
+  const float high = p ? p->vpwr_max : 0.0f;
+  // The input edge swings between the input thresholds, shifted with the
+  // corner's supply on the high side.
+  pin.vihrt = pin.vih;
+  pin.vilrt = pin.vil;
+  pin.vihrn = pin.vih - typ + low;
+  pin.vilrn = pin.vil;
+  pin.vihrx = pin.vih - typ + high;
+  pin.vilrx = pin.vil;
+}

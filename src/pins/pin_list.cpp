@@ -1,9 +1,358 @@
-// The pin list reader: see pin_list.h.
+// The pin list reader. Between "[Pin]" and "[Endpin]" the deck holds one
+// entry per package pin: an NC line, or a pin line (pin, signal, model and
+// optional R/L/C) followed by a type line (buffer type, node and the type's
+// settings) and any "**" keyword lines with the model's options. Each entry
+// becomes a pin record; each pin line that builds a model or is NC is also
+// the pin's row of the IBIS pin table, written as it stands.
 #include "pins/pin_list.h"
 
-int addpinlist(FILE*, FILE*) { return 1; }
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <vector>
 
-pin_entry& addpin(const char*, const char*) {
-  pinstate.pins.emplace_back();
-  return pinstate.pins.back();
+#include "pins/pin_queries.h"
+#include "tarsel/fatal.h"
+#include "tarsel/text.h"
+
+namespace {
+
+// Pin list lines are read whole up to 255 characters, newline included.
+constexpr int kLineBuf = 256;
+
+/* ============================ Messages ============================ */
+
+constexpr char kMissingEndpin[] =
+    "tarsel: (addpinlist) [Endpin] statement missing in input file\n";
+constexpr char kCantFigure[] =
+    "tarsel: (addpinlist) Error in pin list. Can't figure it out.\n";
+constexpr char kOddPins[] =
+    "tarsel: (addpinlist) Error in pin list. Probably missing second line on "
+    "an odd number of pins.\n";
+constexpr char kProblemLine[] =
+    "tarsel: (addpinlist) Error in pin list. Problem line follows:\n";
+constexpr char kSyntax[] =
+    "tarsel: Apparent syntax error in input file. Pin type was %s.\n";
+constexpr char kUnknownType[] =
+    "tarsel: (addpin)  unknown model type specified\n"
+    "tarsel: offending input lines follow:\n";
+constexpr char kNoMemory[] = "tarsel: Unable to allocate memory.  Exiting.\n";
+constexpr char kLineAndNewline[] = "%s\n";
+
+constexpr char kLongLine[] =
+    "tarsel: (addpinlist) Pin list line longer than 255 characters. "
+    "It begins:\n";
+constexpr char kNulLine[] =
+    "tarsel: (addpinlist) Pin list line holds a NUL character. It begins:\n";
+constexpr char kShortPinLine[] =
+    "tarsel: (addpin) Pin line needs a pin name, a signal name and a model "
+    "name. Problem line follows:\n";
+constexpr char kTooLong[] =
+    "tarsel: (%s) %s longer than %zu characters:\n";
+constexpr char kUnsafeName[] =
+    "tarsel: (addpin) pin name holds a '/' or a control character, which no "
+    "job file name may hold:\n";
+constexpr char kNotFinite[] =
+    "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
+    "follows:\n";
+
+/* ============================ Helpers ============================ */
+
+// Shows a deck line under a message, ending it with one newline.
+void showline(const char* line) {
+  std::fputs(line, stderr);
+  std::size_t n = std::strlen(line);
+  if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
+}
+
+// Reads one line of the pin list into buf; false at end of input. A line
+// that does not fit the buffer would come as two lines, and one holding a
+// NUL byte would lose its tail without a trace: both are refused.
+bool readline(FILE* in, char (&buf)[kLineBuf]) {
+  std::memset(buf, 'x', sizeof buf);  // so fgets's terminator is the last NUL
+  if (!std::fgets(buf, kLineBuf, in)) return false;
+  std::size_t got = sizeof buf - 1;
+  while (buf[got] != '\0') --got;
+  if (std::strlen(buf) != got) {
+    std::fputs(kNulLine, stderr);
+    showline(buf);
+    fatal();
+  }
+  if (got > 0 && buf[got - 1] == '\n') return true;
+  int c = std::fgetc(in);
+  if (c == EOF) return true;  // last line of the deck, without its newline
+  std::ungetc(c, in);
+  std::fputs(kLongLine, stderr);
+  showline(buf);
+  fatal();
+}
+
+// Reads the next pin list line where the entry is not complete yet.
+void readmore(FILE* in, char (&buf)[kLineBuf]) {
+  if (readline(in, buf)) return;
+  printpinlist();
+  std::fputs(kCantFigure, stderr);
+  fatal();
+}
+
+// Copies a deck text into its record field, refusing one that does not fit.
+void storetext(std::string& field, const char* text, std::size_t max,
+               const char* func, const char* what, const char* line) {
+  if (std::strlen(text) > max) {
+    std::fprintf(stderr, kTooLong, func, what, max);
+    showline(line);
+    fatal();
+  }
+  field = text;
+}
+
+// Refuses a number the scan made into nan or inf: "nan", "inf" or a value
+// beyond the type's range (1e400, or 1e39 into a float).
+void checkfinite(const pin_entry& p, const char* func, const char* line,
+                 std::initializer_list<double> values) {
+  for (double v : values) {
+    if (std::isfinite(v)) continue;
+    std::fprintf(stderr, kNotFinite, func, p.pin.c_str());
+    showline(line);
+    fatal();
+  }
+}
+
+// A pin name is part of its model's job file names ("gct" + pin + ".spi"),
+// so it must not hold a directory separator or a control character.
+bool safename(const char* name) {
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+    if (*c == '/' || *c < 0x20 || *c == 0x7f) return false;
+  return true;
+}
+
+// A scan buffer that holds any word of the line it scans.
+struct word {
+  std::vector<char> buf;
+  explicit word(const char* line) : buf(std::strlen(line) + 1, '\0') {}
+  char* data() { return buf.data(); }
+};
+
+/* ============================ Pin line ============================ */
+
+void readpinline(pin_entry& p, const char* pin_line) {
+  static constexpr char kPinFmt[] = "%s %s %s %s %s %s";
+  word name(pin_line), signal(pin_line), model(pin_line);
+  word r(pin_line), l(pin_line), c(pin_line);
+  int n = std::sscanf(pin_line, kPinFmt, name.data(), signal.data(), model.data(),
+                      r.data(), l.data(), c.data());
+  if (n < 3) {
+    std::fputs(kShortPinLine, stderr);
+    showline(pin_line);
+    fatal();
+  }
+  storetext(p.pin, name.data(), kPinNameMax, "addpin", "pin name", pin_line);
+  if (!safename(name.data())) {
+    std::fputs(kUnsafeName, stderr);
+    showline(pin_line);
+    fatal();
+  }
+  storetext(p.signal_name, signal.data(), kNameMax, "addpin", "signal name", pin_line);
+  storetext(p.model_name, model.data(), kNameMax, "addpin", "model name", pin_line);
+  if (n >= 4) storetext(p.R_pin, r.data(), kNameMax, "addpin", "R_pin", pin_line);
+  if (n >= 5) storetext(p.L_pin, l.data(), kNameMax, "addpin", "L_pin", pin_line);
+  if (n >= 6) storetext(p.C_pin, c.data(), kNameMax, "addpin", "C_pin", pin_line);
+}
+
+/* ============================ Type line ============================ */
+
+// Buffer type by the first one or two characters of the type word, tested
+// in this order; 0 when none matches.
+int typecode(const char* w) {
+  static constexpr struct {
+    const char* prefix;
+    int type;
+  } kTests[] = {{"In", kInput},     {"Ou", kOutput}, {"I/", kIO}, {"3", kThreeState},
+                {"Op", kOpenDrain}, {"P", kPower},   {"G", kGnd}, {"N", kNC}};
+  for (const auto& t : kTests)
+    if (std::strncmp(w, t.prefix, std::strlen(t.prefix)) == 0) return t.type;
+  return 0;
+}
+
+[[noreturn]] void syntaxerror(const char* type_name) {
+  std::fprintf(stderr, kSyntax, type_name);
+  fatal();
+}
+
+void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
+  static constexpr char kInputFmt[] = "%s %s %d %f %f";
+  static constexpr char kOutputFmt[] = "%s %s %le %s";
+  static constexpr char kIOFmt[] = "%s %s %le %s %s %d %f %f";
+  static constexpr char kThreeStateFmt[] = "%s %s %le %s %s";
+  static constexpr char kOpenDrainFmt[] = "%s %s %le %s";
+  static constexpr char kPowerFmt[] = "%s %s %f %f %f";
+  static constexpr char kGndFmt[] = "%s %s %f";
+  const char* tl = type_line;
+  word type(tl), node(tl), in(tl), en(tl);
+  std::sscanf(tl, "%s", type.data());
+  p.model_type = typecode(type.data());
+  int n = 0;
+  switch (p.model_type) {
+    case kInput:
+      n = std::sscanf(tl, kInputFmt, type.data(), node.data(), &p.polarity, &p.vil, &p.vih);
+      if (n != 5) syntaxerror("Input");
+      checkfinite(p, "addpin", tl, {p.vil, p.vih});
+      break;
+    case kOutput:
+      n = std::sscanf(tl, kOutputFmt, type.data(), node.data(), &p.ramp_sim_time, in.data());
+      if (n != 4) syntaxerror("Output");
+      checkfinite(p, "addpin", tl, {p.ramp_sim_time});
+      break;
+    case kIO:
+      n = std::sscanf(tl, kIOFmt, type.data(), node.data(), &p.ramp_sim_time, in.data(),
+                      en.data(), &p.polarity, &p.vil, &p.vih);
+      if (n != 8) syntaxerror("I/O");
+      checkfinite(p, "addpin", tl, {p.ramp_sim_time, p.vil, p.vih});
+      break;
+    case kThreeState:
+      n = std::sscanf(tl, kThreeStateFmt, type.data(), node.data(), &p.ramp_sim_time,
+                      in.data(), en.data());
+      if (n != 5) syntaxerror("3-state");
+      checkfinite(p, "addpin", tl, {p.ramp_sim_time});
+      break;
+    case kOpenDrain:
+      n = std::sscanf(tl, kOpenDrainFmt, type.data(), node.data(), &p.ramp_sim_time,
+                      in.data());
+      if (n != 4) syntaxerror("Open_drain");
+      checkfinite(p, "addpin", tl, {p.ramp_sim_time});
+      break;
+    case kPower:
+      n = std::sscanf(tl, kPowerFmt, type.data(), node.data(), &p.vpwr_typ, &p.vpwr_min,
+                      &p.vpwr_max);
+      if (n < 3) syntaxerror("POWER");
+      checkfinite(p, "addpin", tl, {p.vpwr_typ, p.vpwr_min, p.vpwr_max});
+      break;
+    case kGnd:
+      n = std::sscanf(tl, kGndFmt, type.data(), node.data(), &p.vil);
+      if (n < 2) syntaxerror("GND");
+      checkfinite(p, "addpin", tl, {p.vil});
+      break;
+    case kNC:
+      return;
+    default:
+      printpinlist();
+      std::fputs(kUnknownType, stderr);
+      std::fprintf(stderr, kLineAndNewline, pin_line);
+      std::fprintf(stderr, kLineAndNewline, type_line);
+      fatal();
+  }
+  storetext(p.spice_node, node.data(), kNodeMax, "addpin", "SPICE node", tl);
+  storetext(p.inpin, in.data(), kPinNameMax, "addpin", "inpin name", tl);
+  storetext(p.enable, en.data(), kPinNameMax, "addpin", "enable pin name", tl);
+}
+
+/* ======================== Per-pin keyword lines ======================== */
+
+// Input_ramp_typ/min/max: low level, high level, rise time, fall time.
+void readramp(pin_entry& p, const char* from, const char* line, float& vil, float& vih,
+              double& tr, double& tf) {
+  static constexpr char kRampFmt[] = "%s %f %f %le %le";
+  word keyword(from);
+  float lo = 0, hi = 0;
+  double rise = 0, fall = 0;
+  if (std::sscanf(from, kRampFmt, keyword.data(), &lo, &hi, &rise, &fall) != 5) {
+    printpinlist();
+    std::fputs(kProblemLine, stderr);
+    std::fprintf(stderr, kLineAndNewline, line);
+    fatal();
+  }
+  checkfinite(p, "addpinlist", line, {lo, hi, rise, fall});
+  vil = lo;
+  vih = hi;
+  tr = rise;
+  tf = fall;
+}
+
+// Applies one "**" line to the pin just read: the first keyword found
+// decides, and a line with none is a remark.
+void pinkeyword(pin_entry& p, const char* line) {
+  const char* k;
+  if ((k = strfind(line, "C_comp"))) {
+    if (std::strlen(k) >= 8)
+      storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line);
+  } else if ((k = strfind(line, "Vinh"))) {
+    if (std::strlen(k) >= 6)
+      storetext(p.Vinh, k + 4, kNameMax, "addpinlist", "Vinh text", line);
+  } else if ((k = strfind(line, "Vinl"))) {
+    if (std::strlen(k) >= 6)
+      storetext(p.Vinl, k + 4, kNameMax, "addpinlist", "Vinl text", line);
+  } else if (strfind(line, "NoEnable")) {
+    p.show_enable = 0;
+  } else if ((k = strfind(line, "Enable"))) {
+    storetext(p.enabletext, k, kLineTextMax, "addpinlist", "Enable text", line);
+    p.show_enable = 2;
+  } else if (strfind(line, "NoPolarity")) {
+    p.show_polarity = 0;
+  } else if ((k = strfind(line, "Polarity"))) {
+    storetext(p.polartext, k, kLineTextMax, "addpinlist", "Polarity text", line);
+    p.show_polarity = 2;
+  } else if (strfind(line, "NoModel")) {
+    p.no_model = 1;
+  } else if ((k = strfind(line, "Input_ramp_typ"))) {
+    readramp(p, k, line, p.vilrt, p.vihrt, p.trt, p.tft);
+  } else if ((k = strfind(line, "Input_ramp_min"))) {
+    readramp(p, k, line, p.vilrn, p.vihrn, p.trn, p.tfn);
+  } else if ((k = strfind(line, "Input_ramp_max"))) {
+    readramp(p, k, line, p.vilrx, p.vihrx, p.trx, p.tfx);
+  } else if (strfind(line, "PrintPinList")) {
+    printpinlist();
+  }
+}
+
+}  // namespace
+
+/* ============================ Reader ============================ */
+
+int addpinlist(FILE* in, FILE* out) {
+  char line[kLineBuf];
+  char pin_line[kLineBuf];
+  if (!readline(in, line)) {
+    printpinlist();
+    std::fputs(kMissingEndpin, stderr);
+    fatal();
+  }
+  while (!strfind(line, "[Endpin]")) {
+    // Every line before the netlist opens with the marker character.
+    std::strcpy(pin_line, line[0] ? line + 1 : line);
+    if (strfind(line, " NC ")) {
+      std::fputs(pin_line, out);
+      addpin(pin_line, "NC");
+      readmore(in, line);
+      continue;
+    }
+    readmore(in, line);
+    if (strfind(line, "[Endpin]")) {
+      printpinlist();
+      std::fputs(kOddPins, stderr);
+      fatal();
+    }
+    pin_entry& p = addpin(pin_line, line[0] ? line + 1 : line);
+    readmore(in, line);
+    while (line[0] == '*' && line[1] == '*') {
+      pinkeyword(p, line);
+      readmore(in, line);
+    }
+    if (p.no_model == 0) std::fputs(pin_line, out);
+  }
+  return 1;
+}
+
+pin_entry& addpin(const char* pin_line, const char* type_line) {
+  pin_entry* p = nullptr;
+  try {
+    p = &pinstate.pins.emplace_back();  // the defaults of a new pin
+  } catch (const std::bad_alloc&) {
+    std::fputs(kNoMemory, stderr);
+    fatal();
+  }
+  readpinline(*p, pin_line);
+  readtypeline(*p, pin_line, type_line);
+  return *p;
 }

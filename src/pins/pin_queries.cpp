@@ -1,35 +1,132 @@
-// Pin lookups, registry, dump and cleanup: see pin_queries.h.
+// Pin lookups, the model registry, the pin dump and the release of the two
+// lists. Every search walks the pin list from its first pin, in deck order,
+// and stops at the first match.
 #include "pins/pin_queries.h"
 
 #include <cstdio>
+#include <new>
 
 #include "tarsel/fatal.h"
 
 pin_state pinstate;
 
+/* ============================ Lookups ============================ */
+
 pin_entry& getpin(const char* name) {
+  static constexpr char kNotFound[] =
+      "tarsel: (getpin) Caution!  Requested pin was not found!\n"
+      "tarsel: (getpin) Probably an error in the input deck.  \n";
   for (auto& p : pinstate.pins)
     if (p.pin == name) return p;
+  std::fputs(kNotFound, stderr);
   fatal();
 }
+
+// The reference ground of every deck: the first GND pin.
 pin_entry& findground() {
+  static constexpr char kNoGround[] =
+      "tarsel: (findground()) Caution!  No GND pins in pin list!\n"
+      "tarsel: (findground()) Probably an error in the input deck.  \n";
   for (auto& p : pinstate.pins)
     if (p.model_type == kGnd) return p;
+  std::fputs(kNoGround, stderr);
   fatal();
 }
+
+// The supply of every deck: the first POWER pin.
 pin_entry& findpower() {
+  static constexpr char kNoPower[] =
+      "tarsel: (findpower()) Caution!  No POWER pins in pin list!\n"
+      "tarsel: (findpower()) Probably an error in the input deck.  \n";
   for (auto& p : pinstate.pins)
     if (p.model_type == kPower) return p;
+  std::fputs(kNoPower, stderr);
   fatal();
 }
+
 int has_inpin(const pin_entry& pin) { return pin.inpin.empty() ? 0 : 1; }
 int has_enable(const pin_entry& pin) { return pin.enable.empty() ? 0 : 1; }
+
+/* ========================= Model registry ========================= */
+
+// Returns 1 when the model was reached before; otherwise remembers it and
+// returns 0, so each model is built once, from its first pin.
 int addmod(const char* name) {
-  for (auto& m : pinstate.models)
+  static constexpr char kNoMemory[] =
+      "tarsel: Unable to allocate memory for new model entry. Exiting. \n";
+  for (const auto& m : pinstate.models)
     if (m == name) return 1;
-  pinstate.models.emplace_back(name);
+  try {
+    pinstate.models.emplace_back(name);
+  } catch (const std::bad_alloc&) {
+    std::fputs(kNoMemory, stderr);
+    fatal();
+  }
   return 0;
 }
-void printpinlist() {}
+
+/* ============================ Pin dump ============================ */
+
+// Every field of every pin, one per line, on standard error. Texts set from
+// the deck keep their newline, so those lines end themselves ("c_comp %s").
+void printpinlist() {
+  static constexpr char kBar[] =
+      "************************************************************\n";
+  static constexpr char kTitle[] =
+      "*                     tarsel pin list                      *\n";
+  static constexpr char kEnd[] =
+      "*                 end of tarsel pin list                   *\n";
+
+  FILE* e = stderr;
+  std::fputs(kBar, e);
+  std::fputs(kTitle, e);
+  std::fputs(kBar, e);
+  for (const auto& p : pinstate.pins) {
+    std::fprintf(e, "pin %s\n", p.pin.c_str());
+    std::fprintf(e, "spice_node %s\n", p.spice_node.c_str());
+    std::fprintf(e, "signal_name %s\n", p.signal_name.c_str());
+    std::fprintf(e, "model_name %s\n", p.model_name.c_str());
+    std::fprintf(e, "R_pin %s\n", p.R_pin.c_str());
+    std::fprintf(e, "L_pin %s\n", p.L_pin.c_str());
+    std::fprintf(e, "C_pin %s\n", p.C_pin.c_str());
+    std::fprintf(e, "model_type %d\n", p.model_type);
+    std::fprintf(e, "polarity %d\n", p.polarity);
+    std::fprintf(e, "show_polarity %d\n", p.show_polarity);
+    std::fprintf(e, "polartext %s\n", p.polartext.c_str());
+    std::fprintf(e, "inpin %s\n", p.inpin.c_str());
+    std::fprintf(e, "vil %f\n", static_cast<double>(p.vil));
+    std::fprintf(e, "vih %f\n", static_cast<double>(p.vih));
+    std::fprintf(e, "vpwr_min %f\n", static_cast<double>(p.vpwr_min));
+    std::fprintf(e, "vpwr_typ %f\n", static_cast<double>(p.vpwr_typ));
+    std::fprintf(e, "vpwr_max %f\n", static_cast<double>(p.vpwr_max));
+    std::fprintf(e, "enable %s\n", p.enable.c_str());
+    std::fprintf(e, "show_enable %d\n", p.show_enable);
+    std::fprintf(e, "enabletext %s\n", p.enabletext.c_str());
+    std::fprintf(e, "forceto %f\n", static_cast<double>(p.forceto));
+    std::fprintf(e, "ramp_sim_time %le\n", p.ramp_sim_time);
+    std::fprintf(e, "c_comp %s", p.c_comp.c_str());
+    std::fprintf(e, "Vinh %s\n", p.Vinh.c_str());
+    std::fprintf(e, "Vinl %s\n", p.Vinl.c_str());
+    std::fprintf(e, "vihrt %f\n", static_cast<double>(p.vihrt));
+    std::fprintf(e, "vihrn %f\n", static_cast<double>(p.vihrn));
+    std::fprintf(e, "vihrx %f\n", static_cast<double>(p.vihrx));
+    std::fprintf(e, "vilrt %f\n", static_cast<double>(p.vilrt));
+    std::fprintf(e, "vilrn %f\n", static_cast<double>(p.vilrn));
+    std::fprintf(e, "vilrx %f\n", static_cast<double>(p.vilrx));
+    std::fprintf(e, "trt %le\n", p.trt);
+    std::fprintf(e, "trn %le\n", p.trn);
+    std::fprintf(e, "trx %le\n", p.trx);
+    std::fprintf(e, "tft %le\n", p.tft);
+    std::fprintf(e, "tfn %le\n", p.tfn);
+    std::fprintf(e, "tfx %le\n", p.tfx);
+    std::fprintf(e, "no_model %d\n", p.no_model);
+    std::fputs(kBar, e);
+  }
+  std::fputs(kEnd, e);
+  std::fputs(kBar, e);
+}
+
+/* ============================ Release ============================ */
+
 void pinclean() { pinstate.pins.clear(); }
 void modclean() { pinstate.models.clear(); }

@@ -1,6 +1,148 @@
-// The input deck header reader: see deck_header.h.
+// The input deck header reader: see deck_header.h. Reads the four
+// positional lines (manufacturer, device, an unused line, technology), then
+// keyword lines and free-text sections up to the "[Pin]" line, and hands the
+// kept texts to the IBIS file header writer (ibis_header.cpp).
 #include "tarsel/deck_header.h"
+
+#include <cstring>
+
+#include "tarsel/fatal.h"
+#include "tarsel/ibis_header.h"
+#include "tarsel/text.h"
 
 run_settings settings;
 
-int addheader(FILE*, FILE*, const char*) { return 1; }
+namespace {
+
+// Header lines are read in pieces of at most 255 characters, newline
+// included; a longer line arrives as two or more lines.
+constexpr int kHeaderLineSize = 256;
+// IBIS 1.1 limits component and manufacturer names to 40 characters.
+constexpr std::size_t kNameLine = 41;      // 40 and the newline
+constexpr std::size_t kRevisionLine = 69;  // 68 and the newline
+constexpr std::size_t kSectionLine = kTextLineMax;
+
+struct header_line {
+  char text[kHeaderLineSize];
+};
+
+// Reads the next header line; the deck must not end before "[Pin]".
+void headerline(FILE* in, header_line& line) {
+  if (std::fgets(line.text, kHeaderLineSize, in)) return;
+  std::fprintf(stderr, "tarsel: (addheader) [Pin] statement missing in input file\n");
+  fatal();
+}
+
+// The text of a line after its marker character (the SPICE comment mark).
+char* linetext(header_line& line) { return line.text + (line.text[0] != '\0'); }
+
+// Manufacturer and device names: cut to 40 characters, with a warning.
+std::string readname(FILE* in, header_line& line, const char* first_msg) {
+  headerline(in, line);
+  char* name = linetext(line);
+  if (std::strlen(name) > kNameLine) {
+    std::fputs(first_msg, stderr);
+    std::fputs("tarsel: Truncating to 40 characters! Sorry, see the IBIS\n", stderr);
+    std::fputs("tarsel: Version 1.1 spec for details. (Not my idea....) \n", stderr);
+    truncate(name, kNameLine);
+  }
+  return name;
+}
+
+// Any of these keywords ends a text section.
+bool endssection(const char* line) {
+  static constexpr const char* kKeywords[] = {
+      "[Pin]",   "[Spice]",           "[Source]",  "[Disclaimer]", "[Notes]",
+      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]"};
+  for (const char* k : kKeywords)
+    if (strfind(line, k)) return true;
+  return false;
+}
+
+// Stores the section's keyword line and every following line up to the
+// next keyword line, which is left in `line` for the keyword loop.
+void readsection(FILE* in, header_line& line, text_list& list) {
+  do {
+    char* text = linetext(line);
+    truncate(text, kSectionLine);
+    textpush(text, list);
+    headerline(in, line);
+  } while (!endssection(line.text));
+}
+
+// "[Spice]" names the simulator by the first of 2, 3, P, H on the line,
+// tested in that order: "HSPICE" holds a P and so selects PSPICE.
+bool readsimulator(const char* line) {
+  static constexpr struct {
+    const char* mark;
+    int version;
+  } kSimulators[] = {{"2", 2}, {"3", 3}, {"P", 4}, {"H", 5}};
+  for (const auto& s : kSimulators)
+    if (strfind(line, s.mark)) {
+      settings.spice_version = s.version;
+      return true;
+    }
+  return false;
+}
+
+int technologycode(char first) {
+  if (first == 'C' || first == 'c') return 1;
+  if (first == 'B' || first == 'b') return 2;
+  return -2;
+}
+
+}  // namespace
+
+int addheader(FILE* in, FILE* out, const char* out_name) {
+  settings.spice_version = 2;
+  settings.iterate = 0;
+
+  header_line line;
+  header_texts h;
+  h.manufacturer = readname(in, line, "tarsel: Manufacturer's name cannot exceed 40 characters.\n");
+  h.device = readname(in, line, "tarsel: Device name cannot exceed 40 characters.\n");
+  headerline(in, line);  // unused
+  headerline(in, line);
+  const char technology = linetext(line)[0];
+
+  headerline(in, line);
+  for (;;) {
+    char* key;
+    if (strfind(line.text, "[Pin]")) {
+      ibisheader(out, out_name, h, linetext(line));
+      return technologycode(technology);
+    }
+    if (strfind(line.text, "[Spice]")) {
+      if (!readsimulator(line.text)) {
+        std::fprintf(stderr, "tarsel (addheader) Illegal SPICE version specified.\n");
+        return -1;
+      }
+    } else if ((key = strfind(line.text, "[File Rev]"))) {
+      char* rev = key + std::strlen("[File Rev]");
+      strwrem(rev);
+      truncate(rev, kRevisionLine);
+      h.revision = rev;
+      h.has_revision = true;
+    } else if (strfind(line.text, "[Iterate]")) {
+      settings.iterate = 1;
+    } else if ((key = strfind(line.text, "[Clamp_Tolerance]"))) {
+      // No number: the tolerance keeps its value.
+      std::sscanf(key + std::strlen("[Clamp_Tolerance]"), "%le", &settings.clamp_tolerance);
+    } else if ((key = strfind(line.text, "[Source]"))) {
+      // Blanked so the lines continue the writer's own [Source] entry.
+      std::memset(key, ' ', std::strlen("[Source]"));
+      readsection(in, line, h.source);
+      continue;
+    } else if (strfind(line.text, "[Disclaimer]")) {
+      readsection(in, line, h.disclaimer);
+      continue;
+    } else if (strfind(line.text, "[Notes]")) {
+      readsection(in, line, h.notes);
+      continue;
+    } else if (strfind(line.text, "[Package]")) {
+      readsection(in, line, h.package);
+      continue;
+    }
+    headerline(in, line);
+  }
+}

@@ -1,10 +1,20 @@
-// Text lines and string helpers: see text.h.
+// Text lines kept from the deck header until the IBIS file header is written,
+// and the small string helpers shared by every reader: see text.h.
 #include "tarsel/text.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "tarsel/fatal.h"
 
 void textpush(const char* text, text_list& list) {
-  list.emplace_back(text, strnlen(text, kTextLineMax));
+  try {
+    list.emplace_back(text, strnlen(text, kTextLineMax));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tarsel: Unable to allocate memory.  Exiting.\n");
+    fatal();
+  }
 }
 
 void textclean(text_list& list) { list.clear(); }

@@ -1,0 +1,172 @@
+// The simulators' printed tables, as both output readers see them: see
+// output_reader.h.
+//
+// Every read takes one piece of at most 89 characters into
+// modelstate.linebuf (readpiece); a longer line arrives as several pieces and
+// each piece is tested as a line of its own. A line "contains" a word when
+// strfind finds it (case-sensitive); a line "reads as" a format when sscanf
+// converts the stated number of values from its start.
+//
+// A point whose value is nan or inf (or overflowed to inf) ends the table
+// and aborts the job, like a malformed line: such a number would otherwise
+// travel into the IBIS tables.
+#include "models/output_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "models/jobs.h"
+#include "models/model_state.h"
+#include "tarsel/deck_header.h"
+#include "tarsel/text.h"
+
+namespace {
+
+// Closes a job file on every way out of a grammar.
+struct job_file {
+  FILE* f;
+  explicit job_file(const std::string& name) : f(std::fopen(name.c_str(), "r")) {}
+  ~job_file() {
+    if (f) std::fclose(f);
+  }
+  job_file(const job_file&) = delete;
+  job_file& operator=(const job_file&) = delete;
+};
+
+const char* line() { return modelstate.linebuf; }
+
+bool contains(const char* word) { return strfind(line(), word) != nullptr; }
+
+// Two values from the start of the line: "%lf %le" and "%le %le" scan alike.
+bool readstwo(double& x, double& y) {
+  return std::sscanf(line(), "%lf %le", &x, &y) == 2;
+}
+
+// SPICE3's point lines carry the simulator's point number first.
+bool readsnumbered(double& x, double& y) {
+  int index;
+  return std::sscanf(line(), "%d %lf %le", &index, &x, &y) == 3;
+}
+
+bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+// Reads until a line contains an abort word (1) or is the marker (0); the
+// end of the file before either aborts.
+template <class Abort, class Marker>
+int findmarker(FILE* f, Abort is_abort, Marker is_marker) {
+  while (readpiece(f)) {
+    if (is_abort()) return 1;
+    if (is_marker()) return 0;
+  }
+  return 1;
+}
+
+// 1 when a later line contains word.
+int tailcontains(FILE* f, const char* word) {
+  while (readpiece(f))
+    if (contains(word)) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------- SPICE2
+// A table framed by a line beginning with X (the line after it is the
+// column head) and a line beginning with Y; "ABORT" anywhere aborts.
+int spice2(FILE* out, const point_sink& sink) {
+  if (findmarker(out, [] { return contains("ABORT"); },
+                 [] { return line()[0] == 'X'; }))
+    return 1;
+  if (!readpiece(out)) return 1;  // the column head
+  for (;;) {
+    if (!readpiece(out)) return 1;
+    if (line()[0] == 'Y') break;
+    double x, y;
+    if (!readstwo(x, y) || !finite(x, y)) return 1;
+    sink(x, y);
+  }
+  return tailcontains(out, "ABORT");
+}
+
+// ---------------------------------------------------------------- PSPICE
+// The table is the first run of two-number lines after the marker; it must
+// be followed by at least one more line.
+int pspice(FILE* out, table_kind kind, const point_sink& sink) {
+  auto marker = [kind] {
+    if (kind == table_kind::dc_sweep) return contains("DC TRANSFER");
+    // The column head names TIME; the closing "TOTAL JOB TIME" does not count.
+    return contains("TIME") && !contains("JOB");
+  };
+  if (findmarker(out, [] { return contains("ABORT") || contains("ERROR"); },
+                 marker))
+    return 1;
+  double x, y;
+  do {
+    if (!readpiece(out)) return 1;
+  } while (!readstwo(x, y));
+  do {
+    if (!finite(x, y)) return 1;
+    sink(x, y);
+    if (!readpiece(out)) return 1;
+  } while (readstwo(x, y));
+  // The line that ended the table is already past it.
+  if (contains("ABORT")) return 1;
+  return tailcontains(out, "ABORT");
+}
+
+// ---------------------------------------------------------- SPICE3, HSPICE
+// Both print failures as "aborted" on either stream. Inside the table,
+// lines that are not points (page breaks, repeated heads, rules) are passed
+// over; the table ends at the line holding end_word.
+int spice3like(FILE* out, const char* marker, const char* end_word,
+               bool numbered, const point_sink& sink) {
+  if (findmarker(out, [] { return contains("aborted"); },
+                 [marker] { return contains(marker); }))
+    return 1;
+  for (;;) {
+    if (!readpiece(out)) return 1;
+    if (contains(end_word)) return 0;
+    double x, y;
+    if (numbered ? readsnumbered(x, y) : readstwo(x, y)) {
+      if (!finite(x, y)) return 1;
+      sink(x, y);
+    }
+  }
+}
+
+// 1 when the message file exists and a line of it contains "aborted".
+int messagefile() {
+  job_file msg(modelstate.spice_msg);
+  return msg.f ? tailcontains(msg.f, "aborted") : 0;
+}
+
+}  // namespace
+
+int readjoboutput(table_kind kind, const point_sink& sink) {
+  const int version = settings.spice_version;
+  if (version < 2 || version > 5) return 0;  // no simulator: nothing to read
+
+  static constexpr char kOpenFailFmt[] =
+      "tarsel: unable to open spice deck output file %s\n";
+  job_file out(modelstate.spice_out);
+  int aborted = 0;
+  if (!out.f) {
+    std::fprintf(stderr, kOpenFailFmt, modelstate.spice_out.c_str());
+    aborted = 1;
+  }
+  // SPICE3 and HSPICE report failures on their error stream; it is read
+  // even when the printed output is missing.
+  if ((version == 3 || version == 5) && messagefile()) aborted = 1;
+  if (aborted) return 1;
+
+  const bool dc = kind == table_kind::dc_sweep;
+  switch (version) {
+    case 2:
+      return spice2(out.f, sink);
+    case 3:
+      return spice3like(out.f, "Index", "CPU", true, sink);
+    case 4:
+      return pspice(out.f, kind, sink);
+    default:
+      return spice3like(out.f, dc ? "transfer" : "analysis", "job", false, sink);
+  }
+}

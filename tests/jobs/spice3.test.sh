@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# tools/spice3 with the real ngspice: a run that completes passes ngspice's
+# output through and ends with the CPU-time line; runs that ngspice refuses
+# or aborts part-way keep ngspice's status and get no CPU line; deck names
+# with shell metacharacters are passed on as they are.
+# Args: tarsel binary, source dir, shared dir.
+set -u
+src=$(cd "$2" && pwd)
+spice3=$src/tools/spice3
+command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-spice3-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+fail=0
+check() {  # description, then a command that must succeed
+  local what=$1; shift
+  if ! "$@"; then echo "FAIL: $what"; fail=1; fi
+}
+# ngspice's output with the lines that change from run to run left out.
+steady() { grep -v -e 'transfer characteristic' -e 'Transient Analysis' -e 'time (seconds)' \
+  -e 'DRAM' -e 'program size' -e 'pages' -e 'Stack' -e '^CPU time since last call' "$1"; }
+
+cat >good.spi <<'EOF'
+* divider
+V1 1 0 DC 1
+R1 1 2 1k
+R2 2 0 1k
+.OPTIONS TEMP=50.0
+.DC V1 0 1 0.5
+.PRINT DC I(V1)
+.END
+EOF
+
+# --- a completed run
+"$spice3" -b good.spi >good.out 2>good.msg
+status=$?
+ngspice -b good.spi >direct.out 2>direct.msg
+check "good deck: exit status 0" [ "$status" = 0 ]
+check "good deck: standard output passed through" diff <(steady direct.out) <(steady good.out)
+check "good deck: standard error passed through" diff direct.msg good.msg
+check "good deck: last line is the CPU line" \
+  grep -qE '^CPU time since last call: [0-9]+\.[0-9]{3} seconds\.$' <(tail -n 1 good.out)
+check "good deck: exactly one CPU line" [ "$(grep -c CPU good.out)" = 1 ]
+
+# --- decks ngspice refuses or aborts
+cat >badmodel.spi <<'EOF'
+* unknown model
+V1 1 0 DC 1
+Q1 1 2 0 nosuchmodel
+.DC V1 0 1 0.5
+.PRINT DC I(V1)
+.END
+EOF
+cat >badsweep.spi <<'EOF'
+* sweep of a source that is not there
+V1 1 0 DC 1
+R1 1 0 1k
+.DC VX 0 1 0.5
+.PRINT DC I(V1)
+.END
+EOF
+# A transient run that stops part-way with "Timestep too small": the table
+# printed so far is there, and must not look finished.
+cat >stopped.spi <<'EOF'
+* transient that cannot finish
+V1 2 0 PULSE(0 5 1n 1p 1p 5n 10n)
+R1 2 1 1
+C1 1 0 1p
+B1 1 0 I=1e3*(V(1)>2.5 ? 1 : -1)*V(1)*V(1)*V(1)
+.options reltol=1e-9 abstol=1e-20 vntol=1e-15 itl4=2
+.TRAN 0.1NS 10NS
+.PRINT TRAN V(1)
+.END
+EOF
+for deck in badmodel badsweep stopped missing; do
+  "$spice3" -b $deck.spi >$deck.out 2>$deck.msg
+  status=$?
+  ngspice -b $deck.spi >/dev/null 2>$deck.direct
+  direct=$?
+  check "$deck: ngspice's exit status ($direct) kept" [ "$status" = "$direct" ]
+  check "$deck: non-zero status" [ "$status" != 0 ]
+  check "$deck: no CPU line" [ "$(grep -c CPU $deck.out)" = 0 ]
+  check "$deck: standard error passed through" diff $deck.direct $deck.msg
+done
+check "stopped: the partial table is there" grep -q '^Index' stopped.out
+check "badmodel: the error is in the message file" grep -q 'Error on line' badmodel.msg
+
+# --- a deck name a shell would act on
+cp good.spi 'gct$(touch pwned);x.spi'
+"$spice3" -b 'gct$(touch pwned);x.spi' >meta.out 2>meta.msg
+check "metacharacters: deck simulated" grep -q '^CPU time since last call' meta.out
+check "metacharacters: nothing run" [ ! -e pwned ]
+
+# --- no ngspice on the search path
+mkdir empty
+PATH=$work/empty /bin/bash "$spice3" -b good.spi >none.out 2>none.msg
+status=$?
+check "no ngspice: status 127" [ "$status" = 127 ]
+check "no ngspice: says so" grep -q 'ngspice not found' none.msg
+check "no ngspice: no output" [ ! -s none.out ]
+
+exit $fail

@@ -1,0 +1,274 @@
+// The DC sweep reader: the four simulators' table grammars, abort words and
+// markers, the piece rule, the stored values, the point-count check against
+// the typical run and the clamp copies.
+#include <string>
+#include <vector>
+
+#include "models/model_state.h"
+#include "models/readers.h"
+#include "output_reader_fixtures.h"
+#include "tarsel/deck_header.h"
+#include "test_support.h"
+
+namespace {
+
+class DcReader : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    modelstate.spice_in = "gct1.spi";
+    modelstate.spice_out = "gct1.out";
+    modelstate.spice_msg = "gct1.msg";
+    power_.vpwr_typ = 5.0f;
+    modelstate.power_pin = &power_;
+  }
+  // Runs the reader on out (and msg, when given) and returns its stderr.
+  std::string read(int version, const std::string& out, const char* msg, int& aborted,
+                   int row = 1, int first_run = 1, int supply_relative = 0,
+                   int save_as = 0) {
+    settings.spice_version = version;
+    writefile("gct1.out", out);
+    if (msg) writefile("gct1.msg", msg);
+    aborted = 0;
+    testing::internal::CaptureStderr();
+    getspicedata(aborted, row, first_run, supply_relative, save_as);
+    return testing::internal::GetCapturedStderr();
+  }
+  pin_entry power_;
+};
+
+constexpr char kAbortedLine[] = "tarsel: SPICE job gct1.spi aborted. Output in gct1.out.\n";
+
+listing with(int version, void (*edit)(listing&)) {
+  listing l;
+  l.version = version;
+  if (edit) edit(l);
+  return l;
+}
+
+TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
+  struct row {
+    const char* name;
+    listing l;
+    const char* msg;  // message file contents, nullptr: no file
+    int aborted;
+    int points;  // points stored by the (typical) run
+  };
+  const std::vector<row> cases = {
+      {"SPICE2 clean table", with(kSpice2, nullptr), nullptr, 0, 3},
+      {"SPICE2 ABORT before the table",
+       with(kSpice2, [](listing& l) { l.before = " *ERROR*: JOB ABORTED\n"; }), nullptr, 1, 0},
+      {"SPICE2 ABORT after the table",
+       with(kSpice2, [](listing& l) { l.after = " TIMESTEP TOO SMALL; ABORTED\n"; }), nullptr, 1, 3},
+      {"SPICE2 lower-case abort anywhere is no abort",
+       with(kSpice2, [](listing& l) { l.before = " abort\n"; l.after = " abort\n"; }), nullptr, 0, 3},
+      {"SPICE2 without an X line", with(kSpice2, [](listing& l) { l.marker = false; }), nullptr, 1, 0},
+      {"SPICE2 table cut off before Y", with(kSpice2, [](listing& l) { l.closed = false; }), nullptr,
+       1, 3},
+      {"SPICE2 line with one number keeps the points before it",
+       with(kSpice2, [](listing& l) { l.rows.insert(l.rows.begin() + 2, "2.0"); }), nullptr, 1, 2},
+      {"SPICE2 nan current",
+       with(kSpice2, [](listing& l) { l.rows[1] = "0.0 nan"; }), nullptr, 1, 1},
+      {"SPICE2 current overflowing to inf",
+       with(kSpice2, [](listing& l) { l.rows[2] = "1.0 1e400"; }), nullptr, 1, 2},
+      {"SPICE3 clean table", with(kSpice3, nullptr), nullptr, 0, 3},
+      {"SPICE3 message file without failure", with(kSpice3, nullptr), "Note: ok\n", 0, 3},
+      {"SPICE3 aborted in the message file, output complete", with(kSpice3, nullptr),
+       "Warning\nsimulation aborted\n", 1, 0},
+      {"SPICE3 aborted in the output before Index",
+       with(kSpice3, [](listing& l) { l.before = "doAnalyses: TRAN:  Timestep too small; aborted\n"; }),
+       nullptr, 1, 0},
+      {"SPICE3 without an Index line", with(kSpice3, [](listing& l) { l.marker = false; }), nullptr, 1, 0},
+      {"SPICE3 table cut off before CPU", with(kSpice3, [](listing& l) { l.closed = false; }), nullptr,
+       1, 3},
+      {"SPICE3 lines that are no points are passed over",
+       with(kSpice3, [](listing& l) { l.rows.insert(l.rows.begin() + 1, "garbage here"); }), nullptr,
+       0, 3},
+      {"SPICE3 nan current",
+       with(kSpice3, [](listing& l) { l.rows[2] = "1.0 -nan"; }), nullptr, 1, 2},
+      {"SPICE3 aborted after the CPU line is not read",
+       with(kSpice3, [](listing& l) { l.after = "aborted\n"; }), nullptr, 0, 3},
+      {"PSPICE clean table", with(kPspice, nullptr), nullptr, 0, 3},
+      {"PSPICE ERROR before the marker",
+       with(kPspice, [](listing& l) { l.before = "ERROR -- Node OUT is floating\n"; }), nullptr, 1, 0},
+      {"PSPICE ABORT before the marker",
+       with(kPspice, [](listing& l) { l.before = " JOB ABORTED\n"; }), nullptr, 1, 0},
+      {"PSPICE ERROR after the table does not abort",
+       with(kPspice, [](listing& l) { l.after = "ERROR -- late\n"; }), nullptr, 0, 3},
+      {"PSPICE ABORT after the table",
+       with(kPspice, [](listing& l) { l.after = " JOB ABORTED\n"; }), nullptr, 1, 3},
+      {"PSPICE last point line is the last line",
+       with(kPspice, [](listing& l) { l.closed = false; }), nullptr, 1, 3},
+      {"PSPICE without DC TRANSFER", with(kPspice, [](listing& l) { l.marker = false; }), nullptr, 1, 0},
+      {"PSPICE marker but no number line",
+       with(kPspice, [](listing& l) { l.rows.clear(); }), nullptr, 1, 0},
+      {"PSPICE inf voltage", with(kPspice, [](listing& l) { l.rows[0] = "inf 1.0"; }), nullptr, 1, 0},
+      {"PSPICE lower-case abort after the table",
+       with(kPspice, [](listing& l) { l.after = " abort\n"; }), nullptr, 0, 3},
+      {"HSPICE clean table", with(kHspice, nullptr), nullptr, 0, 3},
+      {"HSPICE aborted in the message file", with(kHspice, nullptr), "**error** job aborted\n", 1, 0},
+      {"HSPICE aborted in the output",
+       with(kHspice, [](listing& l) { l.before = " ***** job aborted\n"; }), nullptr, 1, 0},
+      {"HSPICE without the job line", with(kHspice, [](listing& l) { l.closed = false; }), nullptr, 1, 3},
+      {"HSPICE without transfer", with(kHspice, [](listing& l) { l.marker = false; }), nullptr, 1, 0},
+      {"HSPICE aborted after the job line is not read",
+       with(kHspice, [](listing& l) { l.after = " aborted\n"; }), nullptr, 0, 3},
+  };
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetstate();
+    modelstate.spice_in = "gct1.spi";
+    modelstate.spice_out = "gct1.out";
+    modelstate.spice_msg = "gct1.msg";
+    std::remove("gct1.msg");
+    int aborted;
+    const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
+    EXPECT_EQ(aborted, c.aborted);
+    EXPECT_EQ(modelstate.sweep_points, c.points);
+    EXPECT_EQ(err, c.aborted ? kAbortedLine : "");
+    EXPECT_EQ(modelstate.jobs_aborted, c.aborted);
+  }
+}
+
+TEST_F(DcReader, StoresReversedCurrentsAndVoltages) {
+  int aborted;
+  listing l;
+  l.rows = {"-5.0 1.5e-3", "0.0 -2.0e-3"};
+  read(kSpice2, printed(l), nullptr, aborted, 1, 1, 0);
+  ASSERT_EQ(aborted, 0);
+  EXPECT_EQ(modelstate.sweep_data.get(0, 0), -5.0);
+  EXPECT_EQ(modelstate.sweep_data.get(1, 0), -1.5e-3);
+  EXPECT_EQ(modelstate.sweep_data.get(1, 1), 2.0e-3);
+
+  // Pullup and POWER clamp sweeps are recorded against the typical supply.
+  read(kSpice2, printed(l), nullptr, aborted, 1, 1, 1);
+  EXPECT_EQ(modelstate.sweep_data.get(0, 0), 10.0);
+  EXPECT_EQ(modelstate.sweep_data.get(0, 1), 5.0);
+}
+
+TEST_F(DcReader, RealNgspiceTableWithPageBreaks) {
+  // ngspice -b output of a 101-point sweep, paged after 55 rows with a form
+  // feed, the head again and its rules; SPICE3 closes it with the CPU line.
+  const std::string real = readfile(TARSEL_TEST_DIR "/models/fixtures/ngspice_dc.out");
+  ASSERT_NE(real.find("\f\nIndex"), std::string::npos);
+  int aborted;
+  read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", nullptr, aborted);
+  EXPECT_EQ(aborted, 0);
+  ASSERT_EQ(modelstate.sweep_points, 101);
+  EXPECT_EQ(modelstate.sweep_data.get(0, 54), 4.0e-1);
+  EXPECT_EQ(modelstate.sweep_data.get(1, 55), 5.0e-4);  // first row after the break
+  EXPECT_EQ(modelstate.sweep_data.get(0, 100), 5.0);
+
+  // As ngspice leaves it, without the CPU line, the table counts as cut off.
+  read(kSpice3, real, nullptr, aborted);
+  EXPECT_EQ(aborted, 1);
+}
+
+TEST_F(DcReader, LongLinesArriveInPieces) {
+  const std::string pad87(87, ' '), pad89(89, ' ');
+  struct row {
+    const char* name;
+    int version;
+    listing l;
+    int aborted;
+    int points;
+  };
+  std::vector<row> cases;
+  {
+    listing l;
+    l.after = pad87 + "ABORT\n";  // "AB" ends the first piece, "ORT" begins the next
+    cases.push_back({"SPICE2 ABORT split across two pieces", kSpice2, l, 0, 3});
+    l.after = pad89 + "ABORT\n";
+    cases.push_back({"SPICE2 ABORT whole in the second piece", kSpice2, l, 1, 3});
+  }
+  {
+    listing l;
+    std::string first = l.rows[1];
+    l.rows[1] = first + std::string(89 - 1 - first.size(), ' ') + "Y continued";
+    cases.push_back({"SPICE2 second piece beginning with Y ends the table", kSpice2, l, 0, 2});
+  }
+  {
+    listing l;
+    l.version = kPspice;
+    l.marker = false;
+    l.before = std::string(85, '*') + " DC TRANSFER CURVES\n";
+    cases.push_back({"PSPICE marker split across two pieces", kPspice, l, 1, 0});
+    l.before = std::string(70, '*') + " DC TRANSFER CURVES\n";
+    cases.push_back({"PSPICE marker inside the first piece", kPspice, l, 0, 3});
+  }
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    int aborted;
+    read(c.version, printed(c.l), nullptr, aborted);
+    EXPECT_EQ(aborted, c.aborted);
+    EXPECT_EQ(modelstate.sweep_points, c.points);
+  }
+}
+
+TEST_F(DcReader, MissingOutputFile) {
+  for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
+    SCOPED_TRACE(version);
+    settings.spice_version = version;
+    writefile("gct1.msg", "no failure here\n");
+    int aborted = 0;
+    testing::internal::CaptureStderr();
+    getspicedata(aborted, 1, 1, 0, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(modelstate.gnd_clamp_points, 0);
+  }
+}
+
+TEST_F(DcReader, CountMismatchAndClampCopies) {
+  int aborted;
+  listing typ;
+  typ.version = kSpice3;
+  read(kSpice3, printed(typ), nullptr, aborted, 1, 1, 0, 2);
+  ASSERT_EQ(aborted, 0);
+  EXPECT_EQ(modelstate.gnd_clamp_points, 3);
+  EXPECT_EQ(modelstate.gnd_clamp_data.get(0, 2), 1.0);
+  EXPECT_EQ(modelstate.gnd_clamp_data.get(1, 2), 2.5e-3);
+
+  listing min = typ;  // the minimum run prints one point more
+  min.rows.push_back("2.0 -4.0e-3");
+  const std::string err = read(kSpice3, printed(min), nullptr, aborted, 2, 0, 0, 2);
+  EXPECT_EQ(err,
+            "tarsel: SPICE job gct1.spi has different number of output points than the \n"
+            "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n"
+            "tarsel: See output file gct1.out for more information.\n");
+  EXPECT_EQ(aborted, 1);
+  EXPECT_EQ(modelstate.jobs_aborted, 1);
+  EXPECT_EQ(modelstate.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
+  EXPECT_EQ(modelstate.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
+  EXPECT_EQ(modelstate.gnd_clamp_points, 3);
+
+  // A maximum run that matches is saved into its row; row 0 stays the typical one.
+  listing max = typ;
+  max.rows = {"9.0 -1.0e-3", "9.0 -2.0e-3", "9.0 -3.0e-3"};
+  read(kSpice3, printed(max), nullptr, aborted, 3, 0, 0, 2);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(modelstate.gnd_clamp_data.get(3, 2), 3.0e-3);
+  EXPECT_EQ(modelstate.gnd_clamp_data.get(0, 2), 1.0);
+
+  // A POWER clamp sweep goes to its own buffer, relative to the supply.
+  read(kHspice, printed(with(kHspice, nullptr)), nullptr, aborted, 1, 1, 1, 3);
+  EXPECT_EQ(modelstate.power_clamp_points, 3);
+  EXPECT_EQ(modelstate.power_clamp_data.get(0, 0), 6.0);
+  EXPECT_EQ(modelstate.gnd_clamp_data.get(0, 0), -1.0);
+}
+
+TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
+  listing l;
+  l.version = kSpice3;
+  l.rows.clear();
+  for (int i = 0; i < 400; ++i) l.rows.push_back(pointrow(i * 0.1, i * 1e-3));
+  int aborted;
+  read(kSpice3, printed(l), nullptr, aborted, 1, 1, 1, 3);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(modelstate.sweep_points, 400);
+  EXPECT_DOUBLE_EQ(modelstate.sweep_data.get(1, 399), -0.399);
+  EXPECT_DOUBLE_EQ(modelstate.power_clamp_data.get(0, 399), 5.0 - 39.9);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The model driver: which pins build a model, the sweep step, and the
+// [Model] header down to [Voltage range]. The phases after the header run
+// their jobs through the replay stand-in with nothing stored, so each job
+// comes back empty; the tests look only at the header.
+#include <filesystem>
+
+#include "jobs_env.h"
+#include "models/model.h"
+#include "models/model_state.h"
+#include "pins/pin_queries.h"
+#include "tarsel/deck_header.h"
+#include "tarsel/fatal.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kBar[] =
+    "|*******************************************************************************\n";
+
+std::string banner(const std::string& name, int blanks) {
+  return std::string(kBar) + "|" + std::string(static_cast<std::size_t>(blanks), ' ') +
+         "MODEL " + name + "\n" + kBar + "|\n";
+}
+
+// The common tail of every header, for a 5.0 V (4.5 / 5.5) supply.
+const std::string kTail =
+    "|\n"
+    "C_comp            5.0pF         5.0pF         5.0pF\n"
+    "|\n" + std::string(kBar) + "|\n"
+    "[Voltage range]   5.000         4.500         5.500\n"
+    "|\n" + std::string(kBar) + "|\n";
+
+class ModelTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    fs::create_directory("replay");
+    path_ = std::make_unique<scoped_env>("PATH", pathwith(kReplayBin));
+    replay_ = std::make_unique<scoped_env>("REPLAY_DIR", dir_ + "/replay");
+    writefile("tarsel.tmp", "* netlist\n");
+    fresh();
+  }
+  // Empty state and the pins every model needs: a 5 V supply, ground, and
+  // the data and enable inputs (NoModel, so they build no model).
+  void fresh() {
+    resetstate();
+    settings.spice_version = 3;
+    power = &addpin("VDD", kPower, "POWER", "vdd");
+    power->vpwr_typ = 5.0f;
+    power->vpwr_min = 4.5f;
+    power->vpwr_max = 5.5f;
+    ground = &addpin("GND", kGnd, "GND", "0");
+    in = &addpin("A", kInput, "IN", "a");
+    en = &addpin("OE", kInput, "IN", "oe");
+    for (pin_entry* p : {in, en}) {
+      p->vil = 0.8f;
+      p->vih = 2.0f;
+      p->no_model = 1;
+    }
+  }
+  void TearDown() override {
+    replay_.reset();
+    path_.reset();
+    TempDirTest::TearDown();
+  }
+  static pin_entry& addpin(const char* name, int type, const char* model, const char* node) {
+    pin_entry p;
+    p.pin = name;
+    p.model_type = type;
+    p.model_name = model;
+    p.signal_name = name;
+    p.spice_node = node;
+    pinstate.pins.push_back(p);
+    return pinstate.pins.back();
+  }
+  // A buffer pin of the given type, wired to the input and enable pins.
+  pin_entry& buffer(const char* name, int type, const char* model) {
+    pin_entry& p = addpin(name, type, model, "pad");
+    if (type != kInput) p.inpin = "A";
+    if (type == kIO || type == kThreeState) p.enable = "OE";
+    return p;
+  }
+  // Runs addmodels with standard error captured.
+  std::string models(std::string* err = nullptr) {
+    testing::internal::CaptureStderr();
+    std::string out = capture([](FILE* f) { addmodels(f, 1); });
+    std::string e = testing::internal::GetCapturedStderr();
+    if (err) *err = e;
+    return out;
+  }
+  static std::string head(const std::string& out, std::size_t n) { return out.substr(0, n); }
+
+  pin_entry *power = nullptr, *ground = nullptr, *in = nullptr, *en = nullptr;
+  std::unique_ptr<scoped_env> path_, replay_;
+};
+
+TEST_F(ModelTest, HeaderOfAnIOModel) {
+  pin_entry& p = buffer("12", kIO, "DRV1");
+  in->polarity = 1;
+  en->polarity = 0;
+  p.Vinh = "2.0\n";
+  p.Vinl = "0.8\n";
+  const std::string expected = banner("DRV1", 34) +
+                               "[Model]\t\tDRV1\n"
+                               "Model_type\tI/O\n"
+                               "Polarity\tInverting\n"
+                               "Enable\t\tActive-High\n"
+                               "Vinh 2.0\n"
+                               "Vinl 0.8\n" +
+                               kTail;
+  std::string out = models();
+  EXPECT_EQ(head(out, expected.size()), expected);
+  EXPECT_EQ(modelstate.ground_pin, ground);
+  EXPECT_EQ(modelstate.power_pin, power);
+  EXPECT_EQ(modelstate.input_pin, in);
+  EXPECT_EQ(modelstate.enable_pin, en);
+  EXPECT_FLOAT_EQ(modelstate.sweep_step, 0.1f);
+  EXPECT_EQ(modelstate.models_written, 1);
+}
+
+TEST_F(ModelTest, BannerCentresTheName) {
+  struct row {
+    std::size_t len;
+    int blanks;
+  } rows[] = {{1, 36}, {4, 34}, {5, 34}, {6, 33}, {71, 1}, {72, 0}, {73, 0}, {80, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.len);
+    fresh();
+    const std::string name(r.len, 'M');
+    buffer("1", kInput, name.c_str());
+    std::string expected = banner(name, r.blanks) + "[Model]\t\t" + name + "\n";
+    EXPECT_EQ(head(models(), expected.size()), expected);
+  }
+}
+
+TEST_F(ModelTest, PolarityAndEnableLines) {
+  struct row {
+    const char* what;
+    int type;
+    int show_polarity, in_polarity;
+    int show_enable, en_polarity;
+    const char* lines;  // between Model_type and the Vinh/Vinl lines
+  } rows[] = {
+      {"Output, inverting input", kOutput, 1, 1, 1, 0, "Polarity\tInverting\n"},
+      {"Output, non-inverting input", kOutput, 1, 0, 1, 1, "Polarity\tNon-Inverting\n"},
+      {"Output, NoPolarity", kOutput, 0, 1, 1, 1, ""},
+      {"Output, deck's own Polarity line", kOutput, 2, 0, 1, 0, "Polarity  Inverting\n"},
+      {"3-state, enable active high", kThreeState, 1, 0, 1, 0,
+       "Polarity\tNon-Inverting\nEnable\t\tActive-High\n"},
+      {"I/O, enable active low", kIO, 1, 0, 1, 1,
+       "Polarity\tNon-Inverting\nEnable\t\tActive-Low\n"},
+      {"I/O, NoEnable", kIO, 1, 1, 0, 1, "Polarity\tInverting\n"},
+      {"3-state, deck's own Enable line", kThreeState, 0, 0, 2, 0, "Enable  Active-Low\n"},
+      {"Open_drain: polarity, never an enable line", kOpenDrain, 1, 1, 1, 1,
+       "Polarity\tInverting\n"},
+      {"Input: neither", kInput, 1, 1, 1, 1, ""},
+  };
+  static const char* const kTypes[] = {"", "Input", "Output", "I/O", "3-state", "Open_drain"};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fresh();
+    pin_entry& p = buffer("1", r.type, "M");
+    p.show_polarity = r.show_polarity;
+    p.polartext = "Polarity  Inverting\n";
+    p.show_enable = r.show_enable;
+    p.enabletext = "Enable  Active-Low\n";
+    in->polarity = r.in_polarity;
+    en->polarity = r.en_polarity;
+    if (r.type == kOutput) p.Vinh = "2.2\n";  // written for driving models too
+    const std::string expected = banner("M", 36) + "[Model]\t\tM\n" + "Model_type\t" +
+                                 kTypes[r.type] + "\n" + r.lines +
+                                 (r.type == kOutput ? "Vinh 2.2\n" : "") + kTail;
+    EXPECT_EQ(head(models(), expected.size()), expected);
+    EXPECT_EQ(modelstate.input_pin, r.type == kInput ? nullptr : in);
+    EXPECT_EQ(modelstate.enable_pin,
+              r.type == kIO || r.type == kThreeState ? en : nullptr);
+  }
+}
+
+TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
+  struct row {
+    float typ, gnd;
+    float step;  // 0: the span is refused
+  } rows[] = {
+      {5.0f, 0.0f, 0.1f}, {5.1f, 0.0f, 0.2f}, {6.0f, 0.0f, 0.2f}, {10.0f, 0.0f, 0.2f},
+      {20.0f, 0.0f, 0.5f}, {25.0f, 0.0f, 0.5f}, {26.0f, 0.0f, 0.0f}, {6.0f, 1.0f, 0.1f},
+      {3.3f, -1.0f, 0.1f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.typ) + " V over " + std::to_string(r.gnd) + " V");
+    fresh();
+    power->vpwr_typ = r.typ;
+    ground->vil = r.gnd;
+    buffer("1", kInput, "M");
+    std::string out, err;
+    if (r.step == 0.0f) {
+      testing::internal::CaptureStderr();
+      EXPECT_THROW(out = capture([](FILE* f) { addmodels(f, 1); }), fatal_error);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "Voltage range (75 Volts) exceeded. Exiting.\n");
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(modelstate.models_written, 0);
+    } else {
+      out = models();
+      EXPECT_FLOAT_EQ(modelstate.sweep_step, r.step);
+    }
+  }
+}
+
+TEST_F(ModelTest, FatalSweepStepWritesNothingOfTheModel) {
+  power->vpwr_typ = 26.0f;
+  buffer("1", kInput, "M");
+  FILE* f = std::tmpfile();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(addmodels(f, 1), fatal_error);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::ftell(f), 0);
+  std::fclose(f);
+}
+
+TEST_F(ModelTest, OnlyTheFirstPinOfAModelBuildsIt) {
+  pin_entry& first = buffer("1", kOutput, "DRV");
+  pin_entry& second = buffer("2", kOutput, "DRV");
+  second.c_comp = "           9.0pF         9.0pF         9.0pF\n";
+  second.Vinh = "3.0\n";
+  second.show_polarity = 0;
+  in->polarity = 1;
+  (void)first;
+  std::string out = models();
+  EXPECT_EQ(out.find("[Model]"), out.rfind("[Model]"));
+  EXPECT_EQ(out.find("9.0pF"), std::string::npos);
+  EXPECT_EQ(out.find("Vinh"), std::string::npos);
+  EXPECT_NE(out.find("Polarity\tInverting\n"), std::string::npos);
+  EXPECT_EQ(modelstate.models_written, 1);
+}
+
+TEST_F(ModelTest, NoModelOnTheFirstPinSuppressesTheModel) {
+  buffer("1", kOutput, "DRV").no_model = 1;
+  buffer("2", kOutput, "DRV");
+  buffer("3", kInput, "RCV");
+  std::string out = models();
+  EXPECT_EQ(out.find("DRV"), std::string::npos);
+  EXPECT_NE(out.find("[Model]\t\tRCV\n"), std::string::npos);
+  EXPECT_EQ(modelstate.models_written, 1);
+  EXPECT_EQ(pinstate.models, (std::list<std::string>{"IN", "DRV", "RCV"}));
+}
+
+TEST_F(ModelTest, SupplyPinsNeverBuildAModel) {
+  addpin("NC1", kNC, "NC", "");
+  EXPECT_EQ(models(), "");  // the NoModel inputs register "IN" and stop there
+  EXPECT_EQ(pinstate.models, (std::list<std::string>{"IN"}));
+}
+
+TEST_F(ModelTest, VoltageRangeShowsTheSupplyAsGiven) {
+  power->vpwr_min = 0.0f;  // a POWER line with only the typical voltage
+  power->vpwr_max = 0.0f;
+  power->vpwr_typ = 3.3f;
+  ground->vil = 0.5f;  // not subtracted
+  buffer("1", kInput, "M");
+  std::string out = models();
+  EXPECT_NE(out.find("[Voltage range]   3.300         0.000         0.000\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(ModelTest, MissingInputPinEndsTheRunAfterModelType) {
+  buffer("1", kOutput, "M").inpin = "NOPE";
+  std::string out;
+  FILE* f = std::tmpfile();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(addmodels(f, 1), fatal_error);
+  testing::internal::GetCapturedStderr();
+  std::fflush(f);
+  std::rewind(f);
+  int c;
+  while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char>(c));
+  std::fclose(f);
+  EXPECT_EQ(out, banner("M", 36) + "[Model]\t\tM\nModel_type\tOutput\n");
+}
+
+TEST_F(ModelTest, MissingGroundPinWritesNothing) {
+  pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == kGnd; });
+  buffer("1", kInput, "M");
+  FILE* f = std::tmpfile();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(addmodels(f, 1), fatal_error);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::ftell(f), 0);
+  std::fclose(f);
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// The pin list reader: type line formats, NC entries, per-pin keyword lines,
+// the pin table rows, the failure messages with their dumps, and the
+// refusals of texts and numbers the records cannot hold.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pin_fixture.h"
+
+namespace {
+
+const std::string kBar(60, '*');
+
+/* ============================ Type lines ============================ */
+
+struct type_case {
+  const char* name;
+  const char* type_line;
+  int model_type;
+  const char* node;
+  int polarity;
+  float vil, vih, typ, min, max;
+  double ramp_sim_time;
+  const char* inpin;
+  const char* enable;
+};
+
+TEST_F(PinTest, TypeLinesSetTheirFields) {
+  const type_case cases[] = {
+      {"Input", "Input in3 0 0.8 2.0\n", kInput, "in3", 0, 0.8f, 2.0f, 0, 0, 0, 0, "", ""},
+      {"%d stops at the point, %f takes the rest", "Input in3 1.5 2.0\n", kInput, "in3", 1,
+       0.5f, 2.0f, 0, 0, 0, 0, "", ""},
+      {"any word beginning In, extra words ignored", "Inv n 1 0.8 2.0 x y\n", kInput, "n", 1,
+       0.8f, 2.0f, 0, 0, 0, 0, "", ""},
+      {"Output", "Output out4 1e-8 3\n", kOutput, "out4", 0, 0, 0, 0, 0, 0, 1e-8, "3", ""},
+      {"I/O", "I/O io 2e-8 3 4 1 0.8 2.0\n", kIO, "io", 1, 0.8f, 2.0f, 0, 0, 0, 2e-8, "3",
+       "4"},
+      {"3-state", "3-state t 1e-8 3 4\n", kThreeState, "t", 0, 0, 0, 0, 0, 0, 1e-8, "3", "4"},
+      {"Open_drain", "Open_drain od 5e-9 3\n", kOpenDrain, "od", 0, 0, 0, 0, 0, 0, 5e-9, "3",
+       ""},
+      {"POWER with all three", "POWER vdd 5.0 4.5 5.5\n", kPower, "vdd", 0, 0, 0, 5.0f, 4.5f,
+       5.5f, 0, "", ""},
+      {"POWER with its typical only", "PWR vdd 3.3\n", kPower, "vdd", 0, 0, 0, 3.3f, 0, 0, 0,
+       "", ""},
+      {"GND with a level", "GND gnd -0.5\n", kGnd, "gnd", 0, -0.5f, 0, 0, 0, 0, 0, "", ""},
+      {"GND with its node only", "Ground 0\n", kGnd, "0", 0, 0, 0, 0, 0, 0, 0, "", ""},
+      {"any word beginning N is NC", "Nothing here\n", kNC, "", 0, 0, 0, 0, 0, 0, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetstate();
+    pin_entry& p = addpin("1 SIG mod 1m 2n 3p\n", c.type_line);
+    EXPECT_EQ(p.model_type, c.model_type);
+    EXPECT_EQ(p.spice_node, c.node);
+    EXPECT_EQ(p.polarity, c.polarity);
+    EXPECT_EQ(p.vil, c.vil);
+    EXPECT_EQ(p.vih, c.vih);
+    EXPECT_EQ(p.vpwr_typ, c.typ);
+    EXPECT_EQ(p.vpwr_min, c.min);
+    EXPECT_EQ(p.vpwr_max, c.max);
+    EXPECT_EQ(p.ramp_sim_time, c.ramp_sim_time);
+    EXPECT_EQ(p.inpin, c.inpin);
+    EXPECT_EQ(p.enable, c.enable);
+    EXPECT_EQ(p.pin, "1");
+    EXPECT_EQ(p.C_pin, "3p");
+    EXPECT_EQ(&pinstate.pins.back(), &p);
+  }
+}
+
+TEST_F(PinTest, PinLineOptionalWordsAndDefaults) {
+  pin_entry& p = addpin("7 SIG mod 0.1\n", "NC");
+  EXPECT_EQ(p.R_pin, "0.1");
+  EXPECT_EQ(p.L_pin, "");
+  EXPECT_EQ(p.C_pin, "");
+  EXPECT_EQ(p.show_polarity, 1);
+  EXPECT_EQ(p.show_enable, 1);
+  EXPECT_EQ(p.c_comp, "           5.0pF         5.0pF         5.0pF\n");
+  for (double t : {p.trt, p.trn, p.trx, p.tft, p.tfn, p.tfx}) EXPECT_EQ(t, 1e-10);
+}
+
+TEST_F(PinTest, TypeLinesWithTooFewConversions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Input in3 0 0.8\n", "Input"},
+      {"Input in3 x 0.8 2.0\n", "Input"},
+      {"Output out 1e-8\n", "Output"},
+      {"I/O io 1e-8 3 4 1 0.8\n", "I/O"},
+      {"3-state t 1e-8 3\n", "3-state"},
+      {"Open_drain od x 3\n", "Open_drain"},
+      {"POWER vdd\n", "POWER"},
+      {"GND\n", "GND"},
+  };
+  for (const auto& [line, type] : cases) {
+    SCOPED_TRACE(line);
+    resetstate();
+    bool ended = false;
+    std::string err = stderr_of([&] { addpin("1 S m\n", line); }, &ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(err, std::string("tarsel: Apparent syntax error in input file. Pin type was ") +
+                       type + ".\n");  // and no dump
+  }
+}
+
+/* ============================ The walk ============================ */
+
+TEST_F(PinTest, PinListWritesRowsAndStopsAfterEndpin) {
+  const std::string deck =
+      "*1 VDD POWER\n"
+      "*POWER vdd 5.0 4.5 5.5\n"
+      "*8 NC NC\n"              // NC entry: " NC " anywhere, row written at once
+      "**x y z\n"               // after an NC entry: the next pin line
+      "*Input a 0 0.8 2.0\n"
+      "*5 SIG NC\n"             // NC last with no blank after it: a pin line
+      "*GND 0\n"
+      "** a remark\n"
+      "*6 HID hidden\n"
+      "*Output o6 1e-8 5\n"
+      "**NoModel\n"
+      "*[Endpin] rest of the line\n"
+      "netlist\n";
+  pin_run r = readpins(deck);
+  ASSERT_FALSE(r.fatal) << r.err;
+  EXPECT_EQ(r.out, "1 VDD POWER\n8 NC NC\n*x y z\n5 SIG NC\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.rest, "netlist\n");
+  ASSERT_EQ(pinstate.pins.size(), 5u);
+  auto it = pinstate.pins.begin();
+  EXPECT_EQ((it++)->model_type, kPower);
+  EXPECT_EQ(it->model_type, kNC);
+  EXPECT_EQ((it++)->spice_node, "");
+  EXPECT_EQ(it->pin, "*x");
+  EXPECT_EQ((it++)->model_type, kInput);
+  EXPECT_EQ(it->model_name, "NC");
+  EXPECT_EQ((it++)->model_type, kGnd);
+  EXPECT_EQ(it->no_model, 1);
+}
+
+/* ======================== Per-pin keyword lines ======================== */
+
+struct keyword_case {
+  const char* line;
+  std::function<void(const pin_entry&)> check;
+};
+
+TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
+  const std::string def = pin_entry{}.c_comp;
+  const keyword_case cases[] = {
+      {"**C_comp 3.0pF 2.5pF 3.5pF\n",
+       [](const pin_entry& p) { EXPECT_EQ(p.c_comp, " 3.0pF 2.5pF 3.5pF\n"); }},
+      {"**C_comp\t\n", [](const pin_entry& p) { EXPECT_EQ(p.c_comp, "\t\n"); }},  // 8: enough
+      {"**C_comp\n", [&](const pin_entry& p) { EXPECT_EQ(p.c_comp, def); }},      // 7: no change
+      {"**C_comp 1pF Vinh NoModel\n",  // the first keyword decides
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.c_comp, " 1pF Vinh NoModel\n");
+         EXPECT_EQ(p.Vinh, "");
+         EXPECT_EQ(p.no_model, 0);
+       }},
+      {"**Vinh 2.0V\n", [](const pin_entry& p) { EXPECT_EQ(p.Vinh, " 2.0V\n"); }},
+      {"**Vinh\n", [](const pin_entry& p) { EXPECT_EQ(p.Vinh, ""); }},
+      {"**Vinl 0.8V\n", [](const pin_entry& p) { EXPECT_EQ(p.Vinl, " 0.8V\n"); }},
+      {"**NoEnable\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.show_enable, 0);
+         EXPECT_EQ(p.enabletext, "");
+       }},
+      {"**Enable Active-Low\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.show_enable, 2);
+         EXPECT_EQ(p.enabletext, "Enable Active-Low\n");
+       }},
+      {"**NoPolarity\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.show_polarity, 0);
+         EXPECT_EQ(p.polartext, "");
+       }},
+      {"** Polarity Inverting\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.show_polarity, 2);
+         EXPECT_EQ(p.polartext, "Polarity Inverting\n");
+       }},
+      {"**NoModel\n", [](const pin_entry& p) { EXPECT_EQ(p.no_model, 1); }},
+      {"**Input_ramp_typ 0.1 3.2 1e-9 2e-9\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.vilrt, 0.1f);
+         EXPECT_EQ(p.vihrt, 3.2f);
+         EXPECT_EQ(p.trt, 1e-9);
+         EXPECT_EQ(p.tft, 2e-9);
+         EXPECT_EQ(p.trn, 1e-10);
+       }},
+      {"**Input_ramp_min 0.2 3.0 3e-9 4e-9\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.vilrn, 0.2f);
+         EXPECT_EQ(p.vihrn, 3.0f);
+         EXPECT_EQ(p.trn, 3e-9);
+         EXPECT_EQ(p.tfn, 4e-9);
+       }},
+      {"**Input_ramp_max 0 3.6 5e-10 6e-10\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.vihrx, 3.6f);
+         EXPECT_EQ(p.trx, 5e-10);
+         EXPECT_EQ(p.tfx, 6e-10);
+       }},
+      {"**no keyword here\n",
+       [&](const pin_entry& p) {
+         EXPECT_EQ(p.c_comp, def);
+         EXPECT_EQ(p.show_enable, 1);
+         EXPECT_EQ(p.show_polarity, 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    resetstate();
+    pin_run r = readpins(std::string("*1 S m\n*Input i 0 0.8 2.0\n") + c.line + "*[Endpin]\n");
+    ASSERT_FALSE(r.fatal) << r.err;
+    ASSERT_EQ(pinstate.pins.size(), 1u);
+    c.check(pinstate.pins.front());
+  }
+}
+
+TEST_F(PinTest, PrintPinListDumpsTheListReadSoFar) {
+  pin_run r = readpins("*1 S m\n*Input i 0 0.8 2.0\n**PrintPinList\n*2 T n\n*GND 0\n*[Endpin]\n");
+  ASSERT_FALSE(r.fatal);
+  EXPECT_NE(r.err.find("pin 1\n"), std::string::npos);
+  EXPECT_EQ(r.err.find("pin 2\n"), std::string::npos);
+  EXPECT_EQ(r.err.substr(r.err.size() - 61), kBar + "\n");
+}
+
+/* ========================= The failure rows ========================= */
+
+struct failure_case {
+  const char* name;
+  std::string deck;
+  std::string message;  // after the dump
+};
+
+TEST_F(PinTest, FailureRowsDumpThenReport) {
+  const std::string cant = "tarsel: (addpinlist) Error in pin list. Can't figure it out.\n";
+  const std::string pins = "*1 A b\n*Input i 0 1 2\n";
+  const failure_case cases[] = {
+      {"end of input right after [Pin]", "",
+       "tarsel: (addpinlist) [Endpin] statement missing in input file\n"},
+      {"end of input after an NC line", "*8 NC NC\n", cant},
+      {"end of input where a type line is due", "*1 A b\n", cant},
+      {"end of input after a type line", pins, cant},
+      {"end of input after a keyword line", pins + "** remark\n", cant},
+      {"[Endpin] in place of a type line", "*1 A b\n*[Endpin]\n",
+       "tarsel: (addpinlist) Error in pin list. Probably missing second line on an odd number "
+       "of pins.\n"},
+      {"Input_ramp line short of a number", pins + "**Input_ramp_typ 0 3.3 1e-9\n*[Endpin]\n",
+       "tarsel: (addpinlist) Error in pin list. Problem line follows:\n"
+       "**Input_ramp_typ 0 3.3 1e-9\n\n"},
+      {"type word matching no test", "*1 A b\n*input i 0 1 2\n*[Endpin]\n",
+       "tarsel: (addpin)  unknown model type specified\n"
+       "tarsel: offending input lines follow:\n1 A b\n\ninput i 0 1 2\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetstate();
+    pin_run r = readpins(c.deck);
+    EXPECT_TRUE(r.fatal);
+    EXPECT_EQ(r.err, dumptext() + c.message);
+  }
+}
+
+TEST_F(PinTest, FailureDumpHoldsTheRecordJustAppended) {
+  pin_run r = readpins("*1 A b\n*input i 0 1 2\n*[Endpin]\n");
+  ASSERT_TRUE(r.fatal);
+  EXPECT_EQ(r.err.find("pin 1\nspice_node \nsignal_name A\nmodel_name b\n"), 183u);
+  EXPECT_NE(r.err.find("model_type 0\n"), std::string::npos);
+}
+
+/* ============================ Refusals ============================ */
+
+struct refusal_case {
+  const char* name;
+  std::string deck;
+  std::string message;  // "" when the deck is accepted
+};
+
+TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
+  const std::string s19(19, 's'), s20(20, 's');
+  const std::string head = "*1 S m\n*Input i 0 0.8 2.0\n";
+  auto kw = [&](const std::string& line) { return head + line + "*[Endpin]\n"; };
+  const std::string c81 = std::string(80, 'c') + "\n";
+  const std::string e49 = "Enable " + std::string(41, 'e') + "\n";
+  const std::string p50 = "Polarity " + std::string(40, 'p') + "\n";
+  const std::string longline = "*" + std::string(300, 'x') + "\n";
+  const std::string fits = "**" + std::string(252, 'r') + "\n";  // 255 with the newline
+  const refusal_case cases[] = {
+      {"pin name of 5", "*12345 S m\n*GND 0\n*[Endpin]\n", ""},
+      {"pin name of 6", "*123456 S m\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) pin name longer than 5 characters:\n123456 S m\n"},
+      {"signal name of 19", "*1 " + s19 + " m\n*GND 0\n*[Endpin]\n", ""},
+      {"signal name of 20", "*1 " + s20 + " m\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) signal name longer than 19 characters:\n1 " + s20 + " m\n"},
+      {"model name of 20", "*1 S " + s20 + "\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) model name longer than 19 characters:\n1 S " + s20 + "\n"},
+      {"R_pin of 20", "*1 S m " + s20 + "\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) R_pin longer than 19 characters:\n1 S m " + s20 + "\n"},
+      {"C_pin of 20", "*1 S m 1 2 " + s20 + "\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) C_pin longer than 19 characters:\n1 S m 1 2 " + s20 + "\n"},
+      {"inpin of 6", "*1 S m\n*Output o 1e-8 123456\n*[Endpin]\n",
+       "tarsel: (addpin) inpin name longer than 5 characters:\nOutput o 1e-8 123456\n"},
+      {"enable of 6", "*1 S m\n*3-state o 1e-8 1 123456\n*[Endpin]\n",
+       "tarsel: (addpin) enable pin name longer than 5 characters:\n3-state o 1e-8 1 123456\n"},
+      {"C_comp text of 81", kw("**C_comp" + c81), ""},
+      {"C_comp text of 82", kw("**C_comp " + c81),
+       "tarsel: (addpinlist) C_comp text longer than 81 characters:\n**C_comp " + c81},
+      {"Vinh text of 20", kw("**Vinh " + s19 + "\n"),
+       "tarsel: (addpinlist) Vinh text longer than 19 characters:\n**Vinh " + s19 + "\n"},
+      {"Vinl text of 19", kw("**Vinl" + s19.substr(1) + "\n"), ""},
+      {"Enable text of 49", kw("**" + e49), ""},
+      {"Polarity text of 50", kw("**" + p50),
+       "tarsel: (addpinlist) Polarity text longer than 49 characters:\n**" + p50},
+      {"pin line of two words", "*1 S\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) Pin line needs a pin name, a signal name and a model name. Problem "
+       "line follows:\n1 S\n"},
+      {"blank line", head + "\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) Pin line needs a pin name, a signal name and a model name. Problem "
+       "line follows:\n\n"},
+      {"pin name with a slash", "*../x S m\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) pin name holds a '/' or a control character, which no job file name "
+       "may hold:\n../x S m\n"},
+      {"pin name with a control character", "*a\x1b S m\n*GND 0\n*[Endpin]\n",
+       "tarsel: (addpin) pin name holds a '/' or a control character, which no job file name "
+       "may hold:\na\x1b S m\n"},
+      {"shell characters and dots are harmless in a file name",
+       "*$(x) S m\n*GND 0\n*;a|b S n\n*GND 0\n*.. S o\n*GND 0\n*[Endpin]\n", ""},
+      {"nan level", "*1 S m\n*Input i 0 nan 2.0\n*[Endpin]\n",
+       "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
+       "follows:\nInput i 0 nan 2.0\n"},
+      {"inf level", "*1 S m\n*I/O i 1e-8 1 1 0 0.8 inf\n*[Endpin]\n",
+       "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
+       "follows:\nI/O i 1e-8 1 1 0 0.8 inf\n"},
+      {"run length beyond a double", "*1 S m\n*Output o 1e400 1\n*[Endpin]\n",
+       "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
+       "follows:\nOutput o 1e400 1\n"},
+      {"supply beyond a float", "*1 S m\n*POWER v 5 4.5 1e39\n*[Endpin]\n",
+       "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
+       "follows:\nPOWER v 5 4.5 1e39\n"},
+      {"ground at minus infinity", "*1 S m\n*GND g -inf\n*[Endpin]\n",
+       "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
+       "follows:\nGND g -inf\n"},
+      {"nan input ramp", kw("**Input_ramp_max 0 3 nan 1e-9\n"),
+       "tarsel: (addpinlist) Number is nan, inf or out of range for pin 1. Problem line "
+       "follows:\n**Input_ramp_max 0 3 nan 1e-9\n"},
+      {"minus zero is a number", "*1 S m\n*GND g -0\n*[Endpin]\n", ""},
+      {"line of 255 characters", kw(fits), ""},
+      {"line over 255 characters", head + longline + "*[Endpin]\n",
+       "tarsel: (addpinlist) Pin list line longer than 255 characters. It begins:\n" +
+           longline.substr(0, 255) + "\n"},
+      {"line with a NUL byte", head + std::string("**Vinh 2\0V\n", 11) + "*[Endpin]\n",
+       "tarsel: (addpinlist) Pin list line holds a NUL character. It begins:\n**Vinh 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetstate();
+    pin_run r = readpins(c.deck);
+    EXPECT_EQ(r.fatal, !c.message.empty());
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+TEST_F(PinTest, NodeNamesFitUpTo255Characters) {
+  const std::string node(255, 'n');
+  EXPECT_EQ(addpin("1 S m\n", ("GND " + node + "\n").c_str()).spice_node, node);
+  bool ended = false;
+  std::string err = stderr_of([&] { addpin("2 S m\n", ("GND " + node + "n\n").c_str()); },
+                              &ended);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(err.rfind("tarsel: (addpin) SPICE node longer than 255 characters:\n", 0), 0u);
+}
+
+}  // namespace

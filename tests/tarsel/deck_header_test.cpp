@@ -1,0 +1,326 @@
+// The deck header reader and the IBIS file header it writes.
+#include <cstring>
+#include <string>
+
+#include "tarsel/deck_header.h"
+#include "tarsel/fatal.h"
+#include "tarsel/ibis_header.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kBar = "|" + std::string(79, '*') + "\n";
+
+const std::string kDefaultPackage =
+    "[Package]\n"
+    "| These are default values which must be edited by the user for now....\n"
+    "| variable            typ              min              max\n"
+    "R_pkg                 0.0m             0.0m             0.0m\n"
+    "L_pkg                 0.0nH            0.0nH            0.0nH\n"
+    "C_pkg                 0.0pF            0.0pF            0.0pF\n";
+
+// The four positional lines of a CMOS deck for device D.
+const std::string kTop = "*Maker\n*D\n*\n*CMOS\n";
+const std::string kPinLine = "*[Pin] signal_name model_name R_pin L_pin C_pin\n";
+
+struct header_run {
+  int code = 0;
+  bool fatal = false;  // addheader ended the run
+  std::string out;   // IBIS text, [Date] line masked
+  std::string err;   // standard error
+  std::string rest;  // what the reader left unread
+  std::string date;  // the [Date] text
+};
+
+// The [Date] line's text after the tabs, replaced by "-".
+std::string maskdate(std::string s, std::string* date = nullptr) {
+  std::size_t at = s.find("\n[Date]\t\t");
+  if (at == std::string::npos) return s;
+  at += 9;
+  std::size_t end = s.find('\n', at);
+  if (date) *date = s.substr(at, end - at);
+  return s.replace(at, end - at, "-");
+}
+
+// Runs addheader on deck; the output file name is out_name.
+header_run runheader(const std::string& deck, const char* out_name = "out.ibs") {
+  header_run r;
+  FILE* in = std::tmpfile();
+  std::fputs(deck.c_str(), in);
+  std::rewind(in);
+  ::testing::internal::CaptureStderr();
+  r.out = capture([&](FILE* out) {
+    try {
+      r.code = addheader(in, out, out_name);
+    } catch (const fatal_error&) {
+      r.fatal = true;
+    }
+  });
+  r.out = maskdate(r.out, &r.date);
+  r.err = ::testing::internal::GetCapturedStderr();
+  int c;
+  while ((c = std::fgetc(in)) != EOF) r.rest.push_back(static_cast<char>(c));
+  std::fclose(in);
+  return r;
+}
+
+class DeckHeader : public ::testing::Test {
+ protected:
+  void SetUp() override { resetstate(); }
+  void TearDown() override { resetstate(); }
+};
+
+}  // namespace
+
+TEST_F(DeckHeader, EverySectionKindInOddOrder) {
+  const std::string deck =
+      "*Odd Order Inc.\n"
+      "*  ODD1\n"
+      "*line three is never searched: [Pin]\n"
+      "*CMOS\n"
+      "*no keyword here: ignored\n"
+      "*[Disclaimer] Use at your own risk.\n"
+      "*disclaimer line 2\n"
+      "*[Package]\n"
+      "*R_pkg 1m 1m 1m\n"
+      "*[Notes] first note\n"
+      "*1 VDD POWER\n"
+      "*.END\n"
+      "*[Iterate] ends the notes\n"
+      "*[File Rev] 0.9\n"
+      "*[Source] lab bench\n"
+      "*source line 2\n"
+      "*[Clamp_Tolerance] 2.5e-9\n"
+      "*[Notes] second note\n"
+      "*[File Rev]\t 1.2\n"
+      "*[Spice] HSPICE\n" +
+      kPinLine + "*1 after pin\n";
+  header_run r = runheader(deck);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            kBar + "|" + std::string(20, ' ') + "* out.ibs * IBIS 1.1 Model for   ODD1\n" +
+                kBar + "|\n"
+                "[IBIS Ver]\t1.1\n"
+                "[Comment char]\t|_char\n"
+                "[File name]\tout.ibs\n"
+                "[Date]\t\t-\n"
+                "[File Rev]\t1.2\n"
+                "[Source] tarsel Version 1.0 SPICE to IBIS converter\n"
+                "         lab bench\n"
+                "source line 2\n"
+                "[Notes] first note\n"
+                "1 VDD POWER\n"
+                ".END\n"
+                "[Notes] second note\n"
+                "[Disclaimer] Use at your own risk.\n"
+                "disclaimer line 2\n"
+                "|\n" +
+                kBar + "|" + std::string(30, ' ') + "COMPONENT:   ODD1\n" + kBar +
+                "|\n"
+                "[Component]\t  ODD1\n"
+                "[Manufacturer]\tOdd Order Inc.\n"
+                "[Package]\n"
+                "R_pkg 1m 1m 1m\n"
+                "|\n" +
+                kBar + "|\n" + "[Pin] signal_name model_name R_pin L_pin C_pin\n");
+  EXPECT_EQ(r.err, "tarsel: Specified simulator: PSPICE.\n");
+  EXPECT_EQ(r.rest, "*1 after pin\n");
+  EXPECT_EQ(settings.spice_version, 4);
+  EXPECT_EQ(settings.iterate, 1);
+  EXPECT_DOUBLE_EQ(settings.clamp_tolerance, 2.5e-9);
+}
+
+TEST_F(DeckHeader, DateLineInCalendarForm) {
+  // "Tue Dec 22 03:48:02 2026": letters, digits and blanks in fixed places.
+  const std::string date = runheader(kTop + kPinLine).date;
+  const std::string shape = "Aaa Aaa 09 99:99:99 9999";
+  ASSERT_EQ(date.size(), shape.size()) << date;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    SCOPED_TRACE(i);
+    char c = date[i];
+    switch (shape[i]) {
+      case 'A': EXPECT_TRUE(c >= 'A' && c <= 'Z'); break;
+      case 'a': EXPECT_TRUE(c >= 'a' && c <= 'z'); break;
+      case '0': EXPECT_TRUE(c == ' ' || (c >= '0' && c <= '3')); break;
+      case '9': EXPECT_TRUE(c >= '0' && c <= '9'); break;
+      default: EXPECT_EQ(c, shape[i]);
+    }
+  }
+}
+
+TEST_F(DeckHeader, TechnologyCodeFromFirstCharacter) {
+  struct row {
+    const char* line;
+    int code;
+  } rows[] = {
+      {"*CMOS\n", 1},    {"*cmos\n", 1}, {"*BIPOLAR\n", 2}, {"*b\n", 2},
+      {"* CMOS\n", -2},  // the blank is the first character
+      {"*NMOS\n", -2},   {"*\n", -2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader("*Maker\n*D\n*\n" + std::string(r.line) + kPinLine);
+    EXPECT_EQ(h.code, r.code);
+    // The whole header is written whatever the technology.
+    EXPECT_NE(h.out.find("[Pin] signal_name"), std::string::npos);
+  }
+}
+
+TEST_F(DeckHeader, SpiceLineChoosesByFirstOfTwoThreePH) {
+  struct row {
+    const char* line;
+    int version;
+    const char* message;
+  } rows[] = {
+      {"*[Spice] 3\n", 3, "tarsel: Specified simulator: Berkeley SPICE 3.\n"},
+      {"*[Spice] spice3 then 2\n", 2, "tarsel: Default simulator: Berkeley SPICE 2.\n"},
+      {"*[Spice] HSPICE\n", 4, "tarsel: Specified simulator: PSPICE.\n"},  // holds a P
+      {"*[Spice] H\n", 5, "tarsel: Specified simulator: HSPICE.\n"},
+      {"*[Spice] PSpice\n", 4, "tarsel: Specified simulator: PSPICE.\n"},
+      {"2[Spice] H\n", 2, "tarsel: Default simulator: Berkeley SPICE 2.\n"},  // in the marker
+      {"*[Spice] [File Rev] 3\n", 3, "tarsel: Specified simulator: Berkeley SPICE 3.\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_EQ(h.code, 1);
+    EXPECT_EQ(settings.spice_version, r.version);
+    EXPECT_EQ(h.err, r.message);
+    EXPECT_NE(h.out.find("[File Rev]\t0.0\n"), std::string::npos);  // a simulator line only
+  }
+}
+
+TEST_F(DeckHeader, IllegalSpiceLineStopsBeforeAnyOutput) {
+  header_run h = runheader(kTop + "*[Spice] hspice\n" + kPinLine);
+  EXPECT_EQ(h.code, -1);
+  EXPECT_EQ(h.out, "");
+  EXPECT_EQ(h.err, "tarsel (addheader) Illegal SPICE version specified.\n");
+}
+
+TEST_F(DeckHeader, ClampToleranceNeedsANumber) {
+  struct row {
+    const char* line;
+    double value;
+  } rows[] = {
+      {"*[Clamp_Tolerance] 2.5e-9\n", 2.5e-9},
+      {"*[Clamp_Tolerance]3E-7 A\n", 3e-7},
+      {"*[Clamp_Tolerance] none\n", 1e-6},
+      {"*[Clamp_Tolerance]\n", 1e-6},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    runheader(kTop + r.line + kPinLine);
+    EXPECT_DOUBLE_EQ(settings.clamp_tolerance, r.value);
+  }
+}
+
+TEST_F(DeckHeader, RevisionLine) {
+  const std::string fifty(50, 'r');
+  struct row {
+    std::string line;
+    std::string written;
+  } rows[] = {
+      {"*[File Rev]\t  2.1\n", "[File Rev]\t2.1\n"},
+      {"*[File Rev]   \n", "[File Rev]\t\n"},
+      {"*[File Rev] " + fifty.substr(1) + "\n", "[File Rev]\t" + fifty.substr(1) + "\n"},
+      {"*[File Rev] " + fifty + "\n", "[File Rev]\t" + fifty.substr(1) + "\n"},
+      {"*[File Rev] " + std::string(90, 'r') + "\n", "[File Rev]\t" + fifty.substr(1) + "\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_NE(h.out.find("\n[Date]\t\t-\n" + r.written + "[Source] tarsel"), std::string::npos)
+        << h.out;
+  }
+}
+
+TEST_F(DeckHeader, NamesCutTo40CharactersWithWarning) {
+  const std::string forty(40, 'n');
+  const std::string warning =
+      "tarsel: Truncating to 40 characters! Sorry, see the IBIS\n"
+      "tarsel: Version 1.1 spec for details. (Not my idea....) \n";
+  struct row {
+    std::string manufacturer, device;  // as in the deck, after the marker
+    std::string kept_manufacturer, kept_device;
+    std::string err;
+  } rows[] = {
+      {"M\n", forty + "\n", "M\n", forty + "\n", ""},
+      {"M\n", forty + "X\n", "M\n", forty + "\n",
+       "tarsel: Device name cannot exceed 40 characters.\n" + warning},
+      {" " + forty + "\n", "D\n", " " + forty.substr(1) + "\n", "D\n",
+       "tarsel: Manufacturer's name cannot exceed 40 characters.\n" + warning},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.manufacturer + r.device);
+    header_run h = runheader("*" + r.manufacturer + "*" + r.device + "*\n*CMOS\n" + kPinLine);
+    EXPECT_EQ(h.err, r.err + "tarsel: Default simulator: Berkeley SPICE 2.\n");
+    EXPECT_NE(h.out.find("[Component]\t" + r.kept_device + "[Manufacturer]\t" +
+                         r.kept_manufacturer),
+              std::string::npos)
+        << h.out;
+  }
+}
+
+TEST_F(DeckHeader, SectionLinesCutTo81Characters) {
+  header_run h = runheader(kTop + "*[Notes] " + std::string(100, 'x') + "\n" + kPinLine);
+  EXPECT_NE(h.out.find("[Notes] " + std::string(72, 'x') + "\n|\n"), std::string::npos)
+      << h.out;
+}
+
+TEST_F(DeckHeader, EndOfInputBeforePinLine) {
+  const char* decks[] = {
+      "",
+      "*Maker\n*D\n",                              // within the positional lines
+      "*Maker\n*D\n*\n*CMOS\n",                    // no keyword lines
+      "*Maker\n*D\n*\n*CMOS\n*[Notes] a\n*b\n",    // inside a text section
+      "*Maker\n*D\n*\n*CMOS\n*[Spice] 3\n*[Pin",   // an unfinished keyword
+  };
+  for (const char* deck : decks) {
+    SCOPED_TRACE(deck);
+    header_run h = runheader(deck);
+    EXPECT_TRUE(h.fatal);
+    EXPECT_EQ(h.err, "tarsel: (addheader) [Pin] statement missing in input file\n");
+    EXPECT_EQ(h.out, "");
+  }
+}
+
+// ---- the writer alone: centring of the two banner titles
+
+TEST(IbisHeader, BannerCentring) {
+  struct row {
+    std::string file;    // empty: standard output
+    std::string device;  // with its newline
+    int file_pad, component_pad;
+  } rows[] = {
+      {"a.ibs", "X\n", 24, 33},                   // L1 = 31, L2 = 13
+      {"", "X\n", 23, 33},                   // "stdout": L1 = 32
+      {std::string(51, 'f'), "D\n", 1, 33},  // L1 = 77
+      {std::string(52, 'f'), "D\n", 0, 33},  // L1 = 78
+      {"f", std::string(40, 'd') + "\n", 6, 13},  // L1 = 66, L2 = 52
+      {std::string(200, 'f'), "D\n", 0, 33},
+  };
+  for (const auto& r : rows) {
+    const std::string file = r.file.empty() ? "stdout" : r.file;
+    SCOPED_TRACE(file + " " + r.device);
+    header_texts h;
+    h.manufacturer = "M\n";
+    h.device = r.device;
+    ::testing::internal::CaptureStderr();
+    std::string out = capture([&](FILE* o) { ibisheader(o, r.file.empty() ? nullptr : r.file.c_str(), h, "[Pin]\n"); });
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.substr(0, kBar.size()), kBar);
+    EXPECT_NE(out.find("\n|" + std::string(r.file_pad, ' ') + "* " + file +
+                       " * IBIS 1.1 Model for " + r.device + kBar),
+              std::string::npos);
+    EXPECT_NE(out.find(kBar + "|" + std::string(r.component_pad, ' ') + "COMPONENT: " +
+                       r.device + kBar),
+              std::string::npos);
+    EXPECT_NE(out.find("\n[File name]\t" + file + "\n"), std::string::npos);
+    // No Package section: the default block, then the pin table header.
+    EXPECT_NE(out.find("[Manufacturer]\tM\n" + kDefaultPackage + "|\n" + kBar + "|\n[Pin]\n"),
+              std::string::npos);
+  }
+}
