@@ -23,10 +23,14 @@
 #   - a second run with [Iterate] writes no deck, starts no simulator and
 #     writes the same IBIS file.
 set -u
-tarsel=$1 src=$(cd "$2" && pwd) shared=$(cd "$3" && pwd) name=$4
+tarsel=$1 src=$(cd "$2" && pwd) name=$4
 here=$src/tests/real
 
 command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
+if [ "$name" != demo ] && [ ! -d "$3/circuits" ]; then
+  echo "the shared circuits are not at $3/circuits"; exit 77
+fi
+shared=$(cd "$3" && pwd)
 
 # Expectations, one row per model:
 #   deck model type edges pad direct-bias
