@@ -1,5 +1,186 @@
-// The DC sweep decks: see dc_decks.h.
+// The DC sweep decks: the body of each of the twelve DC decks (supply, the
+// swept source on the model pin, the input and enable sources, the other
+// inputs held at fixed levels, the sweep and print lines), and the three
+// jobs of each curve with the arguments their reader needs.
 #include "models/dc_decks.h"
 
-void dcbody(FILE*, const pin_entry&, dc_curve, int) {}
-void rundccurve(const pin_entry&, int, dc_curve) {}
+#include "models/jobs.h"
+#include "models/model_state.h"
+#include "models/readers.h"
+#include "pins/pin_queries.h"
+
+// ======================================================= levels and pins
+
+float cornersupply(const pin_entry& power, int corner) {
+  switch (corner) {
+    case kMin: return power.vpwr_min;
+    case kMax: return power.vpwr_max;
+    default: return power.vpwr_typ;
+  }
+}
+
+static bool isdriver(int model_type) {
+  return model_type == kOutput || model_type == kIO || model_type == kThreeState ||
+         model_type == kOpenDrain;
+}
+
+// Input and I/O pins are the ones a deck must tie to a fixed level: left
+// floating they would leave their gates undefined.
+static bool isheldtype(int model_type) { return model_type == kInput || model_type == kIO; }
+
+// The model driver has usually found these pins already; look them up by
+// name when it has not (or holds the pin of another model).
+pin_entry* modelinput(const pin_entry& model_pin) {
+  if (!isdriver(model_pin.model_type)) return nullptr;
+  pin_entry* p = modelstate.input_pin;
+  return p && p->pin == model_pin.inpin ? p : &getpin(model_pin.inpin.c_str());
+}
+
+pin_entry* modelenable(const pin_entry& model_pin) {
+  if (!has_enable(model_pin)) return nullptr;
+  pin_entry* p = modelstate.enable_pin;
+  return p && p->pin == model_pin.enable ? p : &getpin(model_pin.enable.c_str());
+}
+
+// ======================================================= deck body
+
+static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPowerClamp; }
+
+// Sets forceto of every buffer's control pins for the clamp decks: enable
+// pins at their disabling level (drivers off), input pins at 0.0 V. A pin
+// that is both keeps the value of the last buffer that names it.
+static void markinputs() {
+  for (auto& p : pinstate.pins) {
+    if (!isdriver(p.model_type)) continue;
+    if (has_enable(p)) {
+      pin_entry& en = getpin(p.enable.c_str());
+      en.forceto = disablinglevel(en);
+    }
+    if (has_inpin(p)) getpin(p.inpin.c_str()).forceto = 0.0f;
+  }
+}
+
+// Holds every other Input and I/O pin of the component whose node has no
+// source yet: at forceto in a clamp deck, at 0.0 V in a pulldown or pullup
+// deck (where the model's own enable pin already has its source).
+static void holdinputs(FILE* deck, const pin_entry& model_pin, dc_curve curve,
+                       const pin_entry* input, const pin_entry* enable) {
+  static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
+  static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
+  const char* gnd = modelstate.ground_pin->spice_node.c_str();
+  const bool clamp = isclamp(curve);
+  for (auto& p : pinstate.pins) {
+    if (!isheldtype(p.model_type) || &p == &model_pin || &p == input) continue;
+    if (!clamp && &p == enable) continue;
+    if (nodecheck(p.spice_node)) continue;
+    if (clamp)
+      std::fprintf(deck, kForcedFmt, p.pin.c_str(), p.spice_node.c_str(), gnd, p.forceto);
+    else
+      std::fprintf(deck, kZeroFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
+    nodepush(p.spice_node);
+  }
+}
+
+// Start and stop of a curve's sweep. The POWER clamp and pullup sweeps of
+// the min and max corners move with the corner's supply by d, so that every
+// corner yields the same points relative to its own supply. d comes from
+// the single-precision supplies and is itself single precision.
+static void sweeprange(dc_curve curve, int corner, double& start, double& stop) {
+  const pin_entry& power = *modelstate.power_pin;
+  const double t = power.vpwr_typ;
+  const float d = power.vpwr_typ - cornersupply(power, corner);
+  switch (curve) {
+    case kGndClamp: start = -t; stop = t + 0.01; break;
+    case kPulldown: start = -t; stop = 2.0 * t + 0.01; break;
+    case kPowerClamp: start = t - d; stop = 2.0 * t - d + 0.01; break;
+    case kPullup: start = -t - d; stop = 2.0 * t - d + 0.01; break;
+  }
+}
+
+void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) {
+  static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
+  static constexpr char kSweptFmt[] = "VOUTTSL %s %s DC 0.0\n";
+  static constexpr char kEnableFmt[] = "VENATSL %s %s %f\n";
+  static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
+  static constexpr char kDcFmt[] = ".DC VOUTTSL %f %f %f\n";
+  static constexpr char kPrintFmt[] = ".PRINT DC I(VOUTTSL)\n";
+
+  const pin_entry& power = *modelstate.power_pin;
+  const char* gnd = modelstate.ground_pin->spice_node.c_str();
+  pin_entry* input = modelinput(model_pin);
+  pin_entry* enable = modelenable(model_pin);
+  const bool clamp = isclamp(curve);
+  const bool lowside = curve == kGndClamp || curve == kPulldown;
+
+  // The fixed sources are written without looking at node_list: a model
+  // whose input sits on the supply node still gets its input source.
+  std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(), gnd, cornersupply(power, corner));
+  nodepush(power.spice_node);
+  std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
+  nodepush(model_pin.spice_node);
+  if (!clamp && enable) {
+    std::fprintf(deck, kEnableFmt, enable->spice_node.c_str(), gnd, enablinglevel(*enable));
+    nodepush(enable->spice_node);
+  }
+  if (input) {
+    const float level = lowside ? pulldownlevel(*input) : pulluplevel(*input);
+    std::fprintf(deck, kInputFmt, input->spice_node.c_str(), gnd, level);
+    nodepush(input->spice_node);
+  }
+
+  if (clamp) markinputs();
+  holdinputs(deck, model_pin, curve, input, enable);
+  nodeclean();
+
+  double start = 0, stop = 0;
+  sweeprange(curve, corner, start, stop);
+  std::fprintf(deck, kDcFmt, start, stop, modelstate.sweep_step);
+  std::fprintf(deck, kPrintFmt);
+}
+
+// ======================================================= the jobs
+
+dc_job dcjob(dc_curve curve, int corner) {
+  // The GND clamp and pullup decks word their message with a full stop.
+  static constexpr char kFailStop[] = "tarsel: unable to open spice deck file %s.\n";
+  static constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
+  static const char* const kPrefixes[4][3] = {
+      {"gct", "gcn", "gcx"}, {"pdt", "pdn", "pdx"}, {"pct", "pcn", "pcx"}, {"put", "pun", "pux"}};
+  const int i = corner - 1;
+  dc_job job{kPrefixes[curve][i], kFail, corner, corner == kTyp ? 1 : 0, 0, 0, nullptr};
+  switch (curve) {
+    case kGndClamp:
+      job.deck_fail_fmt = kFailStop;
+      job.save_as = 2;
+      job.aborted = &modelstate.gnd_clamp_aborted[i];
+      break;
+    case kPulldown:
+      job.aborted = &modelstate.pulldown_aborted[i];
+      break;
+    case kPowerClamp:
+      job.supply_relative = 1;
+      job.save_as = 3;
+      job.aborted = &modelstate.power_clamp_aborted[i];
+      break;
+    case kPullup:
+      job.deck_fail_fmt = kFailStop;
+      job.supply_relative = 1;
+      job.save_as = 1;
+      job.aborted = &modelstate.pullup_aborted[i];
+      break;
+  }
+  return job;
+}
+
+void rundccurve(const pin_entry& model_pin, int technology, dc_curve curve) {
+  for (int corner = kTyp; corner <= kMax; ++corner) {
+    const dc_job job = dcjob(curve, corner);
+    job_spec frame{job.prefix, job.deck_fail_fmt,
+                  [&](FILE* deck) { dcbody(deck, model_pin, curve, corner); },
+                  [&] {
+                    getspicedata(*job.aborted, job.row, job.first_run, job.supply_relative,
+                                 job.save_as);
+                  }};
+    runjob(model_pin, technology, frame, *job.aborted);
+  }
+}

@@ -1,0 +1,347 @@
+// DC sweep decks: the deck bodies of the four curves, their sweep ranges,
+// the held inputs and the job table of the three corners.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs_env.h"
+
+#include "models/dc_decks.h"
+#include "models/model_state.h"
+#include "pins/pin_queries.h"
+#include "tarsel/fatal.h"
+#include "test_support.h"
+
+namespace {
+
+pin_entry& addpin(const char* name, const char* node, int type, int polarity = 0,
+                  float vil = 0.8f, float vih = 2.0f) {
+  pin_entry p;
+  p.pin = name;
+  p.spice_node = node;
+  p.model_type = type;
+  p.polarity = polarity;
+  p.vil = vil;
+  p.vih = vih;
+  pinstate.pins.push_back(p);
+  return pinstate.pins.back();
+}
+
+pin_entry& addbuffer(const char* name, const char* node, int type, const char* inpin,
+                     const char* enable = "") {
+  pin_entry& p = addpin(name, node, type);
+  p.inpin = inpin;
+  p.enable = enable;
+  return p;
+}
+
+void setsupply(float typ, float min, float max) {
+  pin_entry& pw = addpin("1", "vdd", kPower);
+  pw.vpwr_typ = typ;
+  pw.vpwr_min = min;
+  pw.vpwr_max = max;
+  modelstate.power_pin = &pw;
+  modelstate.ground_pin = &addpin("2", "0", kGnd);
+  modelstate.sweep_step = 0.1f;
+}
+
+// Points modelstate at the model's input and enable pins, as makemodel does.
+void usemodel(const pin_entry& model) {
+  modelstate.input_pin = has_inpin(model) && model.model_type != kInput
+                             ? &getpin(model.inpin.c_str()) : nullptr;
+  modelstate.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
+}
+
+std::string body(const pin_entry& model, dc_curve curve, int corner) {
+  std::string s = capture([&](FILE* f) { dcbody(f, model, curve, corner); });
+  EXPECT_TRUE(modelstate.node_list.empty()) << "node_list left filled";
+  return s;
+}
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> v;
+  std::size_t b = 0, e;
+  while ((e = s.find('\n', b)) != std::string::npos) {
+    v.push_back(s.substr(b, e - b));
+    b = e + 1;
+  }
+  return v;
+}
+
+bool hasline(const std::string& s, const std::string& prefix) {
+  for (auto& l : lines(s))
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// The component: POWER vdd 5.0/4.5/5.5, GND 0, Input in3, active-low enable
+// en4, 3-state out5 driven by 3 and enabled by 4, Input in6.
+class DcDeckTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    setsupply(5.0f, 4.5f, 5.5f);
+    addpin("3", "in3", kInput, 0);
+    addpin("4", "en4", kInput, 1);
+    model_ = &addbuffer("5", "out5", kThreeState, "3", "4");
+    addpin("6", "in6", kInput, 0);
+    usemodel(*model_);
+  }
+  pin_entry* model_ = nullptr;
+};
+
+TEST_F(DcDeckTest, ExampleBodiesComeOutLineForLine) {
+  EXPECT_EQ(body(*model_, kGndClamp, kMin),
+            "VPWRTSL vdd 0 4.500000\n"
+            "VOUTTSL out5 0 DC 0.0\n"
+            "VINATSL in3 0 0.800000\n"
+            "V4TSL en4 0 2.000000\n"
+            "V6TSL in6 0 0.000000\n"
+            ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
+            ".PRINT DC I(VOUTTSL)\n");
+  EXPECT_EQ(body(*model_, kPullup, kMin),
+            "VPWRTSL vdd 0 4.500000\n"
+            "VOUTTSL out5 0 DC 0.0\n"
+            "VENATSL en4 0 0.800000\n"
+            "VINATSL in3 0 2.000000\n"
+            "V6TSL in6 0 0.0\n"
+            ".DC VOUTTSL -5.500000 9.510000 0.100000\n"
+            ".PRINT DC I(VOUTTSL)\n");
+}
+
+TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyReaderArgumentsAndFlag) {
+  static constexpr char kStop[] = "tarsel: unable to open spice deck file %s.\n";
+  static constexpr char kNoStop[] = "tarsel: unable to open spice deck file %s\n";
+  struct row {
+    dc_curve curve;
+    int corner;
+    const char* prefix;
+    const char* supply;
+    const char* dc;
+    int first_run, supply_relative, save_as;
+    const char* fail;
+    int* flag;
+  };
+  model_state& m = modelstate;
+  const row rows[] = {
+      {kGndClamp, kTyp, "gct", "5.000000", "-5.000000 5.010000", 1, 0, 2, kStop, &m.gnd_clamp_aborted[0]},
+      {kGndClamp, kMin, "gcn", "4.500000", "-5.000000 5.010000", 0, 0, 2, kStop, &m.gnd_clamp_aborted[1]},
+      {kGndClamp, kMax, "gcx", "5.500000", "-5.000000 5.010000", 0, 0, 2, kStop, &m.gnd_clamp_aborted[2]},
+      {kPulldown, kTyp, "pdt", "5.000000", "-5.000000 10.010000", 1, 0, 0, kNoStop, &m.pulldown_aborted[0]},
+      {kPulldown, kMin, "pdn", "4.500000", "-5.000000 10.010000", 0, 0, 0, kNoStop, &m.pulldown_aborted[1]},
+      {kPulldown, kMax, "pdx", "5.500000", "-5.000000 10.010000", 0, 0, 0, kNoStop, &m.pulldown_aborted[2]},
+      {kPowerClamp, kTyp, "pct", "5.000000", "5.000000 10.010000", 1, 1, 3, kNoStop, &m.power_clamp_aborted[0]},
+      {kPowerClamp, kMin, "pcn", "4.500000", "4.500000 9.510000", 0, 1, 3, kNoStop, &m.power_clamp_aborted[1]},
+      {kPowerClamp, kMax, "pcx", "5.500000", "5.500000 10.510000", 0, 1, 3, kNoStop, &m.power_clamp_aborted[2]},
+      {kPullup, kTyp, "put", "5.000000", "-5.000000 10.010000", 1, 1, 1, kStop, &m.pullup_aborted[0]},
+      {kPullup, kMin, "pun", "4.500000", "-5.500000 9.510000", 0, 1, 1, kStop, &m.pullup_aborted[1]},
+      {kPullup, kMax, "pux", "5.500000", "-4.500000 10.510000", 0, 1, 1, kStop, &m.pullup_aborted[2]},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.prefix);
+    const std::vector<std::string> l = lines(body(*model_, r.curve, r.corner));
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l.front(), std::string("VPWRTSL vdd 0 ") + r.supply);
+    EXPECT_EQ(l[l.size() - 2], std::string(".DC VOUTTSL ") + r.dc + " 0.100000");
+    const dc_job job = dcjob(r.curve, r.corner);
+    EXPECT_STREQ(job.prefix, r.prefix);
+    EXPECT_STREQ(job.deck_fail_fmt, r.fail);
+    EXPECT_EQ(job.row, r.corner);
+    EXPECT_EQ(job.first_run, r.first_run);
+    EXPECT_EQ(job.supply_relative, r.supply_relative);
+    EXPECT_EQ(job.save_as, r.save_as);
+    EXPECT_EQ(job.aborted, r.flag);
+  }
+}
+
+// The supply shift d is rounded to single precision while every other sum
+// stays in double: with T 4.01 and a min supply of 0.1 the float d moves the
+// pullup start by a digit, and a float 2T + 0.01 would end in 8.030001.
+TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
+  resetstate();
+  setsupply(4.01f, 0.1f, 4.5f);
+  pin_entry& in = addpin("3", "in3", kInput);
+  pin_entry& out = addbuffer("5", "out5", kOutput, "3");
+  modelstate.input_pin = &in;
+  const auto dcline = [&](dc_curve curve, int corner) {
+    const std::vector<std::string> l = lines(body(out, curve, corner));
+    return l[l.size() - 2];
+  };
+  EXPECT_EQ(dcline(kPullup, kMin), ".DC VOUTTSL -7.920001 4.120000 0.100000");
+  EXPECT_EQ(dcline(kPullup, kTyp), ".DC VOUTTSL -4.010000 8.030000 0.100000");
+  resetstate();
+}
+
+TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
+  struct row {
+    const char* what;
+    int type;
+    bool enable;
+    dc_curve curve;
+    bool vina, vena;
+  };
+  const row rows[] = {
+      {"Input model, GND clamp", kInput, false, kGndClamp, false, false},
+      {"Input model, POWER clamp", kInput, false, kPowerClamp, false, false},
+      {"Output model, pulldown", kOutput, false, kPulldown, true, false},
+      {"Output model, pullup", kOutput, false, kPullup, true, false},
+      {"Open_drain model, GND clamp", kOpenDrain, false, kGndClamp, true, false},
+      {"Open_drain model, pulldown", kOpenDrain, false, kPulldown, true, false},
+      {"I/O model, GND clamp", kIO, true, kGndClamp, true, false},
+      {"I/O model, POWER clamp", kIO, true, kPowerClamp, true, false},
+      {"I/O model, pulldown", kIO, true, kPulldown, true, true},
+      {"3-state model, pullup", kThreeState, true, kPullup, true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetstate();
+    setsupply(5.0f, 4.5f, 5.5f);
+    addpin("3", "in3", kInput);
+    addpin("4", "en4", kInput);
+    pin_entry& m = r.type == kInput ? addpin("5", "out5", kInput)
+                                    : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
+    usemodel(m);
+    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, kTyp); });
+    EXPECT_EQ(hasline(s, "VINATSL in3 0 "), r.vina) << s;
+    EXPECT_EQ(hasline(s, "VENATSL en4 0 "), r.vena) << s;
+    // A pin without its own source is held by the pass over the other pins.
+    EXPECT_EQ(hasline(s, "V3TSL in3 0 "), !r.vina) << s;
+    EXPECT_EQ(hasline(s, "V4TSL en4 0 "), !r.vena) << s;
+    EXPECT_FALSE(hasline(s, "V5TSL")) << s;
+  }
+  resetstate();
+}
+
+TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
+  resetstate();
+  setsupply(5.0f, 4.5f, 5.5f);
+  addpin("3", "vdd", kInput);         // input pin on the supply node
+  addpin("4", "en4", kInput, 0);
+  pin_entry& m = addbuffer("5", "out5", kIO, "3", "4");
+  addpin("6", "in6", kInput);
+  addpin("7", "in6", kInput);         // same node as pin 6
+  addpin("8", "out5", kIO);           // on the model pin's node
+  addpin("9", "en4", kInput);         // on the enable pin's node
+  addpin("10", "vdd", kIO);           // on the supply node
+  addpin("11", "x11", kOutput);       // outputs are never held
+  usemodel(m);
+
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }),
+            "VPWRTSL vdd 0 5.000000\n"
+            "VOUTTSL out5 0 DC 0.0\n"
+            "VENATSL en4 0 2.000000\n"
+            "VINATSL vdd 0 0.800000\n"
+            "V6TSL in6 0 0.0\n"
+            ".DC VOUTTSL -5.000000 10.010000 0.100000\n"
+            ".PRINT DC I(VOUTTSL)\n");
+  // In a clamp deck the enable node has no source of its own before the
+  // holding pass, so the enable pin gets one and pin 9 is skipped.
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kGndClamp, kTyp); }),
+            "VPWRTSL vdd 0 5.000000\n"
+            "VOUTTSL out5 0 DC 0.0\n"
+            "VINATSL vdd 0 0.800000\n"
+            "V4TSL en4 0 0.800000\n"
+            "V6TSL in6 0 0.000000\n"
+            ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
+            ".PRINT DC I(VOUTTSL)\n");
+  EXPECT_TRUE(modelstate.node_list.empty());
+  resetstate();
+}
+
+// Pin c is held in the clamp decks of an Input model on node m; which level
+// it gets depends on which buffers name it and in what order.
+TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
+  struct row {
+    const char* what;
+    std::vector<std::vector<const char*>> buffers;  // name, inpin, enable
+    const char* held;
+  };
+  const row rows[] = {
+      {"enable of an earlier buffer, input of a later one", {{"10", "a", "c"}, {"11", "c", ""}},
+       "VcTSL c 0 0.000000"},
+      {"input of an earlier buffer, enable of a later one", {{"11", "c", ""}, {"10", "a", "c"}},
+       "VcTSL c 0 2.000000"},
+      {"input and enable of one buffer", {{"10", "c", "c"}}, "VcTSL c 0 0.000000"},
+      {"named by no buffer: keeps what it had", {{"10", "a", ""}}, "VcTSL c 0 1.500000"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetstate();
+    setsupply(5.0f, 4.5f, 5.5f);
+    addpin("a", "a", kInput).forceto = 1.5f;
+    addpin("c", "c", kInput, 1).forceto = 1.5f;  // active low: disabling level is vih
+    for (auto& b : r.buffers) addbuffer(b[0], b[0], b[2][0] ? kThreeState : kOutput, b[1], b[2]);
+    pin_entry& m = addpin("m", "m", kInput);
+    usemodel(m);
+    for (dc_curve curve : {kGndClamp, kPowerClamp}) {
+      const std::string s = capture([&](FILE* f) { dcbody(f, m, curve, kTyp); });
+      EXPECT_TRUE(hasline(s, r.held)) << s;
+    }
+  }
+  resetstate();
+}
+
+// The three jobs of each curve through the job frame and the replay
+// stand-in, which has no output to hand back: each job writes its deck,
+// runs, and raises its own abort flag; a deck that cannot be created ends
+// the run with its curve's wording.
+TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
+  const std::string dir = std::filesystem::current_path().string();
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir + "/none");
+  scoped_env log("REPLAY_LOG", dir + "/replay.log");
+  writefile("tarsel.tmp", "R1 out5 0 1k\n");
+  struct row {
+    dc_curve curve;
+    const char* prefixes[3];
+    int* flags;
+    const char* fail_message;
+  };
+  const row rows[] = {
+      {kGndClamp, {"gct", "gcn", "gcx"}, modelstate.gnd_clamp_aborted,
+       "tarsel: unable to open spice deck file gct5.spi.\n"},
+      {kPulldown, {"pdt", "pdn", "pdx"}, modelstate.pulldown_aborted,
+       "tarsel: unable to open spice deck file pdt5.spi\n"},
+      {kPowerClamp, {"pct", "pcn", "pcx"}, modelstate.power_clamp_aborted,
+       "tarsel: unable to open spice deck file pct5.spi\n"},
+      {kPullup, {"put", "pun", "pux"}, modelstate.pullup_aborted,
+       "tarsel: unable to open spice deck file put5.spi.\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.prefixes[0]);
+    std::filesystem::remove("replay.log");
+    testing::internal::CaptureStderr();
+    rundccurve(*model_, 1, r.curve);
+    testing::internal::GetCapturedStderr();
+    std::string want;
+    for (const char* p : r.prefixes) {
+      const std::string job = std::string(p) + "5";
+      want += "spice " + job + ".spi " + job + ".out\n";
+      const std::string deck = readfile(job + ".spi");
+      EXPECT_NE(deck.find("R1 out5 0 1k\n.TEMP "), std::string::npos) << deck;
+      EXPECT_NE(deck.find("\nVOUTTSL out5 0 DC 0.0\n"), std::string::npos) << deck;
+      EXPECT_NE(deck.find(".PRINT DC I(VOUTTSL)\n.END\n"), std::string::npos) << deck;
+    }
+    EXPECT_EQ(readfile("replay.log"), want);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.flags[i], 1) << "corner " << i + 1;
+
+    std::filesystem::remove(std::string(r.prefixes[0]) + "5.spi");
+    std::filesystem::create_directory(std::string(r.prefixes[0]) + "5.spi");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(rundccurve(*model_, 1, r.curve), fatal_error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), r.fail_message);
+  }
+}
+
+TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
+  resetstate();
+  setsupply(5.0f, 4.5f, 5.5f);
+  pin_entry& m = addbuffer("5", "out5", kOutput, "99");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }), fatal_error);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  resetstate();
+}
+
+}  // namespace

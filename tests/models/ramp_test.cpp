@@ -1,0 +1,261 @@
+// Ramp extraction: the transient deck bodies, the dV/dt lines and which
+// models get a [Ramp] section.
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "jobs_env.h"
+
+#include "models/model_state.h"
+#include "models/ramp.h"
+#include "pins/pin_queries.h"
+#include "tarsel/deck_header.h"
+#include "tarsel/fatal.h"
+#include "test_support.h"
+
+namespace {
+
+pin_entry& addpin(const char* name, const char* node, int type, int polarity = 0) {
+  pin_entry p;
+  p.pin = name;
+  p.spice_node = node;
+  p.model_type = type;
+  p.polarity = polarity;
+  p.vil = 0.8f;
+  p.vih = 2.0f;
+  pinstate.pins.push_back(p);
+  return pinstate.pins.back();
+}
+
+// POWER vdd 5.0/4.5/5.5, GND 0, and the input pin 3 on in3 with distinct
+// ramp levels and edge times per corner.
+pin_entry& addsupplyandinput(int polarity) {
+  pin_entry& pw = addpin("1", "vdd", kPower);
+  pw.vpwr_typ = 5.0f;
+  pw.vpwr_min = 4.5f;
+  pw.vpwr_max = 5.5f;
+  modelstate.power_pin = &pw;
+  modelstate.ground_pin = &addpin("2", "0", kGnd);
+  pin_entry& in = addpin("3", "in3", kInput, polarity);
+  in.vihrt = 3.0f, in.vilrt = 0.5f, in.trt = 1e-10, in.tft = 2e-10;
+  in.vihrn = 2.9f, in.vilrn = 0.4f, in.trn = 3e-10, in.tfn = 4e-10;
+  in.vihrx = 3.1f, in.vilrx = 0.6f, in.trx = 5e-10, in.tfx = 6e-10;
+  modelstate.input_pin = &in;
+  return in;
+}
+
+pin_entry& addmodel(const char* node, int type, double sim_time = 1e-8) {
+  pin_entry& m = addpin("5", node, type);
+  m.inpin = "3";
+  m.ramp_sim_time = sim_time;
+  return m;
+}
+
+struct deck_case {
+  const char* what;
+  int input_polarity;
+  int model_type;
+  int corner;
+  int rising;
+  double sim_time;
+  const char* expected;
+};
+
+TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
+  const deck_case cases[] = {
+      {"inverting Output, rising typ: input falls from H to L", 1, kOutput, kTyp, 1, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 0 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"inverting Output, falling min: input rises, load to the supply", 1, kOutput, kMin, 0, 1e-8,
+       "VPWRTSL vdd 0 4.500000\n"
+       "VINATSL in3 0 0.0 PULSE (0.400000 2.900000 0.0 3.000000e-10 4.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"non-inverting Output, rising max, 2.5 ns run", 0, kOutput, kMax, 1, 2.5e-9,
+       "VPWRTSL vdd 0 5.500000\n"
+       "VINATSL in3 0 0.0 PULSE (0.600000 3.100000 0.0 5.000000e-10 6.000000e-10 250.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 0 50.0\n"
+       ".TRAN 0.025000NS 2.500000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"non-inverting 3-state, falling typ", 0, kThreeState, kTyp, 0, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      // An open-drain output only sinks current: its rising edge needs the
+      // load returned to the supply as on the falling edge.
+      {"Open_drain, rising typ: load to the supply", 0, kOpenDrain, kTyp, 1, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"Open_drain, falling typ: load to the supply", 0, kOpenDrain, kTyp, 0, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+  };
+  for (const deck_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetstate();
+    addsupplyandinput(c.input_polarity);
+    pin_entry& m = addmodel("out5", c.model_type, c.sim_time);
+    addpin("6", "in6", kInput);
+    addpin("7", "x7", kOutput);  // outputs and other drivers are never held
+    addpin("8", "x8", kOpenDrain);
+    addpin("9", "", kNC);
+    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.corner, c.rising); }), c.expected);
+    EXPECT_TRUE(modelstate.node_list.empty());
+  }
+  resetstate();
+}
+
+TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
+  resetstate();
+  addsupplyandinput(0);
+  pin_entry& en = addpin("4", "en4", kInput, 1);  // active low: enabling level is vil
+  modelstate.enable_pin = &en;
+  pin_entry& m = addmodel("out5", kIO);
+  m.enable = "4";
+  addpin("6", "in6", kInput);
+  addpin("7", "io7", kIO);
+  addpin("8", "in6", kInput);  // second pin on node in6: no second source
+  addpin("10", "vdd", kInput); // on the supply node
+  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, kTyp, 1); }),
+            "VPWRTSL vdd 0 5.000000\n"
+            "VENATSL en4 0 0.800000\n"
+            "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+            "V6TSL in6 0 0.0\n"
+            "V7TSL io7 0 0.0\n"
+            "RLTSL out5 0 50.0\n"
+            ".TRAN 0.100000NS 10.000000NS\n"
+            ".PRINT TRAN V(out5)\n");
+  resetstate();
+}
+
+TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
+  struct row {
+    int spice_version;
+    const char* node;
+    const char* line;
+  };
+  const row rows[] = {
+      {4, "OUT", ".PRINT TRAN V([OUT])\n"},
+      {4, "12", ".PRINT TRAN V(12)\n"},
+      {4, "12a", ".PRINT TRAN V(12a)\n"},  // starts with an integer
+      {4, "a12", ".PRINT TRAN V([a12])\n"},
+      {2, "OUT", ".PRINT TRAN V(OUT)\n"},
+      {3, "OUT", ".PRINT TRAN V(OUT)\n"},
+      {5, "OUT", ".PRINT TRAN V(OUT)\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.node) + " with simulator " + std::to_string(r.spice_version));
+    resetstate();
+    settings.spice_version = r.spice_version;
+    addsupplyandinput(0);
+    pin_entry& m = addmodel(r.node, kOutput);
+    const std::string s = capture([&](FILE* f) { rampbody(f, m, kTyp, 1); });
+    ASSERT_GE(s.size(), std::string(r.line).size());
+    EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
+  }
+  resetstate();
+}
+
+TEST(RampLines, ValuesAndNaPerCorner) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct row {
+    const char* what;
+    int rising;
+    ramp_result r[3];
+    int aborted[3];
+    const char* line;
+  };
+  const ramp_result typ{1.0, 3.0, 1e-9, 2.5e-9}, min{0.9, 2.7, 1e-9, 3e-9}, max{1.1, 3.3, 1e-9, 2e-9};
+  const row rows[] = {
+      {"all corners measured", 1, {typ, min, max}, {0, 0, 0},
+       "dV/dt_r        2.00/1.50n   1.80/2.00n   2.20/1.00n\n"},
+      {"maximum job aborted", 1, {typ, min, max}, {0, 0, 1},
+       "dV/dt_r        2.00/1.50n   1.80/2.00n       NA\n"},
+      {"typical job aborted", 0, {typ, min, max}, {1, 0, 0},
+       "dV/dt_f            NA       1.80/2.00n   2.20/1.00n\n"},
+      {"all aborted", 0, {typ, min, max}, {1, 1, 1},
+       "dV/dt_f            NA           NA           NA\n"},
+      {"falling edge: levels the other way round", 0,
+       {{4.0, 1.0, 1e-9, 2e-9}, min, max}, {0, 0, 0},
+       "dV/dt_f        3.00/1.00n   1.80/2.00n   2.20/1.00n\n"},
+      {"80 % passed before 20 %: negative dt", 1,
+       {{1.0, 3.0, 2.5e-9, 1e-9}, min, max}, {0, 0, 0},
+       "dV/dt_r        2.00/-1.50n   1.80/2.00n   2.20/1.00n\n"},
+      {"flat waveform", 1, {{0, 0, 0, 0}, min, max}, {0, 0, 0},
+       "dV/dt_r        0.00/0.00n   1.80/2.00n   2.20/1.00n\n"},
+      {"not a number never reaches the file", 1,
+       {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {0, 0, 0},
+       "dV/dt_r            NA           NA       2.20/1.00n\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (int i = 0; i < 3; ++i) modelstate.ramp_results[i] = r.r[i];
+    EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, r.aborted); }), r.line);
+  }
+  resetstate();
+}
+
+class RampSectionTest : public TempDirTest {};
+
+TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
+  addsupplyandinput(0);
+  pin_entry& m = addpin("5", "in5", kInput);
+  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f, 1); }), "");
+  EXPECT_EQ(readfile("rut5.spi"), "");
+}
+
+// Every job failing (no simulator output at all) still gives the whole
+// section, each column NA.
+TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
+  writefile("tarsel.tmp", "* netlist\n");
+  // The stand-in simulators, with nothing stored for them to hand back.
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir_ + "/none");
+  scoped_env log("REPLAY_LOG", dir_ + "/replay.log");
+  testing::internal::CaptureStderr();
+  addsupplyandinput(0);
+  pin_entry& m = addmodel("out5", kOutput);
+  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f, 1); }),
+            "[Ramp]\n"
+            "|  variable       typ          min          max\n"
+            "|\n"
+            "dV/dt_r            NA           NA           NA\n"
+            "dV/dt_f            NA           NA           NA\n"
+            "|\n");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readfile("replay.log"),
+            "spice rut5.spi rut5.out\nspice run5.spi run5.out\nspice rux5.spi rux5.out\n"
+            "spice rdt5.spi rdt5.out\nspice rdn5.spi rdn5.out\nspice rdx5.spi rdx5.out\n");
+  EXPECT_NE(readfile("rdn5.spi").find("VPWRTSL vdd 0 4.500000\n"), std::string::npos);
+
+  std::filesystem::remove("rdx5.spi");
+  std::filesystem::create_directory("rdx5.spi");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(capture([&](FILE* f) { rampsection(m, f, 1); }), fatal_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
+  ASSERT_GE(err.size(), want.size());
+  EXPECT_EQ(err.substr(err.size() - want.size()), want);
+}
+
+}  // namespace
