@@ -51,13 +51,9 @@ run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> envs;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "PATH=", 5) != 0) envs.emplace_back(*e);
-  envs.push_back("PATH=" + g_path);
-  std::vector<char*> envp;
-  for (auto& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  // posix_spawnp looks the program up in this process's PATH, and the
+  // child inherits it: the PATH of the figure being measured.
+  setenv("PATH", g_path.c_str(), 1);
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -69,7 +65,7 @@ run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0666);
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) {
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
     std::fprintf(stderr, "tarsel_bench: cannot start %s\n", argv[0]);
     std::exit(1);
   }
