@@ -3,6 +3,7 @@
 #   make check   build with sanitizers and run every test through CTest
 #   make fuzz    build the libFuzzer harnesses with clang and run each for
 #                FUZZ_SECONDS (corpus and findings kept in FUZZ_OUT)
+#   make bench   figures of tarsel's own cost (writes bench/results.md)
 
 BUILD       ?= build
 CHECK_BUILD ?= build-check
@@ -13,7 +14,7 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_OUT    ?= $(FUZZ_BUILD)/runs
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps demo check fuzz install clean
+.PHONY: all deps demo check fuzz install bench clean
 
 all: $(BUILD)/tarsel
 
@@ -36,6 +37,10 @@ fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@sh fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_OUT)
+
+bench: $(BUILD)/tarsel
+	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench
+	$(BUILD)/tarsel_bench $(BUILD)/tarsel . ../shared out/bench bench/results.md
 
 install: $(BUILD)/tarsel
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -110,7 +110,13 @@ void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) 
   pin_entry* input = modelinput(model_pin);
   pin_entry* enable = modelenable(model_pin);
   const bool clamp = isclamp(curve);
-  const bool lowside = curve == kGndClamp || curve == kPulldown;
+  // The input drives the output low for the GND clamp and pulldown curves,
+  // high for the others. An open-drain buffer has no enable to switch it
+  // off, and driven low it would add its pulldown current to the clamp
+  // curve; its GND clamp is measured released, with the input at the level
+  // that would drive a push-pull output high.
+  const bool released = curve == kGndClamp && model_pin.model_type == kOpenDrain;
+  const bool lowside = (curve == kGndClamp || curve == kPulldown) && !released;
 
   // The fixed sources are written without looking at node_list: a model
   // whose input sits on the supply node still gets its input source.

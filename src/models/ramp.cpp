@@ -66,6 +66,9 @@ void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
                  model_pin.ramp_sim_time * 1e11);
     nodepush(input->spice_node);
   }
+  // The measured output must stay free: another Input pin bonded to the
+  // same pad node would otherwise get a 0 V source that shorts the edge.
+  nodepush(model_pin.spice_node);
   for (auto& p : pinstate.pins) {
     if (&p == input || &p == enable || &p == &model_pin) continue;
     if (p.model_type != kInput && p.model_type != kIO) continue;

@@ -213,6 +213,36 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
   resetstate();
 }
 
+// An open-drain buffer's GND clamp is measured with the driver released;
+// any other buffer's GND clamp and every pulldown hold the input low-driving.
+TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
+  struct row {
+    const char* what;
+    int type;
+    dc_curve curve;
+    int polarity;
+    const char* vina;
+  };
+  const row rows[] = {
+      {"Open_drain GND clamp", kOpenDrain, kGndClamp, 0, "VINATSL in3 0 2.000000"},
+      {"Open_drain GND clamp, inverting", kOpenDrain, kGndClamp, 1, "VINATSL in3 0 0.800000"},
+      {"Open_drain pulldown", kOpenDrain, kPulldown, 0, "VINATSL in3 0 0.800000"},
+      {"I/O GND clamp", kIO, kGndClamp, 0, "VINATSL in3 0 0.800000"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetstate();
+    setsupply(5.0f, 4.5f, 5.5f);
+    addpin("3", "in3", kInput, r.polarity);
+    addpin("4", "en4", kInput);
+    pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == kIO ? "4" : "");
+    usemodel(m);
+    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, kTyp); });
+    EXPECT_TRUE(hasline(s, r.vina)) << s;
+  }
+  resetstate();
+}
+
 TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   resetstate();
   setsupply(5.0f, 4.5f, 5.5f);

@@ -12,9 +12,11 @@ for c in t n x; do
   load ru${c}7.spi 'RLTSL pad7 vdd 50.0'
   load rd${c}7.spi 'RLTSL pad7 vdd 50.0'
 done
-# The clamp decks of the Open_drain model hold its input at the pulldown
-# level, the pulldown decks sweep from -T to 2T + 0.01.
-load gcn7.spi 'VINATSL a 0 0.800000'
+# The GND clamp decks of the Open_drain model hold its input at the level
+# that releases the output, the pulldown decks at the pulldown level and
+# sweep from -T to 2T + 0.01.
+load gcn7.spi 'VINATSL a 0 2.000000'
+load pdn7.spi 'VINATSL a 0 0.800000'
 load pdx7.spi '.DC VOUTTSL -3.300000 6.610000 0.100000'
 
 # Every dV/dt value: dV over 0.5 V, dt positive.

@@ -1,0 +1,319 @@
+// tarsel_bench: figures of tarsel's own cost.
+//
+//   1. overhead against the simulator: one real I/O buffer (all eighteen
+//      jobs) converted by tarsel, against the same eighteen decks run one
+//      after another with the same spice3 command;
+//   2. netlist throughput: a generated 100 MB netlist through a whole run
+//      with a simulator that prints nothing (every job aborted), against cat
+//      writing the same bytes as many times;
+//   3. peak resident set size of tarsel for that netlist and for the small
+//      bundled example;
+//   4. scaling: run time for 1, 4 and 16 models of one netlist.
+//
+// Every figure is the median of several runs, each run a whole process
+// timed from outside (wall clock and the kernel's rusage of the child).
+//
+// Usage: tarsel_bench TARSEL SOURCE_DIR SHARED_DIR WORK_DIR RESULTS_MD [RUNS]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_figures {
+  double wall = 0;   // seconds
+  long maxrss = 0;   // KiB, largest single process of the run
+};
+
+std::string g_path;  // PATH given to every command
+
+// Runs argv in dir with stdout/stderr to the named files ("" = /dev/null).
+run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
+                  const std::string& out = "", const std::string& err = "") {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // posix_spawnp looks the program up in this process's PATH, and the
+  // child inherits it: the PATH of the figure being measured.
+  setenv("PATH", g_path.c_str(), 1);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  posix_spawn_file_actions_addopen(&fa, 2, err.empty() ? "/dev/null" : err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "tarsel_bench: cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  struct rusage ru {};
+  while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+  }
+  auto t1 = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void writetext(const fs::path& p, const std::string& s) {
+  std::ofstream f(p, std::ios::binary);
+  f << s;
+}
+
+std::string readtext(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The deck header and pin list of the benchmark component: pins 3 and 4 are
+// the data and enable inputs of I/O buffer 5, or of `outputs` Output buffers.
+std::string deckhead(int outputs) {
+  std::string s =
+      "*tarsel benchmark\n*IOBUF33\n*benchmark deck\n*CMOS\n*[Spice] 3\n"
+      "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
+      "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n"
+      "*3 A in_a\n*Input A 0 0.8 2.0\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n";
+  if (outputs == 0) {
+    s += "*5 PAD iobuf\n*I/O PAD 10e-9 3 4 0 0.8 2.0\n";
+  } else {
+    for (int k = 0; k < outputs; ++k) {
+      char line[128];
+      std::snprintf(line, sizeof line, "*%d OUT%d out%d\n*Output PAD%d 10e-9 3\n",
+                    10 + k, k, k, k);
+      s += line;
+    }
+  }
+  return s + "*[Endpin]\n";
+}
+
+// The shared iobuf33 netlist with its own supply source dropped (tarsel
+// puts its own on the POWER node) and the include made absolute.
+std::string iobufnetlist(const fs::path& shared) {
+  fs::path dir = shared / "circuits" / "cmos33";
+  std::istringstream in(readtext(dir / "iobuf33.cir"));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VVDD", 0) == 0) continue;
+    if (line.rfind(".include", 0) == 0 || line.rfind(".INCLUDE", 0) == 0) {
+      out += ".include " + (dir / "iobuf33.lib").string() + "\n";
+      continue;
+    }
+    if (line.rfind(".end", 0) == 0 || line.rfind(".END", 0) == 0) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// A synthetic netlist of about `bytes` bytes: short and long element lines,
+// comments, subcircuit cards and lines over 255 characters.
+std::string bignetlist(std::size_t bytes) {
+  std::string s;
+  s.reserve(bytes + 1024);
+  std::string longtail(300, 'x');
+  for (long i = 0; s.size() < bytes; ++i) {
+    char line[512];
+    switch (i % 8) {
+      case 0: std::snprintf(line, sizeof line, ".SUBCKT par%ld a b\n", i); break;
+      case 1: std::snprintf(line, sizeof line, "R%ld a n%ld 1.5\n", i, i); break;
+      case 2: std::snprintf(line, sizeof line, "C%ld n%ld b 1.25e-15\n", i, i); break;
+      case 3: std::snprintf(line, sizeof line, "* parasitic %ld of the pad ring, .END not here\n", i); break;
+      case 4: std::snprintf(line, sizeof line, "R%ldb n%ld b %s\n", i, i, longtail.c_str()); break;
+      case 5: std::snprintf(line, sizeof line, ".ENDS par%ld\n", i); break;
+      case 6: std::snprintf(line, sizeof line, "Xp%ld pad n%ld par%ld\n", i, i, i - 6); break;
+      default: std::snprintf(line, sizeof line, "+ 1\n"); break;
+    }
+    s += line;
+  }
+  return s;
+}
+
+void cleanjobs(const fs::path& dir) {
+  for (auto& e : fs::directory_iterator(dir)) {
+    auto ext = e.path().extension();
+    if (ext == ".spi" || ext == ".out" || ext == ".msg" || e.path().filename() == "tarsel.tmp" ||
+        e.path().filename().string().rfind("copy", 0) == 0)
+      fs::remove(e.path());
+  }
+}
+
+struct row {
+  std::string figure, value, goal;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(stderr,
+                 "usage: tarsel_bench TARSEL SOURCE_DIR SHARED_DIR WORK_DIR RESULTS_MD [RUNS]\n");
+    return 2;
+  }
+  fs::path tarsel = fs::absolute(argv[1]);
+  fs::path source = fs::absolute(argv[2]);
+  fs::path shared = fs::absolute(argv[3]);
+  fs::path work = fs::absolute(argv[4]);
+  fs::path results = fs::absolute(argv[5]);
+  int runs = argc > 6 ? std::max(5, std::atoi(argv[6])) : 5;
+  fs::create_directories(work);
+  const char* envpath = std::getenv("PATH");
+  std::string syspath = envpath ? envpath : "/usr/bin:/bin";
+  std::vector<row> rows;
+
+  // ---- 1. overhead against the simulator, real ngspice through tools/spice3
+  {
+    fs::path d = work / "overhead";
+    fs::create_directories(d);
+    writetext(d / "iobuf.deck", deckhead(0) + iobufnetlist(shared) + ".END\n");
+    g_path = (source / "tools").string() + ":" + syspath;
+    std::vector<double> t_tarsel, t_direct;
+    std::vector<std::string> decks;
+    for (const char* p : {"gct", "gcn", "gcx", "pdt", "pdn", "pdx", "pct", "pcn", "pcx",
+                          "put", "pun", "pux", "rut", "run", "rux", "rdt", "rdn", "rdx"})
+      decks.push_back(std::string(p) + "5");
+    for (int r = 0; r < runs; ++r) {
+      cleanjobs(d);
+      t_tarsel.push_back(
+          spawn({tarsel.string(), "iobuf.deck", "iobuf.ibs"}, d.string(), "", (d / "log").string())
+              .wall);
+      double direct = 0;
+      for (auto& j : decks)
+        direct += spawn({"spice3", "-b", j + ".spi"}, d.string(), (d / (j + ".out")).string(),
+                        (d / (j + ".msg")).string())
+                      .wall;
+      t_direct.push_back(direct);
+    }
+    std::vector<double> ratio;
+    for (int r = 0; r < runs; ++r) ratio.push_back(t_tarsel[r] / t_direct[r]);
+    char v[160];
+    std::snprintf(v, sizeof v, "%.3f (tarsel %.2f s, direct %.2f s)", median(ratio),
+                  median(t_tarsel), median(t_direct));
+    rows.push_back({"1. wall time tarsel / direct simulator runs, 18 jobs", v, "<= 1.02"});
+    cleanjobs(d);
+  }
+
+  // ---- 2 and 3. netlist throughput and memory, simulator that prints nothing
+  fs::path quiet = work / "quietbin";
+  fs::create_directories(quiet);
+  writetext(quiet / "spice3", "#!/bin/sh\n# prints nothing: every job aborted\nexit 0\n");
+  fs::permissions(quiet / "spice3", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  g_path = quiet.string() + ":" + syspath;
+  {
+    fs::path d = work / "throughput";
+    fs::create_directories(d);
+    std::string net = bignetlist(100u << 20);
+    writetext(d / "big.deck", deckhead(0) + net + ".END\n");
+    writetext(d / "big.net", net);
+    net.clear();
+    net.shrink_to_fit();
+    std::vector<double> t_tarsel, t_cat, ratio;
+    long rss = 0;
+    for (int r = 0; r < runs; ++r) {
+      cleanjobs(d);
+      auto f = spawn({tarsel.string(), "big.deck", "big.ibs"}, d.string(), "", (d / "log").string());
+      t_tarsel.push_back(f.wall);
+      rss = std::max(rss, f.maxrss);
+      cleanjobs(d);
+      double c = 0;
+      for (int k = 0; k < 19; ++k)  // tarsel.tmp and the eighteen decks
+        c += spawn({"cat", "big.net"}, d.string(), (d / ("copy" + std::to_string(k))).string()).wall;
+      t_cat.push_back(c);
+      ratio.push_back(t_tarsel.back() / c);
+    }
+    cleanjobs(d);
+    char v[160];
+    std::snprintf(v, sizeof v, "%.3f (tarsel %.2f s, cat x19 %.2f s)", median(ratio),
+                  median(t_tarsel), median(t_cat));
+    rows.push_back({"2. wall time tarsel / cat, 100 MB netlist, 18 decks", v, "<= 1.25"});
+    std::snprintf(v, sizeof v, "%.1f MB", rss / 1024.0);
+    rows.push_back({"3a. peak RSS of tarsel, 100 MB netlist", v, "< 16 MB"});
+    fs::remove(d / "big.deck");
+    fs::remove(d / "big.net");
+  }
+  {
+    fs::path d = work / "example";
+    fs::create_directories(d);
+    long rss = 0;
+    for (int r = 0; r < runs; ++r) {
+      cleanjobs(d);
+      rss = std::max(rss, spawn({tarsel.string(), (source / "examples" / "demo.deck").string(),
+                                 "demo.ibs"},
+                                d.string(), "", (d / "log").string())
+                              .maxrss);
+    }
+    cleanjobs(d);
+    char v[64];
+    std::snprintf(v, sizeof v, "%.1f MB", rss / 1024.0);
+    rows.push_back({"3b. peak RSS of tarsel, bundled example", v, "< 16 MB"});
+  }
+
+  // ---- 4. scaling with the number of models
+  {
+    fs::path d = work / "scaling";
+    fs::create_directories(d);
+    std::string net = bignetlist(8u << 20);
+    char v[200];
+    std::string per;
+    for (int k : {1, 4, 16}) {
+      writetext(d / "scale.deck", deckhead(k) + net + ".END\n");
+      std::vector<double> t;
+      for (int r = 0; r < runs; ++r) {
+        cleanjobs(d);
+        t.push_back(spawn({tarsel.string(), "scale.deck", "scale.ibs"}, d.string(), "",
+                          (d / "log").string())
+                        .wall);
+      }
+      std::snprintf(v, sizeof v, "%s%d: %.3f s/model", per.empty() ? "" : ", ", k,
+                    median(t) / k);
+      per += v;
+    }
+    cleanjobs(d);
+    rows.push_back({"4. time per model for 1, 4, 16 models, 8 MB netlist", per, "about constant"});
+  }
+
+  // ---- report
+  char date[64];
+  std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  std::string table = "| figure | median of " + std::to_string(runs) + " runs | goal |\n|---|---|---|\n";
+  for (auto& r : rows) table += "| " + r.figure + " | " + r.value + " | " + r.goal + " |\n";
+  std::printf("%s", table.c_str());
+  std::ofstream md(results);
+  md << "# tarsel benchmark results\n\nMachine: " << cores << " cores. Date: " << date
+     << ".\nWhole-process figures; wall time is the median of " << runs << " runs.\n\n"
+     << table;
+  std::printf("results written to %s\n", results.string().c_str());
+  return 0;
+}
