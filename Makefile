@@ -2,7 +2,8 @@
 #   make demo    build tarsel and convert the bundled example deck with ngspice
 #   make check   build with sanitizers and run every test through CTest
 #   make fuzz    build the libFuzzer harnesses with clang and run each for
-#                FUZZ_SECONDS (corpus and findings kept in FUZZ_OUT)
+#                FUZZ_SECONDS in FUZZ_WORKERS processes (corpus and findings
+#                kept in FUZZ_OUT)
 #   make bench   figures of tarsel's own cost (writes bench/results.md)
 
 BUILD       ?= build
@@ -13,6 +14,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD  ?= build-fuzz
 FUZZ_OUT    ?= $(FUZZ_BUILD)/runs
 FUZZ_SECONDS ?= 300
+FUZZ_WORKERS ?= 1
 
 .PHONY: all deps demo check fuzz install bench clean
 
@@ -36,7 +38,7 @@ check: deps
 fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@sh fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_OUT)
+	@FUZZ_WORKERS=$(FUZZ_WORKERS) sh fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_OUT)
 
 bench: $(BUILD)/tarsel
 	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench

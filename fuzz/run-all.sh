@@ -6,7 +6,7 @@ set -u
 build=$1 secs=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-echo ">>> fuzzing deck, dc_reader and ramp_reader for $secs s each (FUZZ_SECONDS); results in $out"
+echo ">>> fuzzing deck, dc_reader and ramp_reader for $secs s each (FUZZ_SECONDS), ${FUZZ_WORKERS:-1} process(es) each (FUZZ_WORKERS); results in $out"
 for h in deck dc_reader ramp_reader; do
   sh "$here/run.sh" "$build" "$h" "$secs" "$out/$h" >"$out/$h.summary" 2>&1 &
 done
