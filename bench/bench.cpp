@@ -96,13 +96,14 @@ std::string readtext(const fs::path& p) {
 }
 
 // The deck header and pin list of the benchmark component: pins 3 and 4 are
-// the data and enable inputs of I/O buffer 5, or of `outputs` Output buffers.
+// the data and enable inputs (no models of their own) of I/O buffer 5, or of
+// `outputs` Output buffers.
 std::string deckhead(int outputs) {
   std::string s =
       "*tarsel benchmark\n*IOBUF33\n*benchmark deck\n*CMOS\n*[Spice] 3\n"
       "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
       "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n"
-      "*3 A in_a\n*Input A 0 0.8 2.0\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n";
+      "*3 A in_a\n*Input A 0 0.8 2.0\n**NoModel\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n**NoModel\n";
   if (outputs == 0) {
     s += "*5 PAD iobuf\n*I/O PAD 10e-9 3 4 0 0.8 2.0\n";
   } else {
@@ -134,27 +135,43 @@ std::string iobufnetlist(const fs::path& shared) {
   return out;
 }
 
-// A synthetic netlist of about `bytes` bytes: short and long element lines,
-// comments, subcircuit cards and lines over 255 characters.
-std::string bignetlist(std::size_t bytes) {
-  std::string s;
-  s.reserve(bytes + 1024);
+// Writes a synthetic netlist of about `bytes` bytes to f: short and long
+// element lines, comments, subcircuit cards and lines over 255 characters.
+// Written as it is made, so this process stays small: a child started from
+// it inherits its peak resident size, which would spoil figure 3.
+void bignetlist(std::FILE* f, std::size_t bytes) {
   std::string longtail(300, 'x');
-  for (long i = 0; s.size() < bytes; ++i) {
-    char line[512];
+  std::size_t written = 0;
+  for (long i = 0; written < bytes; ++i) {
+    int n = 0;
     switch (i % 8) {
-      case 0: std::snprintf(line, sizeof line, ".SUBCKT par%ld a b\n", i); break;
-      case 1: std::snprintf(line, sizeof line, "R%ld a n%ld 1.5\n", i, i); break;
-      case 2: std::snprintf(line, sizeof line, "C%ld n%ld b 1.25e-15\n", i, i); break;
-      case 3: std::snprintf(line, sizeof line, "* parasitic %ld of the pad ring, .END not here\n", i); break;
-      case 4: std::snprintf(line, sizeof line, "R%ldb n%ld b %s\n", i, i, longtail.c_str()); break;
-      case 5: std::snprintf(line, sizeof line, ".ENDS par%ld\n", i); break;
-      case 6: std::snprintf(line, sizeof line, "Xp%ld pad n%ld par%ld\n", i, i, i - 6); break;
-      default: std::snprintf(line, sizeof line, "+ 1\n"); break;
+      case 0: n = std::fprintf(f, ".SUBCKT par%ld a b\n", i); break;
+      case 1: n = std::fprintf(f, "R%ld a n%ld 1.5\n", i, i); break;
+      case 2: n = std::fprintf(f, "C%ld n%ld b 1.25e-15\n", i, i); break;
+      case 3: n = std::fprintf(f, "* parasitic %ld of the pad ring, .END not here\n", i); break;
+      case 4: n = std::fprintf(f, "R%ldb n%ld b %s\n", i, i, longtail.c_str()); break;
+      case 5: n = std::fprintf(f, ".ENDS par%ld\n", i); break;
+      case 6: n = std::fprintf(f, "Xp%ld pad n%ld par%ld\n", i, i, i - 6); break;
+      default: n = std::fprintf(f, "+ 1\n"); break;
     }
-    s += line;
+    written += static_cast<std::size_t>(n);
   }
-  return s;
+}
+
+// A deck file: head, the generated netlist, the .END card; and the netlist
+// alone beside it when net_only is given.
+void writebigdeck(const fs::path& deck, const std::string& head, std::size_t bytes,
+                  const fs::path& net_only = {}) {
+  std::FILE* f = std::fopen(deck.c_str(), "w");
+  std::fputs(head.c_str(), f);
+  bignetlist(f, bytes);
+  std::fputs(".END\n", f);
+  std::fclose(f);
+  if (!net_only.empty()) {
+    std::FILE* n = std::fopen(net_only.c_str(), "w");
+    bignetlist(n, bytes);
+    std::fclose(n);
+  }
 }
 
 void cleanjobs(const fs::path& dir) {
@@ -232,11 +249,7 @@ int main(int argc, char** argv) {
   {
     fs::path d = work / "throughput";
     fs::create_directories(d);
-    std::string net = bignetlist(100u << 20);
-    writetext(d / "big.deck", deckhead(0) + net + ".END\n");
-    writetext(d / "big.net", net);
-    net.clear();
-    net.shrink_to_fit();
+    writebigdeck(d / "big.deck", deckhead(0), 100u << 20, d / "big.net");
     std::vector<double> t_tarsel, t_cat, ratio;
     long rss = 0;
     for (int r = 0; r < runs; ++r) {
@@ -282,11 +295,10 @@ int main(int argc, char** argv) {
   {
     fs::path d = work / "scaling";
     fs::create_directories(d);
-    std::string net = bignetlist(8u << 20);
     char v[200];
     std::string per;
     for (int k : {1, 4, 16}) {
-      writetext(d / "scale.deck", deckhead(k) + net + ".END\n");
+      writebigdeck(d / "scale.deck", deckhead(k), 8u << 20);
       std::vector<double> t;
       for (int r = 0; r < runs; ++r) {
         cleanjobs(d);

@@ -78,16 +78,47 @@ void writetemperature(FILE* deck, int corner, int technology) {
     std::fprintf(deck, kTempFmt, temp);
 }
 
-// Copies the netlist into the deck byte for byte. Block reads keep every
-// byte (NULs and lines of any length included); the readers' 89-character
-// pieces matter only when a job's output is read back.
+static constexpr char kDeckWriteFmt[] =
+    "tarsel: (runjob) error writing spice deck file %s: %s\n";
+
+// Ends the run after a failed write of the deck being made.
+[[noreturn]] static void deckwritefailed(FILE* deck, int err) {
+  std::fclose(deck);
+  modelstate.spice_deck = nullptr;
+  std::fprintf(stderr, kDeckWriteFmt, modelstate.spice_in.c_str(),
+               std::strerror(err != 0 ? err : EIO));
+  fatal();
+}
+
+// Copies the netlist into the deck byte for byte, NULs and lines of any
+// length included; the readers' 89-character pieces matter only when a
+// job's output is read back. A post-layout netlist can be hundreds of
+// megabytes and goes into all eighteen decks of a model, so the copy is
+// left to the kernel (copy_file_range) where the files allow it, and made
+// through a block buffer elsewhere (a deck on a pipe or a device).
 static void copynetlist(FILE* tmp, FILE* deck) {
   static constexpr char kReadFmt[] =
       "tarsel: (runjob) error reading temporary spice deck file tarsel.tmp\n";
-  char block[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, tmp)) > 0)
-    if (std::fwrite(block, 1, n, deck) != n) break;  // reported at close
+  if (std::fflush(deck) != 0) deckwritefailed(deck, errno);  // the banner first
+  bool kernel = true;
+  while (kernel) {
+    ssize_t n = copy_file_range(fileno(tmp), nullptr, fileno(deck), nullptr, 1 << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) break;
+    switch (errno) {
+      case EINTR: continue;
+      case EXDEV: case EINVAL: case ENOSYS: case EOPNOTSUPP: case EBADF: case EPERM:
+        kernel = false;  // these files cannot be copied in the kernel
+        break;
+      default: deckwritefailed(deck, errno);
+    }
+  }
+  if (!kernel) {
+    char block[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, tmp)) > 0)
+      if (std::fwrite(block, 1, n, deck) != n) break;  // reported at close
+  }
   if (std::ferror(tmp)) {
     std::fputs(kReadFmt, stderr);
     std::fclose(tmp);
@@ -98,11 +129,7 @@ static void copynetlist(FILE* tmp, FILE* deck) {
   std::fclose(tmp);
 }
 
-// Closes the deck; a deck that did not reach the disk whole (disk full, I/O
-// error) would be simulated short, so that ends the run.
 static void closedeck(FILE* deck) {
-  static constexpr char kWriteFmt[] =
-      "tarsel: (runjob) error writing spice deck file %s: %s\n";
   errno = 0;
   bool bad = std::fflush(deck) != 0 || std::ferror(deck) != 0;
   int err = errno;
@@ -112,7 +139,7 @@ static void closedeck(FILE* deck) {
   }
   modelstate.spice_deck = nullptr;
   if (bad) {
-    std::fprintf(stderr, kWriteFmt, modelstate.spice_in.c_str(),
+    std::fprintf(stderr, kDeckWriteFmt, modelstate.spice_in.c_str(),
                  std::strerror(err != 0 ? err : EIO));
     fatal();
   }

@@ -73,11 +73,15 @@ int tarsel_main(int argc, char** argv) {
   }
   std::fputs(kVersion, stderr);
 
+  // Post-layout netlists run to hundreds of megabytes: large stream buffers
+  // on the deck and on tarsel.tmp keep the copy to a few hundred system calls.
+  static char inbuf[1 << 18], tmpbuf[1 << 18];
   FILE* in = std::fopen(argv[1], "r");
   if (!in) {
     std::fprintf(stderr, kNoInputFmt, argv[1]);
     return -1;
   }
+  std::setvbuf(in, inbuf, _IOFBF, sizeof inbuf);
   std::fprintf(stderr, kInputFmt, argv[1]);
 
   FILE* out = stdout;
@@ -116,6 +120,7 @@ int tarsel_main(int argc, char** argv) {
     std::fputs(kNoTemp, stderr);
     return -1;
   }
+  std::setvbuf(tmp, tmpbuf, _IOFBF, sizeof tmpbuf);
   copynetlist(in, tmp);
   std::fclose(in);
   if (closefailed(tmp)) {

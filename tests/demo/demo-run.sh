@@ -1,0 +1,25 @@
+# Sourced by the tests that convert the bundled example deck: takes the
+# test's arguments (TARSEL SOURCE_DIR SHARED_DIR), skips the test (exit 77)
+# when ngspice is absent and gives the runs a work folder removed at exit.
+tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") src=$(cd "$2" && pwd)
+command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-demo-XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+
+# rundemo DIR SPICE [BIN]: converts the example deck, its [Spice] line set to
+# SPICE, in the folder $work/DIR, with BIN (if given) and tools/ (spice3)
+# first on the search path. Leaves demo.deck, demo.ibs, the job files,
+# stdout, stderr and status there.
+rundemo() {
+  local dir=$work/$1
+  mkdir -p "$dir" && cd "$dir" || return 1
+  sed "s/^\*\[Spice\] .*/*[Spice] $2/" "$src/examples/demo.deck" >demo.deck
+  if ! grep -qxF "*[Spice] $2" demo.deck; then
+    echo "the example deck has no [Spice] line" >stderr; echo 1 >status; return 1
+  fi
+  PATH="${3:+$3:}$src/tools:$PATH" "$tarsel" demo.deck demo.ibs >stdout 2>stderr
+  echo $? >status
+}
+
+# The IBIS file without its run-dependent [Date] line.
+mask() { sed 's/^\[Date\].*$/[Date]\t\t(masked)/' "$1"; }
