@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-pin_entry power;  // the supply the supply-relative sweeps are measured from
 
 void check_finite(int row, int first_run) {
   const sweep_buffer& b = modelstate.sweep_data;
@@ -58,23 +57,8 @@ void read_job(int row, int first_run, int supply_relative, int save_as) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   fuzz_enter();
-  const uint8_t mode = data[0], args = data[1];
-  std::size_t msg_len = data[2];
-  data += 3;
-  size -= 3;
-  if (msg_len > size) msg_len = size;
-
-  settings.spice_version = 2 + (mode & 3);
-  power.model_type = kPower;
-  power.vpwr_typ = 5.0f;
-  power.vpwr_min = 4.5f;
-  power.vpwr_max = 5.5f;
-  modelstate.power_pin = &power;
-  modelstate.spice_in = "pdtA.spi";
-  modelstate.spice_out = "pdtA.out";
-  modelstate.spice_msg = "pdtA.msg";
-  if (msg_len) fuzz_writefile("pdtA.msg", data, msg_len);
-  if (!(mode & 4)) fuzz_writefile("pdtA.out", data + msg_len, size - msg_len);
+  uint8_t mode = 0, args = 0;
+  fuzz_readerjob(data, size, "pdtA", mode, args);
 
   int row = args & 3;
   if (row == 0) row = 3;

@@ -252,3 +252,30 @@ void fuzz_fail(const char* what, const std::string& detail) {
   std::fflush(stderr);
   std::abort();
 }
+
+bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
+                    uint8_t& mode, uint8_t& args) {
+  static pin_entry power;  // the supply of the warnings and relative sweeps
+  if (size < 3) return false;
+  mode = data[0];
+  args = data[1];
+  std::size_t msg_len = data[2];
+  data += 3;
+  size -= 3;
+  if (msg_len > size) msg_len = size;
+
+  settings.spice_version = 2 + (mode & 3);
+  power = pin_entry{};
+  power.model_type = kPower;
+  power.vpwr_typ = 5.0f;
+  power.vpwr_min = 4.5f;
+  power.vpwr_max = 5.5f;
+  modelstate.power_pin = &power;
+  const std::string base = job;
+  modelstate.spice_in = base + ".spi";
+  modelstate.spice_out = base + ".out";
+  modelstate.spice_msg = base + ".msg";
+  if (msg_len) fuzz_writefile(modelstate.spice_msg.c_str(), data, msg_len);
+  if (!(mode & 4)) fuzz_writefile(modelstate.spice_out.c_str(), data + msg_len, size - msg_len);
+  return true;
+}

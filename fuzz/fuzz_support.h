@@ -36,6 +36,15 @@ void fuzz_reset();
 // memory after some thousands of fatal inputs.
 void fuzz_close_leaked_fds();
 
+// Sets up one job of a reader harness from its input: byte 0 bits 0-1 the
+// simulator grammar and bit 2 "no .out file"; byte 2 the length of the .msg
+// text; then the .msg bytes and the .out bytes. The job's files are named
+// after `job` (e.g. "pdtA"), and modelstate.power_pin is a 5.0/4.5/5.5 V
+// supply. Returns bytes 0 and 1 for the harness's own flags, or false when
+// the input is shorter than its three leading bytes.
+bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
+                    uint8_t& mode, uint8_t& args);
+
 // Writes bytes to a file in the work directory.
 void fuzz_writefile(const char* name, const uint8_t* data, std::size_t size);
 

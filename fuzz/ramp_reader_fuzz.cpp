@@ -25,30 +25,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-namespace {
-pin_entry power;  // its vpwr_typ decides the small-swing warning
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   fuzz_enter();
-  const uint8_t mode = data[0], args = data[1];
-  std::size_t msg_len = data[2];
-  data += 3;
-  size -= 3;
-  if (msg_len > size) msg_len = size;
-
-  settings.spice_version = 2 + (mode & 3);
-  power.model_type = kPower;
-  power.vpwr_typ = 5.0f;
-  power.vpwr_min = 4.5f;
-  power.vpwr_max = 5.5f;
-  modelstate.power_pin = &power;
-  modelstate.spice_in = "rutA.spi";
-  modelstate.spice_out = "rutA.out";
-  modelstate.spice_msg = "rutA.msg";
-  if (msg_len) fuzz_writefile("rutA.msg", data, msg_len);
-  if (!(mode & 4)) fuzz_writefile("rutA.out", data + msg_len, size - msg_len);
+  uint8_t mode = 0, args = 0;
+  fuzz_readerjob(data, size, "rutA", mode, args);
 
   const int corner = args & 7, rising = (args >> 3) & 1;
   int aborted = 0;
