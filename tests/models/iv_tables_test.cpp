@@ -229,6 +229,23 @@ double pullup(int c, double v) {
 }
 }  // namespace io
 
+// The three currents of the table row at each voltage.
+struct current_row {
+  double v;
+  double typ, min, max;
+};
+template <std::size_t N>
+void expectcurrents(const std::string& text, const current_row (&rows)[N]) {
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.v);
+    const auto got = currents(line(text, c.v));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NEAR(got[0], c.typ, 1e-6);
+    EXPECT_NEAR(got[1], c.min, 1e-6);
+    EXPECT_NEAR(got[2], c.max, 1e-6);
+  }
+}
+
 TEST_F(IvTablesTest, SubtractingPulldownOfAnIOModel) {
   pin.model_type = kIO;
   gndclampsweep(io::gndclamp);
@@ -237,11 +254,7 @@ TEST_F(IvTablesTest, SubtractingPulldownOfAnIOModel) {
   ASSERT_EQ(text.substr(0, 11), "[Pulldown]\n");
   expectvolts(text, join({range(-5.0, -1.4, 0.4), range(-1.0, 5.0, 0.1), range(5.4, 9.8, 0.4),
                           {10.0}}));
-  struct Case {
-    double v;
-    double typ, min, max;
-  };
-  const Case cases[] = {
+  const current_row cases[] = {
       {-5.0, -0.05, -0.04, -0.06},     // subtracted: the clamp diode is gone
       {-1.0, -0.01, -0.008, -0.012},
       {0.0, 0.0, 0.0, 0.0},
@@ -251,14 +264,7 @@ TEST_F(IvTablesTest, SubtractingPulldownOfAnIOModel) {
       {4.8, 0.0484, 0.0398, 0.0576},   // max still below its low anchor: raw
       {10.0, 0.1108, 0.0918, 0.1298},  // each corner's own chord, extended
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.v);
-    const auto got = currents(line(text, c.v));
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_NEAR(got[0], c.typ, 1e-6);
-    EXPECT_NEAR(got[1], c.min, 1e-6);
-    EXPECT_NEAR(got[2], c.max, 1e-6);
-  }
+  expectcurrents(text, cases);
 }
 
 TEST_F(IvTablesTest, SubtractingPullupOfAThreeStateModel) {
@@ -269,11 +275,7 @@ TEST_F(IvTablesTest, SubtractingPullupOfAThreeStateModel) {
   ASSERT_EQ(text.substr(0, 9), "[Pullup]\n");
   expectvolts(text, join({range(-5.0, -1.4, 0.4), range(-1.0, 5.0, 0.1), range(5.4, 9.8, 0.4),
                           {10.0}}));
-  struct Case {
-    double v;
-    double typ, min, max;
-  };
-  const Case cases[] = {
+  const current_row cases[] = {
       {-5.0, 0.05, 0.04, 0.06},  // subtracted against the POWER clamp point 50
       {-1.0, 0.01, 0.008, 0.012},
       {3.0, -0.03, -0.024, -0.036},  // raw
@@ -282,14 +284,7 @@ TEST_F(IvTablesTest, SubtractingPullupOfAThreeStateModel) {
       {5.4, -0.0556, -0.0448, -0.0664},
       {10.0, -0.1108, -0.0908, -0.1308},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.v);
-    const auto got = currents(line(text, c.v));
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_NEAR(got[0], c.typ, 1e-6);
-    EXPECT_NEAR(got[1], c.min, 1e-6);
-    EXPECT_NEAR(got[2], c.max, 1e-6);
-  }
+  expectcurrents(text, cases);
 }
 
 // Points of the subtracted regions without a clamp point to pair with keep
