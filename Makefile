@@ -1,4 +1,4 @@
-# tarsel: the two commands of the README.
+# tarsel. The README's two commands are demo and check; the others are extras.
 #   make demo    build tarsel and convert the bundled example deck with ngspice
 #   make check   build with sanitizers and run every test through CTest
 #   make fuzz    build the libFuzzer harnesses with clang and run each for
