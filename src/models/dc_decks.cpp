@@ -60,6 +60,10 @@ static void markinputs() {
   }
 }
 
+int ongroundnode(const pin_entry& pin) {
+  return pin.spice_node == modelstate.ground_pin->spice_node ? 1 : 0;
+}
+
 // Holds every other Input and I/O pin of the component whose node has no
 // source yet: at forceto in a clamp deck, at 0.0 V in a pulldown or pullup
 // deck (where the model's own enable pin already has its source).
@@ -72,7 +76,7 @@ static void holdinputs(FILE* deck, const pin_entry& model_pin, dc_curve curve,
   for (auto& p : pinstate.pins) {
     if (!isheldtype(p.model_type) || &p == &model_pin || &p == input) continue;
     if (!clamp && &p == enable) continue;
-    if (nodecheck(p.spice_node)) continue;
+    if (nodecheck(p.spice_node) || ongroundnode(p)) continue;
     if (clamp)
       std::fprintf(deck, kForcedFmt, p.pin.c_str(), p.spice_node.c_str(), gnd, p.forceto);
     else

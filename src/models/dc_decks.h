@@ -42,4 +42,8 @@ inline float disablinglevel(const pin_entry& en) { return en.polarity ? en.vih :
 // The model's input pin (Output, I/O, 3-state, Open_drain) and enable pin
 // (when the model pin names one), or nullptr.
 pin_entry* modelinput(const pin_entry& model_pin);
+
+// 1 when the pin sits on the ground pin's node: such an input is held by the
+// ground itself, and a source from ground to ground would short the deck.
+int ongroundnode(const pin_entry& pin);
 pin_entry* modelenable(const pin_entry& model_pin);

@@ -108,8 +108,8 @@ int pspice(FILE* out, table_kind kind, const point_sink& sink) {
     sink(x, y);
     if (!readpiece(out)) return 1;
   } while (readstwo(x, y));
-  // The line that ended the table is already past it.
-  if (contains("ABORT")) return 1;
+  // The tail is what follows the line that ended the table, as with
+  // SPICE2's Y line.
   return tailcontains(out, "ABORT");
 }
 

@@ -72,7 +72,7 @@ void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
   for (auto& p : pinstate.pins) {
     if (&p == input || &p == enable || &p == &model_pin) continue;
     if (p.model_type != kInput && p.model_type != kIO) continue;
-    if (nodecheck(p.spice_node)) continue;
+    if (nodecheck(p.spice_node) || ongroundnode(p)) continue;
     std::fprintf(deck, kHeldFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
     nodepush(p.spice_node);
   }

@@ -255,6 +255,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   addpin("9", "en4", kInput);         // on the enable pin's node
   addpin("10", "vdd", kIO);           // on the supply node
   addpin("11", "x11", kOutput);       // outputs are never held
+  addpin("12", "0", kInput);          // tied to ground: nothing to hold
   usemodel(m);
 
   EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }),

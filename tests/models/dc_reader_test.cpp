@@ -97,6 +97,8 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
        with(kPspice, [](listing& l) { l.after = "ERROR -- late\n"; }), nullptr, 0, 3},
       {"PSPICE ABORT after the table",
        with(kPspice, [](listing& l) { l.after = " JOB ABORTED\n"; }), nullptr, 1, 3},
+      {"PSPICE ABORT on the line that ends the table is not in the tail",
+       with(kPspice, [](listing& l) { l.rows.push_back("**** JOB ABORTED"); }), nullptr, 0, 3},
       {"PSPICE last point line is the last line",
        with(kPspice, [](listing& l) { l.closed = false; }), nullptr, 1, 3},
       {"PSPICE without DC TRANSFER", with(kPspice, [](listing& l) { l.marker = false; }), nullptr, 1, 0},

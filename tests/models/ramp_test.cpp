@@ -136,6 +136,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   addpin("8", "in6", kInput);  // second pin on node in6: no second source
   addpin("10", "vdd", kInput); // on the supply node
   addpin("11", "out5", kInput); // bonded to the measured pad: left free
+  addpin("12", "0", kInput);    // tied to ground: nothing to hold
   EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, kTyp, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
