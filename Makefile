@@ -24,7 +24,7 @@ deps:
 	@sh tools/setup-deps
 
 $(BUILD)/tarsel: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARSEL_SANITIZE=OFF -DTARSEL_FUZZ=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target tarsel
 
 demo: $(BUILD)/tarsel

@@ -187,6 +187,23 @@ struct row {
   std::string figure, value, goal;
 };
 
+// Times a and b in pairs after one warm-up of each, taking turns at going
+// first (a b, b a, a b, ...) so that neither gains from a warmer cache.
+template <class A, class B>
+void pairs(int runs, A a, B b, std::vector<double>& ta, std::vector<double>& tb) {
+  a();
+  b();
+  for (int r = 0; r < runs; ++r) {
+    if (r % 2 == 0) {
+      ta.push_back(a());
+      tb.push_back(b());
+    } else {
+      tb.push_back(b());
+      ta.push_back(a());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,18 +234,21 @@ int main(int argc, char** argv) {
     for (const char* p : {"gct", "gcn", "gcx", "pdt", "pdn", "pdx", "pct", "pcn", "pcx",
                           "put", "pun", "pux", "rut", "run", "rux", "rdt", "rdn", "rdx"})
       decks.push_back(std::string(p) + "5");
-    for (int r = 0; r < runs; ++r) {
+    auto run_tarsel = [&] {
       cleanjobs(d);
-      t_tarsel.push_back(
-          spawn({tarsel.string(), "iobuf.deck", "iobuf.ibs"}, d.string(), "", (d / "log").string())
-              .wall);
-      double direct = 0;
+      return spawn({tarsel.string(), "iobuf.deck", "iobuf.ibs"}, d.string(), "",
+                   (d / "log").string())
+          .wall;
+    };
+    auto run_direct = [&] {  // the decks of the last tarsel run, one by one
+      double t = 0;
       for (auto& j : decks)
-        direct += spawn({"spice3", "-b", j + ".spi"}, d.string(), (d / (j + ".out")).string(),
-                        (d / (j + ".msg")).string())
-                      .wall;
-      t_direct.push_back(direct);
-    }
+        t += spawn({"spice3", "-b", j + ".spi"}, d.string(), (d / (j + ".out")).string(),
+                   (d / (j + ".msg")).string())
+                 .wall;
+      return t;
+    };
+    pairs(runs, run_tarsel, run_direct, t_tarsel, t_direct);
     std::vector<double> ratio;
     for (int r = 0; r < runs; ++r) ratio.push_back(t_tarsel[r] / t_direct[r]);
     char v[160];
@@ -252,18 +272,21 @@ int main(int argc, char** argv) {
     writebigdeck(d / "big.deck", deckhead(0), 100u << 20, d / "big.net");
     std::vector<double> t_tarsel, t_cat, ratio;
     long rss = 0;
-    for (int r = 0; r < runs; ++r) {
+    auto run_tarsel = [&] {
       cleanjobs(d);
       auto f = spawn({tarsel.string(), "big.deck", "big.ibs"}, d.string(), "", (d / "log").string());
-      t_tarsel.push_back(f.wall);
       rss = std::max(rss, f.maxrss);
+      return f.wall;
+    };
+    auto run_cat = [&] {
       cleanjobs(d);
       double c = 0;
       for (int k = 0; k < 19; ++k)  // tarsel.tmp and the eighteen decks
         c += spawn({"cat", "big.net"}, d.string(), (d / ("copy" + std::to_string(k))).string()).wall;
-      t_cat.push_back(c);
-      ratio.push_back(t_tarsel.back() / c);
-    }
+      return c;
+    };
+    pairs(runs, run_tarsel, run_cat, t_tarsel, t_cat);
+    for (int r = 0; r < runs; ++r) ratio.push_back(t_tarsel[r] / t_cat[r]);
     cleanjobs(d);
     char v[160];
     std::snprintf(v, sizeof v, "%.3f (tarsel %.2f s, cat x19 %.2f s)", median(ratio),

@@ -3,7 +3,13 @@
 // list and pin table, the netlist copy into tarsel.tmp, the models, [End].
 #include "tarsel/run.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +58,11 @@ bool isendcard(const char* line) {
 
 }  // namespace
 
-void copynetlist(FILE* in, FILE* tmp) {
+namespace {
+
+// The copy line by line through the streams: for input that is not a
+// regular file (a pipe), and the reference for the fast copy below.
+void copylines(FILE* in, FILE* tmp) {
   // Whole lines, however long, so that the rule always sees a line's first
   // character and first ".END", and every other line is copied byte for byte.
   char* line = nullptr;
@@ -63,6 +73,126 @@ void copynetlist(FILE* in, FILE* tmp) {
     std::fwrite(line, 1, static_cast<std::size_t>(n), tmp);
   }
   std::free(line);
+}
+
+bool isregular(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Copies bytes [from, to) of fd in to the current end of fd out (to < 0:
+// to the end of in), in the kernel where the files allow it. False after a
+// failed write.
+bool copyrange(int in, off_t from, off_t to, int out) {
+  off_t at = from;
+  bool kernel = true;
+  while (to < 0 || at < to) {
+    const std::size_t want = to < 0 ? std::size_t{1} << 30 : static_cast<std::size_t>(to - at);
+    ssize_t n = -1;
+    if (kernel) {
+      n = copy_file_range(in, &at, out, nullptr, want, 0);
+      if (n < 0 && errno != EINTR && errno != ENOSPC && errno != EIO && errno != EDQUOT &&
+          errno != EFBIG) {
+        kernel = false;  // these files cannot be copied in the kernel
+        continue;
+      }
+    } else {
+      static char block[1 << 16];
+      n = pread(in, block, std::min(want, sizeof block), at);
+      if (n > 0) {
+        for (ssize_t done = 0; done < n;) {
+          ssize_t w = write(out, block + done, static_cast<std::size_t>(n - done));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) return false;
+          done += w;
+        }
+        at += n;
+      }
+    }
+    if (n == 0) break;  // end of the input
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+  }
+  return true;
+}
+
+// Scans the regular file fd from offset start (the first byte of a line)
+// for the deck's .END card, with isendcard's rule on each line. Returns the
+// offset where that line begins, or -1 when there is none; `after` is the
+// offset just past the line (or the end of the file). The scan jumps from
+// one ".END" to the next with memmem, so a netlist of hundreds of megabytes
+// costs little more than reading it.
+off_t findendcard(int fd, off_t start, off_t& after) {
+  std::vector<char> buf(std::size_t{1} << 20);
+  off_t base = start;     // file offset of buf[0]; buf[0] begins a line
+  std::size_t held = 0;   // bytes in buf
+  bool eof = false;
+  for (;;) {
+    while (!eof && held < buf.size()) {
+      ssize_t n = pread(fd, buf.data() + held, buf.size() - held, base + static_cast<off_t>(held));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) eof = true;
+      else held += static_cast<std::size_t>(n);
+    }
+    const char* b = buf.data();
+    // Complete lines only, unless the file ends here.
+    std::size_t usable = held;
+    if (!eof) {
+      const void* last = memrchr(b, '\n', held);
+      usable = last ? static_cast<std::size_t>(static_cast<const char*>(last) - b) + 1 : 0;
+    }
+    std::size_t pos = 0;
+    while (pos < usable) {
+      const void* hit = memmem(b + pos, usable - pos, ".END", 4);
+      if (!hit) break;
+      const std::size_t o = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+      const void* prev = memrchr(b, '\n', o);
+      const std::size_t ls = prev ? static_cast<std::size_t>(static_cast<const char*>(prev) - b) + 1 : 0;
+      const void* next = std::memchr(b + o, '\n', usable - o);
+      const std::size_t le = next ? static_cast<std::size_t>(static_cast<const char*>(next) - b) + 1 : usable;
+      // The line as isendcard sees it: up to its first NUL byte.
+      const void* nul = std::memchr(b + ls, '\0', le - ls);
+      const std::size_t cend = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - b) : le;
+      const void* first = memmem(b + ls, cend - ls, ".END", 4);
+      if (first) {
+        const std::size_t f = static_cast<std::size_t>(static_cast<const char*>(first) - b);
+        const char after4 = f + 4 < cend ? b[f + 4] : '\0';
+        if (b[ls] != '*' && after4 != 'S' && after4 != 's') {
+          after = base + static_cast<off_t>(le);
+          return base + static_cast<off_t>(ls);
+        }
+      }
+      pos = le;  // only a line's first ".END" is judged
+    }
+    if (eof) {
+      after = base + static_cast<off_t>(held);
+      return -1;
+    }
+    if (usable == 0) {
+      buf.resize(buf.size() * 2);  // one line longer than the buffer
+      continue;
+    }
+    std::memmove(buf.data(), b + usable, held - usable);
+    held -= usable;
+    base += static_cast<off_t>(usable);
+  }
+}
+
+}  // namespace
+
+bool copynetlist(FILE* in, FILE* tmp) {
+  const off_t start = ftello(in);
+  if (start < 0 || !isregular(fileno(in)) || std::fflush(tmp) != 0) {
+    copylines(in, tmp);
+    return true;
+  }
+  // A regular file: find the end card, then copy the bytes before it in one
+  // go, and leave the input just past the card as the line copy would.
+  off_t after = start;
+  const off_t end = findendcard(fileno(in), start, after);
+  const bool ok = copyrange(fileno(in), start, end, fileno(tmp));
+  fseeko(in, after, SEEK_SET);
+  return ok;
 }
 
 int tarsel_main(int argc, char** argv) {
@@ -121,9 +251,9 @@ int tarsel_main(int argc, char** argv) {
     return -1;
   }
   std::setvbuf(tmp, tmpbuf, _IOFBF, sizeof tmpbuf);
-  copynetlist(in, tmp);
+  const bool copied = copynetlist(in, tmp);
   std::fclose(in);
-  if (closefailed(tmp)) {
+  if (closefailed(tmp) || !copied) {
     std::fputs(kTempWrite, stderr);
     return -1;
   }

@@ -11,4 +11,5 @@ int tarsel_main(int argc, char** argv);
 // card, which is neither copied nor read past. Comment lines (first
 // character '*') and .ENDS cards are copied; only a line's first ".END" is
 // judged. "X1 a b sub\n.ENDS\n.END\nrest" copies the first two lines.
-void copynetlist(FILE* in, FILE* tmp);
+// Returns false when a write to tmp failed.
+bool copynetlist(FILE* in, FILE* tmp);

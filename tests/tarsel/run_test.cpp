@@ -1,11 +1,45 @@
 // The netlist copy into tarsel.tmp: where the deck's own .END card ends it.
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 
 #include "tarsel/run.h"
 #include "test_support.h"
 
+namespace {
+
+// A pipe holding text, read end open as a stream: the netlist then comes
+// through the line copy, as from a deck that is not a regular file.
+FILE* pipeof(const std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  std::thread writer([fd = fds[1], text] {
+    for (std::size_t done = 0; done < text.size();) {
+      ssize_t w = write(fd, text.data() + done, text.size() - done);
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    close(fd);
+  });
+  writer.detach();
+  return fdopen(fds[0], "r");
+}
+
+// What copynetlist writes, and whether it reported success.
+bool copyof(FILE* in, std::string& copied) {
+  bool ok = false;
+  copied = capture([&](FILE* tmp) { ok = copynetlist(in, tmp); });
+  return ok;
+}
+
+}  // namespace
+
 TEST(CopyNetlist, StopsAtFirstUncommentedEndCard) {
   const std::string longline = "R1 a b 1k " + std::string(300, 'x') + "\n";
+  // The card's line starts two bytes before the first megabyte ends.
+  const std::string filler = std::string((1u << 20) - 3, 'f') + "\n";
+  const std::string huge = "*" + std::string(3u << 20, 'h') + " .END\n";
   const std::string longcomment = "*" + std::string(300, 'c') + " .END of it\n";
   struct row {
     const char* name;
@@ -22,17 +56,29 @@ TEST(CopyNetlist, StopsAtFirstUncommentedEndCard) {
       {".ENDs passes", ".ENDs\n.END\n", ".ENDs\n", ""},
       {"long lines copied whole", longline + longcomment + ".END\n", longline + longcomment, ""},
       {"empty netlist", "", "", ""},
+      {"a NUL hides a later .END of its line", std::string("R1 a\0 .END\n.END\nz\n", 18),
+       std::string("R1 a\0 .END\n", 11), "z\n"},
+      {".END as the last bytes, no newline", "R1 a 0 1\n.END", "R1 a 0 1\n", ""},
+      {"a card across the first megabyte", filler + ".END\nz\n", filler, "z\n"},
+      {"a line longer than a megabyte", huge + ".END\nz\n", huge, "z\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    FILE* in = std::tmpfile();
-    std::fputs(r.deck.c_str(), in);
-    std::rewind(in);
-    EXPECT_EQ(capture([&](FILE* tmp) { copynetlist(in, tmp); }), r.copied);
-    std::string rest;
-    int c;
-    while ((c = std::fgetc(in)) != EOF) rest.push_back(static_cast<char>(c));
-    EXPECT_EQ(rest, r.unread);
-    std::fclose(in);
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(piped ? "from a pipe" : "from a file");
+      FILE* in = piped ? pipeof(r.deck) : std::tmpfile();
+      if (!piped) {
+        std::fwrite(r.deck.data(), 1, r.deck.size(), in);
+        std::rewind(in);
+      }
+      std::string copied;
+      EXPECT_TRUE(copyof(in, copied));
+      EXPECT_EQ(copied, r.copied);
+      std::string rest;
+      int c;
+      while ((c = std::fgetc(in)) != EOF) rest.push_back(static_cast<char>(c));
+      EXPECT_EQ(rest, r.unread);
+      std::fclose(in);
+    }
   }
 }
