@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   fs::path shared = fs::absolute(argv[3]);
   fs::path work = fs::absolute(argv[4]);
   fs::path results = fs::absolute(argv[5]);
-  int runs = argc > 6 ? std::max(5, std::atoi(argv[6])) : 5;
+  int runs = argc > 6 ? std::max(5, std::atoi(argv[6])) : 9;
   fs::create_directories(work);
   const char* envpath = std::getenv("PATH");
   std::string syspath = envpath ? envpath : "/usr/bin:/bin";

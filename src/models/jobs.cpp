@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,30 +91,87 @@ static constexpr char kDeckWriteFmt[] =
   fatal();
 }
 
+// The kernel copies file to file fastest when the bytes keep their place in
+// the page: a netlist read from offset 0 and written after the deck's banner
+// costs a third more than a plain copy. So the netlist is also kept in an
+// unnamed file (no directory entry, gone when closed) where it starts at the
+// banner's offset within a page, and each deck is copied from there. The
+// copy is made again whenever tarsel.tmp is another file or has changed.
+struct netlist_stage {
+  int fd = -1;           // the unnamed file, or -1
+  off_t at = 0;          // where the netlist starts in it
+  struct stat from {};   // tarsel.tmp as it was when staged
+  struct stat self {};   // the unnamed file, to know fd still is it
+};
+static netlist_stage stage;
+
+static bool samefile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Copies bytes [from, from + size) of in to the current offset of out, in
+// the kernel. False when the files do not allow it or a write failed (errno
+// tells which).
+static bool kernelcopy(int in, off_t from, off_t size, int out) {
+  off_t at = from;
+  while (at < from + size) {
+    ssize_t n = copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(from + size - at), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+  }
+  return true;
+}
+
+// The staged netlist for a deck whose netlist starts at offset `deck_at`,
+// or -1 when none can be made (the block copy is used then).
+static int stagednetlist(int tmp, off_t deck_at) {
+  struct stat st;
+  if (fstat(tmp, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const off_t at = deck_at % 4096;
+  struct stat self;
+  const bool valid = stage.fd >= 0 && fstat(stage.fd, &self) == 0 && samefile(stage.self, self);
+  if (valid && stage.at == at && samefile(stage.from, st)) return stage.fd;
+  if (valid) close(stage.fd);
+  stage = netlist_stage{};
+  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at || !kernelcopy(tmp, 0, st.st_size, fd)) {
+    close(fd);
+    return -1;
+  }
+  if (fstat(fd, &stage.self) != 0) {
+    close(fd);
+    return -1;
+  }
+  stage.fd = fd;
+  stage.at = at;
+  stage.from = st;
+  return fd;
+}
+
 // Copies the netlist into the deck byte for byte, NULs and lines of any
 // length included; the readers' 89-character pieces matter only when a
 // job's output is read back. A post-layout netlist can be hundreds of
 // megabytes and goes into all eighteen decks of a model, so the copy is
-// left to the kernel (copy_file_range) where the files allow it, and made
-// through a block buffer elsewhere (a deck on a pipe or a device).
+// left to the kernel where the files allow it (from the staged netlist),
+// and made through a block buffer elsewhere (a deck on a pipe or a device).
 static void copynetlist(FILE* tmp, FILE* deck) {
   static constexpr char kReadFmt[] =
       "tarsel: (runjob) error reading temporary spice deck file tarsel.tmp\n";
   if (std::fflush(deck) != 0) deckwritefailed(deck, errno);  // the banner first
-  bool kernel = true;
-  while (kernel) {
-    ssize_t n = copy_file_range(fileno(tmp), nullptr, fileno(deck), nullptr, 1 << 30, 0);
-    if (n > 0) continue;
-    if (n == 0) break;
-    switch (errno) {
-      case EINTR: continue;
-      case EXDEV: case EINVAL: case ENOSYS: case EOPNOTSUPP: case EBADF: case EPERM:
-        kernel = false;  // these files cannot be copied in the kernel
-        break;
-      default: deckwritefailed(deck, errno);
-    }
+  const off_t deck_at = ftello(deck);
+  const int staged = deck_at >= 0 ? stagednetlist(fileno(tmp), deck_at) : -1;
+  bool copied = false;
+  if (staged >= 0) {
+    errno = 0;
+    copied = kernelcopy(staged, stage.at, stage.from.st_size, fileno(deck));
+    if (!copied && errno != 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS &&
+        errno != EOPNOTSUPP && errno != EBADF && errno != EPERM)
+      deckwritefailed(deck, errno);
+    if (!copied) lseek(fileno(deck), deck_at, SEEK_SET);  // start again by blocks
   }
-  if (!kernel) {
+  if (!copied) {
     char block[1 << 16];
     std::size_t n;
     while ((n = std::fread(block, 1, sizeof block, tmp)) > 0)
