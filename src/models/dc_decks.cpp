@@ -185,7 +185,7 @@ dc_job dcjob(dc_curve curve, int corner) {
 void rundccurve(const pin_entry& model_pin, int technology, dc_curve curve) {
   for (int corner = kTyp; corner <= kMax; ++corner) {
     const dc_job job = dcjob(curve, corner);
-    job_spec frame{job.prefix, job.deck_fail_fmt,
+    job_plan frame{job.prefix, job.deck_fail_fmt,
                   [&](FILE* deck) { dcbody(deck, model_pin, curve, corner); },
                   [&] {
                     getspicedata(*job.aborted, job.row, job.first_run, job.supply_relative,

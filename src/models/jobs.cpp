@@ -203,7 +203,7 @@ static void closedeck(FILE* deck) {
   }
 }
 
-void runjob(const pin_entry& model_pin, int technology, const job_spec& job,
+void runjob(const pin_entry& model_pin, int technology, const job_plan& job,
             int& aborted) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";

@@ -10,7 +10,7 @@
 #include "pins/pin_entry.h"
 
 // One of the eighteen jobs of a model.
-struct job_spec {
+struct job_plan {
   const char* prefix;         // "gct", "pdn", "rux", ...: third letter is the corner
   const char* deck_fail_fmt;  // message when the deck cannot be created (one %s)
   std::function<void(FILE* deck)> body;  // writes the deck body (sources, analysis, print)
@@ -24,7 +24,7 @@ int jobcorner(const char* prefix);
 // model pin's name, the [Iterate] reuse rule, the deck (banner, netlist copy
 // from tarsel.tmp, temperature line, body, closing lines), the simulator, and
 // then the reader. `aborted` is set to 0 just before the reader is called.
-void runjob(const pin_entry& model_pin, int technology, const job_spec& job,
+void runjob(const pin_entry& model_pin, int technology, const job_plan& job,
             int& aborted);
 
 // Five-line banner at the head of every deck.

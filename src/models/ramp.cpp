@@ -135,7 +135,7 @@ void rampsection(const pin_entry& model_pin, FILE* out, int technology) {
   for (int rising = 1; rising >= 0; --rising) {
     for (int corner = kTyp; corner <= kMax; ++corner) {
       int& flag = aborted[corner - 1];
-      job_spec frame{kPrefixes[rising][corner - 1], kFail,
+      job_plan frame{kPrefixes[rising][corner - 1], kFail,
                     [&](FILE* deck) { rampbody(deck, model_pin, corner, rising); },
                     [&] { getrampdata(flag, corner, rising); }};
       runjob(model_pin, technology, frame, flag);

@@ -40,7 +40,7 @@ struct test_job {
   int aborted_seen = -1;
   int aborted = 1;  // the frame must clear it before the reader runs
   FILE* deck_seen = nullptr;
-  job_spec spec(const char* prefix, const char* fail = kDot) {
+  job_plan plan(const char* prefix, const char* fail = kDot) {
     return {prefix, fail,
             [this](FILE* deck) {
               deck_seen = modelstate.spice_deck == deck ? deck : nullptr;
@@ -121,7 +121,7 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
     settings.spice_version = r.version;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), r.technology, job.spec(r.prefix), job.aborted);
+    runjob(modelpin("12"), r.technology, job.plan(r.prefix), job.aborted);
     testing::internal::GetCapturedStderr();
     const std::string name = std::string(r.prefix) + "12.spi";
     std::string expected = banner(name) + netlist + r.temp + "VOUTTSL out 0 DC 0\n";
@@ -142,7 +142,7 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
   writefile("tarsel.tmp", netlist);
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), 1, job.spec("gct"), job.aborted);
+  runjob(modelpin("1"), 1, job.plan("gct"), job.aborted);
   testing::internal::GetCapturedStderr();
   std::string deck = readfile("gct1.spi");
   std::string head = banner("gct1.spi");
@@ -153,10 +153,10 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
 TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
   nodepush("stale");
   std::size_t seen = 99;
-  job_spec spec{"gct", kDot, [&](FILE*) { seen = modelstate.node_list.size(); }, [] {}};
+  job_plan plan{"gct", kDot, [&](FILE*) { seen = modelstate.node_list.size(); }, [] {}};
   int aborted = 0;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), 1, spec, aborted);
+  runjob(modelpin("1"), 1, plan, aborted);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(seen, 0u);
 }
@@ -167,7 +167,7 @@ TEST_F(JobTest, FileNamesFollowPrefixAndPin) {
     SCOPED_TRACE(pin);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin(pin), 1, job.spec("gct"), job.aborted);
+    runjob(modelpin(pin), 1, job.plan("gct"), job.aborted);
     testing::internal::GetCapturedStderr();
     const std::string base = std::string("gct") + pin;
     EXPECT_EQ(modelstate.spice_in, base + ".spi");
@@ -212,7 +212,7 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
     modelstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), 1, job.spec("gct"), job.aborted);
+    runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(job.aborted_seen, 0);
@@ -240,7 +240,7 @@ TEST_F(JobTest, MissingNetlistCopyIsFatal) {
   fs::remove("tarsel.tmp");
   test_job job;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(runjob(modelpin("12"), 1, job.spec("gct"), job.aborted), fatal_error);
+  EXPECT_THROW(runjob(modelpin("12"), 1, job.plan("gct"), job.aborted), fatal_error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open temporary spice deck file tarsel.tmp\n");
   EXPECT_EQ(job.reads, 0);
@@ -255,7 +255,7 @@ TEST_F(JobTest, DeckThatCannotBeCreatedUsesTheJobsWording) {
     fs::create_directory(std::string(prefix) + "12.spi");  // cannot be opened for writing
     test_job job;
     testing::internal::CaptureStderr();
-    EXPECT_THROW(runjob(modelpin("12"), 1, job.spec(prefix, fmt), job.aborted), fatal_error);
+    EXPECT_THROW(runjob(modelpin("12"), 1, job.plan(prefix, fmt), job.aborted), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     EXPECT_EQ(replaylog(), "");
   }
@@ -265,7 +265,7 @@ TEST_F(JobTest, FailedDeckWriteIsFatalAndRunsNothing) {
   ASSERT_EQ(symlink("/dev/full", "gct12.spi"), 0);
   test_job job;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(runjob(modelpin("12"), 1, job.spec("gct"), job.aborted), fatal_error);
+  EXPECT_THROW(runjob(modelpin("12"), 1, job.plan("gct"), job.aborted), fatal_error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: (runjob) error writing spice deck file gct12.spi: "
             "No space left on device\n");
@@ -332,7 +332,7 @@ TEST_F(JobTest, EachSimulatorStartsWithItsArgumentsAndRedirections) {
     settings.spice_version = r.version;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), 1, job.spec("gct"), job.aborted);
+    runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, r.message);  // a redirected stream never reaches tarsel's own
     EXPECT_EQ(replaylog(), r.log);
@@ -350,7 +350,7 @@ TEST_F(JobTest, RedirectionsTruncateOldOutput) {
   writefile("gct12.msg", std::string(1000, 'm'));
   test_job job;  // the stand-in has nothing stored: both files end up empty
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), 1, job.spec("gct"), job.aborted);
+  runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(readfile("gct12.out"), "");
   EXPECT_EQ(readfile("gct12.msg"), "");
@@ -364,7 +364,7 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
     modelstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), 1, job.spec("gct"), job.aborted);
+    runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
     std::string err = testing::internal::GetCapturedStderr();
     const std::string prog = version == 2 ? "spice" : "spice3";
     EXPECT_EQ(err, "tarsel: Starting SPICE" + std::to_string(version) +
@@ -384,7 +384,7 @@ TEST_F(JobTest, ChildThatExits127IsReported) {
   scoped_env path("PATH", pathwith(dir_ + "/bin"));
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), 1, job.spec("gct"), job.aborted);
+  runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE2 job, input file gct12.spi.\n"
             "tarsel: (callspice) cannot start spice: command not found (exit status 127)\n");
@@ -395,7 +395,7 @@ TEST_F(JobTest, UnknownSimulatorChoiceRunsNothing) {
   settings.spice_version = 7;
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), 1, job.spec("gct"), job.aborted);
+  runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(replaylog(), "");
   EXPECT_EQ(job.reads, 1);
@@ -426,7 +426,7 @@ TEST_F(JobTest, ShellMetacharactersInPinNamesRunNothing) {
       settings.spice_version = version;
       test_job job;
       testing::internal::CaptureStderr();
-      runjob(modelpin(pin), 1, job.spec("gct"), job.aborted);
+      runjob(modelpin(pin), 1, job.plan("gct"), job.aborted);
       testing::internal::GetCapturedStderr();
       std::set<std::string> expected{"tarsel.tmp", base + ".spi", base + ".out"};
       if (version == 3 || version == 5) expected.insert(base + ".msg");
@@ -475,7 +475,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   scoped_env path("PATH", pathwith(kToolsDir));
   settings.spice_version = 3;
   writefile("tarsel.tmp", "* divider\nR1 out mid 1k\nR2 mid 0 1k\n");
-  job_spec spec{"gcn", kDot,
+  job_plan plan{"gcn", kDot,
                 [](FILE* deck) {
                   std::fputs("VOUTTSL out 0 DC 0\n", deck);
                   std::fputs(".DC VOUTTSL 0 1 0.5\n", deck);
@@ -484,7 +484,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
                 [] {}};
   int aborted = 1;
   testing::internal::CaptureStderr();
-  runjob(modelpin("IO1"), 1, spec, aborted);
+  runjob(modelpin("IO1"), 1, plan, aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
   EXPECT_EQ(readfile("gcnIO1.spi"), banner("gcnIO1.spi") +
@@ -512,7 +512,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   fs::remove("gcnIO1.spi");
   scoped_env replay_path("PATH", pathwith(kReplayBin));
   testing::internal::CaptureStderr();
-  runjob(modelpin("IO1"), 1, spec, aborted);
+  runjob(modelpin("IO1"), 1, plan, aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
   EXPECT_EQ(replaylog(), "spice3 -b gcnIO1.spi\n");
@@ -528,7 +528,7 @@ TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
   scoped_env path("PATH", pathwith(kToolsDir));
   settings.spice_version = 3;
   writefile("tarsel.tmp", "* broken\nQ1 out b 0 nosuchmodel\n");
-  job_spec spec{"gct", kDot,
+  job_plan plan{"gct", kDot,
                 [](FILE* deck) {
                   std::fputs("VOUTTSL out 0 DC 0\n.DC VOUTTSL 0 1 0.5\n", deck);
                   std::fputs(".PRINT DC I(VOUTTSL)\n", deck);
@@ -536,7 +536,7 @@ TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
                 [] {}};
   int aborted = 0;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), 1, spec, aborted);
+  runjob(modelpin("1"), 1, plan, aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gct1.spi.\n");
   EXPECT_EQ(readfile("gct1.out").find("CPU"), std::string::npos);
