@@ -22,6 +22,7 @@
 #include "models/model_state.h"
 #include "tarsel/deck_header.h"
 #include "tarsel/fatal.h"
+#include "tarsel/filecopy.h"
 
 extern char** environ;
 
@@ -110,19 +111,6 @@ static bool samefile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Copies bytes [from, from + size) of in to the current offset of out, in
-// the kernel. False when the files do not allow it or a write failed (errno
-// tells which).
-static bool kernelcopy(int in, off_t from, off_t size, int out) {
-  off_t at = from;
-  while (at < from + size) {
-    ssize_t n = copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(from + size - at), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-  }
-  return true;
-}
-
 // The staged netlist for a deck whose netlist starts at offset `deck_at`,
 // or -1 when none can be made (the block copy is used then).
 static int stagednetlist(int tmp, off_t deck_at) {
@@ -136,7 +124,8 @@ static int stagednetlist(int tmp, off_t deck_at) {
   stage = netlist_stage{};
   int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at || !kernelcopy(tmp, 0, st.st_size, fd)) {
+  if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at ||
+      copyrange(tmp, 0, st.st_size, fd) != copy_result::copied) {
     close(fd);
     return -1;
   }
@@ -154,37 +143,28 @@ static int stagednetlist(int tmp, off_t deck_at) {
 // length included; the readers' 89-character pieces matter only when a
 // job's output is read back. A post-layout netlist can be hundreds of
 // megabytes and goes into all eighteen decks of a model, so the copy is
-// left to the kernel where the files allow it (from the staged netlist),
-// and made through a block buffer elsewhere (a deck on a pipe or a device).
+// left to the kernel where the files allow it (from the staged netlist).
 static void copynetlist(FILE* tmp, FILE* deck) {
   static constexpr char kReadFmt[] =
       "tarsel: (runjob) error reading temporary spice deck file tarsel.tmp\n";
   if (std::fflush(deck) != 0) deckwritefailed(deck, errno);  // the banner first
   const off_t deck_at = ftello(deck);
   const int staged = deck_at >= 0 ? stagednetlist(fileno(tmp), deck_at) : -1;
-  bool copied = false;
-  if (staged >= 0) {
-    errno = 0;
-    copied = kernelcopy(staged, stage.at, stage.from.st_size, fileno(deck));
-    if (!copied && errno != 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS &&
-        errno != EOPNOTSUPP && errno != EBADF && errno != EPERM)
-      deckwritefailed(deck, errno);
-    if (!copied) lseek(fileno(deck), deck_at, SEEK_SET);  // start again by blocks
-  }
-  if (!copied) {
-    char block[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, tmp)) > 0)
-      if (std::fwrite(block, 1, n, deck) != n) break;  // reported at close
-  }
-  if (std::ferror(tmp)) {
-    std::fputs(kReadFmt, stderr);
+  const copy_result r =
+      staged >= 0 ? copyrange(staged, stage.at, stage.at + stage.from.st_size, fileno(deck))
+                  : copyrange(fileno(tmp), 0, -1, fileno(deck));
+  if (r == copy_result::write_failed) {
+    const int err = errno;
     std::fclose(tmp);
+    deckwritefailed(deck, err);
+  }
+  std::fclose(tmp);
+  if (r == copy_result::read_failed) {
+    std::fputs(kReadFmt, stderr);
     std::fclose(deck);
     modelstate.spice_deck = nullptr;
     fatal();
   }
-  std::fclose(tmp);
 }
 
 static void closedeck(FILE* deck) {

@@ -19,6 +19,7 @@
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
 #include "tarsel/deck_header.h"
+#include "tarsel/filecopy.h"
 #include "tarsel/ibis_header.h"
 #include "tarsel/text.h"
 
@@ -78,42 +79,6 @@ void copylines(FILE* in, FILE* tmp) {
 bool isregular(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Copies bytes [from, to) of fd in to the current end of fd out (to < 0:
-// to the end of in), in the kernel where the files allow it. False after a
-// failed write.
-bool copyrange(int in, off_t from, off_t to, int out) {
-  off_t at = from;
-  bool kernel = true;
-  while (to < 0 || at < to) {
-    const std::size_t want = to < 0 ? std::size_t{1} << 30 : static_cast<std::size_t>(to - at);
-    ssize_t n = -1;
-    if (kernel) {
-      n = copy_file_range(in, &at, out, nullptr, want, 0);
-      if (n < 0 && errno != EINTR && errno != ENOSPC && errno != EIO && errno != EDQUOT &&
-          errno != EFBIG) {
-        kernel = false;  // these files cannot be copied in the kernel
-        continue;
-      }
-    } else {
-      static char block[1 << 16];
-      n = pread(in, block, std::min(want, sizeof block), at);
-      if (n > 0) {
-        for (ssize_t done = 0; done < n;) {
-          ssize_t w = write(out, block + done, static_cast<std::size_t>(n - done));
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) return false;
-          done += w;
-        }
-        at += n;
-      }
-    }
-    if (n == 0) break;  // end of the input
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-  }
-  return true;
 }
 
 // Scans the regular file fd from offset start (the first byte of a line)
@@ -190,7 +155,7 @@ bool copynetlist(FILE* in, FILE* tmp) {
   // go, and leave the input just past the card as the line copy would.
   off_t after = start;
   const off_t end = findendcard(fileno(in), start, after);
-  const bool ok = copyrange(fileno(in), start, end, fileno(tmp));
+  const bool ok = copyrange(fileno(in), start, end, fileno(tmp)) == copy_result::copied;
   fseeko(in, after, SEEK_SET);
   return ok;
 }
