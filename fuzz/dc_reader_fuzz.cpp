@@ -18,8 +18,8 @@
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "pins/pin_entry.h"
-#include "tarsel/deck_header.h"
-#include "tarsel/fatal.h"
+#include "base/settings.h"
+#include "base/fatal.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_sandbox();

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "tarsel/fatal.h"
-#include "tarsel/run.h"
+#include "base/fatal.h"
+#include "run/run.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_sandbox();

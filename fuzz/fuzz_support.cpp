@@ -18,7 +18,8 @@
 
 #include "models/model_state.h"
 #include "pins/pin_entry.h"
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
+#include "run/run.h"
 
 namespace {
 
@@ -139,11 +140,7 @@ void fuzz_leave() {
   if (fchdir(home_fd) != 0) std::perror("tarsel fuzz: back to the start directory");
 }
 
-void fuzz_reset() {
-  settings = run_settings{};
-  pinstate = pin_state{};
-  modelstate = model_state{};
-}
+void fuzz_reset() { resetrun(); }
 
 void fuzz_close_leaked_fds() {
   for (FILE* f : open_files())
@@ -264,7 +261,7 @@ bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
   size -= 3;
   if (msg_len > size) msg_len = size;
 
-  settings.spice_version = 2 + (mode & 3);
+  settings.spice = static_cast<simulator>(2 + (mode & 3));
   power = pin_entry{};
   power.model_type = kPower;
   power.vpwr_typ = 5.0f;
@@ -272,10 +269,10 @@ bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
   power.vpwr_max = 5.5f;
   modelstate.power_pin = &power;
   const std::string base = job;
-  modelstate.spice_in = base + ".spi";
-  modelstate.spice_out = base + ".out";
-  modelstate.spice_msg = base + ".msg";
-  if (msg_len) fuzz_writefile(modelstate.spice_msg.c_str(), data, msg_len);
-  if (!(mode & 4)) fuzz_writefile(modelstate.spice_out.c_str(), data + msg_len, size - msg_len);
+  jobstate.spice_in = base + ".spi";
+  jobstate.spice_out = base + ".out";
+  jobstate.spice_msg = base + ".msg";
+  if (msg_len) fuzz_writefile(jobstate.spice_msg.c_str(), data, msg_len);
+  if (!(mode & 4)) fuzz_writefile(jobstate.spice_out.c_str(), data + msg_len, size - msg_len);
   return true;
 }

@@ -9,15 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "models/model_state.h"
-#include "pins/pin_entry.h"
-#include "tarsel/deck_header.h"
+#include "run/run.h"
 
-void resetstate() {
-  settings = run_settings{};
-  pinstate = pin_state{};
-  modelstate = model_state{};
-}
+void resetstate() { resetrun(); }
 
 std::string readfile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

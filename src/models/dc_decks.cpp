@@ -4,43 +4,11 @@
 // jobs of each curve with the arguments their reader needs.
 #include "models/dc_decks.h"
 
+#include "models/deck_cards.h"
 #include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "pins/pin_queries.h"
-
-// ======================================================= levels and pins
-
-float cornersupply(const pin_entry& power, int corner) {
-  switch (corner) {
-    case kMin: return power.vpwr_min;
-    case kMax: return power.vpwr_max;
-    default: return power.vpwr_typ;
-  }
-}
-
-static bool isdriver(int model_type) {
-  return model_type == kOutput || model_type == kIO || model_type == kThreeState ||
-         model_type == kOpenDrain;
-}
-
-// Input and I/O pins are the ones a deck must tie to a fixed level: left
-// floating they would leave their gates undefined.
-static bool isheldtype(int model_type) { return model_type == kInput || model_type == kIO; }
-
-// The model driver has usually found these pins already; look them up by
-// name when it has not (or holds the pin of another model).
-pin_entry* modelinput(const pin_entry& model_pin) {
-  if (!isdriver(model_pin.model_type)) return nullptr;
-  pin_entry* p = modelstate.input_pin;
-  return p && p->pin == model_pin.inpin ? p : &getpin(model_pin.inpin.c_str());
-}
-
-pin_entry* modelenable(const pin_entry& model_pin) {
-  if (!has_enable(model_pin)) return nullptr;
-  pin_entry* p = modelstate.enable_pin;
-  return p && p->pin == model_pin.enable ? p : &getpin(model_pin.enable.c_str());
-}
 
 // ======================================================= deck body
 
@@ -57,31 +25,6 @@ static void markinputs() {
       en.forceto = disablinglevel(en);
     }
     if (has_inpin(p)) getpin(p.inpin.c_str()).forceto = 0.0f;
-  }
-}
-
-int ongroundnode(const pin_entry& pin) {
-  return pin.spice_node == modelstate.ground_pin->spice_node ? 1 : 0;
-}
-
-// Holds every other Input and I/O pin of the component whose node has no
-// source yet: at forceto in a clamp deck, at 0.0 V in a pulldown or pullup
-// deck (where the model's own enable pin already has its source).
-static void holdinputs(FILE* deck, const pin_entry& model_pin, dc_curve curve,
-                       const pin_entry* input, const pin_entry* enable) {
-  static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
-  static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
-  const char* gnd = modelstate.ground_pin->spice_node.c_str();
-  const bool clamp = isclamp(curve);
-  for (auto& p : pinstate.pins) {
-    if (!isheldtype(p.model_type) || &p == &model_pin || &p == input) continue;
-    if (!clamp && &p == enable) continue;
-    if (nodecheck(p.spice_node) || ongroundnode(p)) continue;
-    if (clamp)
-      std::fprintf(deck, kForcedFmt, p.pin.c_str(), p.spice_node.c_str(), gnd, p.forceto);
-    else
-      std::fprintf(deck, kZeroFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
-    nodepush(p.spice_node);
   }
 }
 
@@ -102,14 +45,11 @@ static void sweeprange(dc_curve curve, int corner, double& start, double& stop) 
 }
 
 void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) {
-  static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
   static constexpr char kSweptFmt[] = "VOUTTSL %s %s DC 0.0\n";
-  static constexpr char kEnableFmt[] = "VENATSL %s %s %f\n";
   static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
   static constexpr char kDcFmt[] = ".DC VOUTTSL %f %f %f\n";
   static constexpr char kPrintFmt[] = ".PRINT DC I(VOUTTSL)\n";
 
-  const pin_entry& power = *modelstate.power_pin;
   const char* gnd = modelstate.ground_pin->spice_node.c_str();
   pin_entry* input = modelinput(model_pin);
   pin_entry* enable = modelenable(model_pin);
@@ -124,14 +64,12 @@ void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) 
 
   // The fixed sources are written without looking at node_list: a model
   // whose input sits on the supply node still gets its input source.
-  std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(), gnd, cornersupply(power, corner));
-  nodepush(power.spice_node);
+  supplycard(deck, corner);
   std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
   nodepush(model_pin.spice_node);
-  if (!clamp && enable) {
-    std::fprintf(deck, kEnableFmt, enable->spice_node.c_str(), gnd, enablinglevel(*enable));
-    nodepush(enable->spice_node);
-  }
+  // In the clamp decks the enable pin is held with the other inputs, at
+  // its disabling level (markinputs), so the driver is off.
+  if (!clamp && enable) enablecard(deck, *enable);
   if (input) {
     const float level = lowside ? pulldownlevel(*input) : pulluplevel(*input);
     std::fprintf(deck, kInputFmt, input->spice_node.c_str(), gnd, level);
@@ -139,7 +77,7 @@ void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) 
   }
 
   if (clamp) markinputs();
-  holdinputs(deck, model_pin, curve, input, enable);
+  holdinputs(deck, model_pin, input, clamp ? nullptr : enable, clamp);
   nodeclean();
 
   double start = 0, stop = 0;
@@ -182,7 +120,7 @@ dc_job dcjob(dc_curve curve, int corner) {
   return job;
 }
 
-void rundccurve(const pin_entry& model_pin, int technology, dc_curve curve) {
+void rundccurve(const pin_entry& model_pin, dc_curve curve) {
   for (int corner = kTyp; corner <= kMax; ++corner) {
     const dc_job job = dcjob(curve, corner);
     job_plan frame{job.prefix, job.deck_fail_fmt,
@@ -191,6 +129,6 @@ void rundccurve(const pin_entry& model_pin, int technology, dc_curve curve) {
                     getspicedata(*job.aborted, job.row, job.first_run, job.supply_relative,
                                  job.save_as);
                   }};
-    runjob(model_pin, technology, frame, *job.aborted);
+    runjob(model_pin, frame, *job.aborted);
   }
 }

@@ -65,16 +65,16 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
   static constexpr char kCountFmt3[] =
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
-    std::fprintf(stderr, kAbortedFmt, m.spice_in.c_str(), m.spice_out.c_str());
-    ++m.jobs_aborted;
+    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+    ++totals.jobs_aborted;
     return;
   }
   if (!first_run && points != m.sweep_points) {
-    std::fprintf(stderr, kCountFmt1, m.spice_in.c_str());
+    std::fprintf(stderr, kCountFmt1, jobstate.spice_in.c_str());
     std::fputs(kCountFmt2, stderr);
-    std::fprintf(stderr, kCountFmt3, m.spice_out.c_str());
+    std::fprintf(stderr, kCountFmt3, jobstate.spice_out.c_str());
     aborted = 1;
-    ++m.jobs_aborted;
+    ++totals.jobs_aborted;
     return;
   }
   if (!row_ok) return;

@@ -20,7 +20,7 @@
 #include <cstddef>
 
 #include "models/model_state.h"
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ void propagate(const pin_entry& model_pin, const int clamp_aborted[3], int abort
 
 void pulldowntable(FILE* out, const pin_entry& model_pin) {
   auto& ms = modelstate;
-  if (model_pin.model_type < kOutput || model_pin.model_type > kOpenDrain) return;
+  if (!isdriver(model_pin.model_type)) return;
   if (!ms.ground_pin || !ms.power_pin) return;
   propagate(model_pin, ms.gnd_clamp_aborted, ms.pulldown_aborted);
   if (ms.pulldown_aborted[kTyp - 1]) {
@@ -290,7 +290,6 @@ void pulldowntable(FILE* out, const pin_entry& model_pin) {
             false,
             {}};
   pulldownpass(p, sub);
-  ms.iv_points = static_cast<int>(ms.iv_table.size());
   writetable(out, "[Pulldown]\n", ms.pulldown_aborted);
 }
 
@@ -347,7 +346,6 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
             true,
             {}};
   pulluppass(p, sub);
-  ms.iv_points = static_cast<int>(ms.iv_table.size());
   writetable(out, "[Pullup]\n", ms.pullup_aborted);
 }
 

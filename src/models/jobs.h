@@ -1,11 +1,9 @@
-// Simulator jobs: naming, the deck frame, the node list and running the
-// simulator without a shell.
+// The job frame: naming, the deck frame every job shares, and the run of
+// one job from its deck to its reader.
 #pragma once
 
 #include <cstdio>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "pins/pin_entry.h"
 
@@ -24,31 +22,10 @@ int jobcorner(const char* prefix);
 // model pin's name, the [Iterate] reuse rule, the deck (banner, netlist copy
 // from tarsel.tmp, temperature line, body, closing lines), the simulator, and
 // then the reader. `aborted` is set to 0 just before the reader is called.
-void runjob(const pin_entry& model_pin, int technology, const job_plan& job,
-            int& aborted);
+void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);
 
-// The temperature line of a corner for the technology and simulator.
-void writetemperature(FILE* deck, int corner, int technology);
-
-// Argument vector of the current job's simulator command, and the files its
-// standard output and error go to (empty: not redirected).
-struct spice_command {
-  std::vector<std::string> argv;
-  std::string stdout_file;
-  std::string stderr_file;
-};
-spice_command spicecommand();
-
-// Runs the current job's simulator and waits for it (start message first).
-void callspice();
-
-void nodepush(const std::string& name);
-int nodecheck(const std::string& name);
-void nodeclean();
-
-// Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
-// false at end of file.
-bool readpiece(FILE* f);
+// The temperature line of a corner for the run's technology and simulator.
+void writetemperature(FILE* deck, int corner);

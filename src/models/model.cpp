@@ -14,14 +14,14 @@
 #include "models/ramp.h"
 #include "models/readers.h"
 #include "pins/pin_queries.h"
-#include "tarsel/fatal.h"
+#include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
-void addmodels(FILE* out, int technology) {
+void addmodels(FILE* out) {
   for (auto& p : pinstate.pins)
-    if (p.model_type < kPower) makemodel(p, out, technology);
+    if (p.model_type < kPower) makemodel(p, out);
 }
 
 // Step of every DC sweep of the model. The widest sweep spans three times
@@ -82,7 +82,7 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
   }
 }
 
-void makemodel(pin_entry& pin, FILE* out, int technology) {
+void makemodel(pin_entry& pin, FILE* out) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
   static constexpr char kVinhFmt[] = "Vinh %s";
@@ -97,15 +97,12 @@ void makemodel(pin_entry& pin, FILE* out, int technology) {
   if (addmod(pin.model_name.c_str())) return;
   if (pin.no_model) return;
 
-  const bool driving = type >= kOutput && type <= kOpenDrain;
+  const bool driving = isdriver(type);
   const bool enabled = type == kIO || type == kThreeState;
 
+  modelstate = model_state{};
   modelstate.ground_pin = &findground();
   modelstate.power_pin = &findpower();
-  modelstate.gnd_clamp_present = 0;
-  modelstate.power_clamp_present = 0;
-  modelstate.input_pin = nullptr;
-  modelstate.enable_pin = nullptr;
   if (!choosesweepstep(*modelstate.power_pin, *modelstate.ground_pin)) {
     std::fputs(kRangeFmt, stderr);
     fatal();
@@ -144,19 +141,19 @@ void makemodel(pin_entry& pin, FILE* out, int technology) {
   // buffers.
   const bool clamped = type == kInput || type == kIO || type == kThreeState;
   const bool pulled_up = type == kOutput || type == kIO || type == kThreeState;
-  if (type != kOutput) rundccurve(pin, technology, kGndClamp);          // 1
+  if (type != kOutput) rundccurve(pin, kGndClamp);          // 1
   if (driving) {                                                          // 2
-    rundccurve(pin, technology, kPulldown);
+    rundccurve(pin, kPulldown);
     pulldowntable(out, pin);
   }
   if (type != kOutput) gndclamptable(out, pin);                          // 3
-  if (clamped) rundccurve(pin, technology, kPowerClamp);                 // 4
+  if (clamped) rundccurve(pin, kPowerClamp);                 // 4
   if (pulled_up) {                                                        // 5
-    rundccurve(pin, technology, kPullup);
+    rundccurve(pin, kPullup);
     pulluptable(out, pin);
   }
   if (clamped) powerclamptable(out, pin);                                // 6
-  if (driving) rampsection(pin, out, technology);                        // 7
+  if (driving) rampsection(pin, out);                        // 7
 
-  ++modelstate.models_written;
+  ++totals.models_written;
 }

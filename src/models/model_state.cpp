@@ -1,4 +1,6 @@
 // The model unit's run-wide state: see model_state.h.
 #include "models/model_state.h"
 
+job_state jobstate;
 model_state modelstate;
+run_totals totals;

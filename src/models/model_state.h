@@ -1,5 +1,6 @@
-// Run-wide state of the model unit: the job under way, the model being
-// built, the shared sweep buffers and the results the table writers read.
+// Run-wide state of the model unit, in three structs: the simulator job
+// under way, the model being built (sweep buffers, abort flags, the results
+// the table writers read) and the run totals.
 #pragma once
 
 #include <array>
@@ -46,23 +47,30 @@ struct ramp_result {
 // Longest piece read from a job file: 89 characters and the terminator.
 constexpr std::size_t kLineBufSize = 90;
 
-struct model_state {
-  // ---- the job under way
+// The simulator job under way: its files and what its deck and reader use.
+// Set by the job frame for each job (jobs.cpp).
+struct job_state {
   std::string spice_in;   // deck file name: prefix + model pin name + ".spi"
   std::string spice_out;  // printed output: ".out"
   std::string spice_msg;  // error stream (SPICE3, HSPICE): ".msg"
   FILE* spice_deck = nullptr;           // open while a deck is written
   char linebuf[kLineBufSize] = {};      // every read from a job file
   std::vector<std::string> node_list;   // nodes that carry a source in this deck
+};
+extern job_state jobstate;
 
-  // ---- the model under construction (set by makemodel)
+// The model being built: reset by one assignment (`modelstate =
+// model_state{};`) at the top of each model, so nothing of one model's
+// sweeps or flags reaches the next.
+struct model_state {
+  // ---- set by makemodel
   pin_entry* ground_pin = nullptr;  // first GND pin: reference node, level G
   pin_entry* power_pin = nullptr;   // first POWER pin: the three supplies
   float sweep_step = 0.1f;          // V: 0.1, 0.2 or 0.5
   pin_entry* input_pin = nullptr;   // pin named by inpin; none for Input models
   pin_entry* enable_pin = nullptr;  // pin named by enable (I/O, 3-state)
-  int gnd_clamp_present = 0;
-  int power_clamp_present = 0;
+  int gnd_clamp_present = 0;        // the [GND_clamp] table was written
+  int power_clamp_present = 0;      // the [POWER_clamp] table was written
 
   // ---- sweep buffers (filled by the readers)
   sweep_buffer sweep_data;        // current sweep or waveform
@@ -83,11 +91,13 @@ struct model_state {
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;
-  int iv_points = 0;
+};
+extern model_state modelstate;
 
-  // ---- run totals, for the closing summary
+// Run totals, for the closing summary. Reset with `totals = run_totals{};`.
+struct run_totals {
   int models_written = 0;
   int jobs_run = 0;      // simulator jobs started
   int jobs_aborted = 0;  // jobs whose reader reported them aborted
 };
-extern model_state modelstate;
+extern run_totals totals;

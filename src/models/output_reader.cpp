@@ -2,7 +2,7 @@
 // output_reader.h.
 //
 // Every read takes one piece of at most 89 characters into
-// modelstate.linebuf (readpiece); a longer line arrives as several pieces and
+// jobstate.linebuf (readpiece); a longer line arrives as several pieces and
 // each piece is tested as a line of its own. A line "contains" a word when
 // strfind finds it (case-sensitive); a line "reads as" a format when sscanf
 // converts the stated number of values from its start.
@@ -16,10 +16,9 @@
 #include <cstdio>
 #include <string>
 
-#include "models/jobs.h"
 #include "models/model_state.h"
-#include "tarsel/deck_header.h"
-#include "tarsel/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ struct job_file {
   job_file& operator=(const job_file&) = delete;
 };
 
-const char* line() { return modelstate.linebuf; }
+const char* line() { return jobstate.linebuf; }
 
 bool contains(const char* word) { return strfind(line(), word) != nullptr; }
 
@@ -135,38 +134,46 @@ int spice3like(FILE* out, const char* marker, const char* end_word,
 
 // 1 when the message file exists and a line of it contains "aborted".
 int messagefile() {
-  job_file msg(modelstate.spice_msg);
+  job_file msg(jobstate.spice_msg);
   return msg.f ? tailcontains(msg.f, "aborted") : 0;
 }
 
 }  // namespace
 
 int readjoboutput(table_kind kind, const point_sink& sink) {
-  const int version = settings.spice_version;
-  if (version < 2 || version > 5) return 0;  // no simulator: nothing to read
+  const simulator version = settings.spice;
+  if (version != simulator::spice2 && version != simulator::spice3 &&
+      version != simulator::pspice && version != simulator::hspice)
+    return 0;  // no simulator: nothing to read
 
   static constexpr char kOpenFailFmt[] =
       "tarsel: unable to open spice deck output file %s\n";
-  job_file out(modelstate.spice_out);
+  job_file out(jobstate.spice_out);
   int aborted = 0;
   if (!out.f) {
-    std::fprintf(stderr, kOpenFailFmt, modelstate.spice_out.c_str());
+    std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
     aborted = 1;
   }
   // SPICE3 and HSPICE report failures on their error stream; it is read
   // even when the printed output is missing.
-  if ((version == 3 || version == 5) && messagefile()) aborted = 1;
+  if ((version == simulator::spice3 || version == simulator::hspice) && messagefile())
+    aborted = 1;
   if (aborted) return 1;
 
   const bool dc = kind == table_kind::dc_sweep;
   switch (version) {
-    case 2:
+    case simulator::spice2:
       return spice2(out.f, sink);
-    case 3:
+    case simulator::spice3:
       return spice3like(out.f, "Index", "CPU", true, sink);
-    case 4:
+    case simulator::pspice:
       return pspice(out.f, kind, sink);
     default:
       return spice3like(out.f, dc ? "transfer" : "analysis", "job", false, sink);
   }
+}
+
+// Pieces of at most 89 characters: fgets stops one short of the buffer.
+bool readpiece(FILE* f) {
+  return std::fgets(jobstate.linebuf, sizeof jobstate.linebuf, f) != nullptr;
 }

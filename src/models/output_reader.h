@@ -3,6 +3,7 @@
 // grammars, which differ between the two readers only in the marker line.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 // The table a reader looks for in a job's output.
@@ -15,9 +16,13 @@ enum class table_kind {
 // current or the voltage. Both are finite numbers.
 using point_sink = std::function<void(double x, double y)>;
 
-// Reads the current job's output (modelstate.spice_out, and spice_msg for
-// SPICE3 and HSPICE) in the grammar of settings.spice_version, handing every
+// Reads the current job's output (jobstate.spice_out, and spice_msg for
+// SPICE3 and HSPICE) in the grammar of settings.spice, handing every
 // point to sink in order. Returns 1 when the job counts as aborted, else 0;
 // prints "unable to open" when spice_out cannot be opened. Every file it
 // opens is closed before it returns.
 int readjoboutput(table_kind kind, const point_sink& sink);
+
+// Reads the next piece (at most 89 characters) of f into jobstate.linebuf;
+// false at end of file.
+bool readpiece(FILE* f);

@@ -5,12 +5,11 @@
 
 #include <cmath>
 
-#include "models/dc_decks.h"
+#include "base/settings.h"
+#include "models/deck_cards.h"
 #include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/readers.h"
-#include "pins/pin_queries.h"
-#include "tarsel/deck_header.h"
 
 // ======================================================= deck body
 
@@ -35,10 +34,7 @@ static bool startswithinteger(const std::string& node) {
 }
 
 void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
-  static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
-  static constexpr char kEnableFmt[] = "VENATSL %s %s %f\n";
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
-  static constexpr char kHeldFmt[] = "V%sTSL %s %s 0.0\n";
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
   static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
   static constexpr char kPrintFmt[] = ".PRINT TRAN V(%s)\n";
@@ -49,12 +45,8 @@ void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
   const pin_entry* input = modelinput(model_pin);
   const pin_entry* enable = modelenable(model_pin);
 
-  std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(), gnd, cornersupply(power, corner));
-  nodepush(power.spice_node);
-  if (enable) {
-    std::fprintf(deck, kEnableFmt, enable->spice_node.c_str(), gnd, enablinglevel(*enable));
-    nodepush(enable->spice_node);
-  }
+  supplycard(deck, corner);
+  if (enable) enablecard(deck, *enable);
   if (input) {
     // The pulse starts at the level that holds the output at the far rail
     // and steps once; its width of 100 runs keeps it from coming back.
@@ -69,13 +61,7 @@ void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
   // The measured output must stay free: another Input pin bonded to the
   // same pad node would otherwise get a 0 V source that shorts the edge.
   nodepush(model_pin.spice_node);
-  for (auto& p : pinstate.pins) {
-    if (&p == input || &p == enable || &p == &model_pin) continue;
-    if (p.model_type != kInput && p.model_type != kIO) continue;
-    if (nodecheck(p.spice_node) || ongroundnode(p)) continue;
-    std::fprintf(deck, kHeldFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
-    nodepush(p.spice_node);
-  }
+  holdinputs(deck, model_pin, input, enable, false);
   nodeclean();
 
   // The load pulls against the edge: to ground for a rising edge, to the
@@ -86,7 +72,7 @@ void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
                tosupply ? power.spice_node.c_str() : gnd);
   std::fprintf(deck, kTranFmt, model_pin.ramp_sim_time * 1e7, model_pin.ramp_sim_time * 1e9);
   const char* node = model_pin.spice_node.c_str();
-  if (settings.spice_version == 4 && !startswithinteger(model_pin.spice_node))
+  if (settings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
     std::fprintf(deck, kPrintBracketFmt, node);
   else
     std::fprintf(deck, kPrintFmt, node);
@@ -118,7 +104,7 @@ void ramplines(FILE* out, int rising, const int aborted[3]) {
 
 // ======================================================= the section
 
-void rampsection(const pin_entry& model_pin, FILE* out, int technology) {
+void rampsection(const pin_entry& model_pin, FILE* out) {
   static constexpr char kHeader[] =
       "[Ramp]\n"
       "|  variable       typ          min          max\n"
@@ -126,8 +112,7 @@ void rampsection(const pin_entry& model_pin, FILE* out, int technology) {
   static constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
   static const char* const kPrefixes[2][3] = {{"rdt", "rdn", "rdx"}, {"rut", "run", "rux"}};
 
-  const int type = model_pin.model_type;
-  if (type != kOutput && type != kIO && type != kThreeState && type != kOpenDrain) return;
+  if (!isdriver(model_pin.model_type)) return;
   std::fputs(kHeader, out);
   // One flag per corner, shared by both edges: each falling job clears and
   // refills the flag its rising job left.
@@ -138,7 +123,7 @@ void rampsection(const pin_entry& model_pin, FILE* out, int technology) {
       job_plan frame{kPrefixes[rising][corner - 1], kFail,
                     [&](FILE* deck) { rampbody(deck, model_pin, corner, rising); },
                     [&] { getrampdata(flag, corner, rising); }};
-      runjob(model_pin, technology, frame, flag);
+      runjob(model_pin, frame, flag);
     }
     ramplines(out, rising, aborted);
   }

@@ -53,7 +53,7 @@ crossings measure(std::size_t n, int rising) {
   static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
   if (std::fabs(swing) < supply / 2) {
     std::fprintf(stderr, kSwingFmt, swing);
-    std::fprintf(stderr, kSeeFmt, modelstate.spice_out.c_str());
+    std::fprintf(stderr, kSeeFmt, jobstate.spice_out.c_str());
   }
 
   c.levels.volt20 = first + 0.2 * swing;
@@ -98,9 +98,9 @@ void getrampdata(int& aborted, int corner, int rising) {
   static constexpr char kNote[] =
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
-    std::fprintf(stderr, kAbortedFmt, m.spice_in.c_str(), m.spice_out.c_str());
+    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
     if (corner == 1) std::fputs(kNote, stderr);
-    ++m.jobs_aborted;
+    ++totals.jobs_aborted;
   }
 }
 

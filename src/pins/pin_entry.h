@@ -19,6 +19,10 @@ enum : int {
   kNC = 8,
 };
 
+// The buffer types that drive their pin (and so have an input pin, pulldown
+// and [Ramp]): Output, I/O, 3-state, Open_drain.
+inline bool isdriver(int model_type) { return model_type >= kOutput && model_type <= kOpenDrain; }
+
 // Longest text each field holds (the deck reader refuses longer ones).
 constexpr std::size_t kPinNameMax = 5;
 constexpr std::size_t kNodeMax = 255;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "pins/pin_queries.h"
-#include "tarsel/fatal.h"
-#include "tarsel/text.h"
+#include "base/fatal.h"
+#include "base/text.h"
 
 namespace {
 

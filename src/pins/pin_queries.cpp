@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "tarsel/fatal.h"
+#include "base/fatal.h"
 
 pin_state pinstate;
 

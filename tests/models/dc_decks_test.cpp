@@ -7,10 +7,11 @@
 
 #include "jobs_env.h"
 
+#include "base/settings.h"
 #include "models/dc_decks.h"
 #include "models/model_state.h"
 #include "pins/pin_queries.h"
-#include "tarsel/fatal.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ void usemodel(const pin_entry& model) {
 
 std::string body(const pin_entry& model, dc_curve curve, int corner) {
   std::string s = capture([&](FILE* f) { dcbody(f, model, curve, corner); });
-  EXPECT_TRUE(modelstate.node_list.empty()) << "node_list left filled";
+  EXPECT_TRUE(jobstate.node_list.empty()) << "node_list left filled";
   return s;
 }
 
@@ -81,6 +82,7 @@ class DcDeckTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
+    settings.tech = technology::cmos;  // the decks' corner temperatures
     setsupply(5.0f, 4.5f, 5.5f);
     addpin("3", "in3", kInput, 0);
     addpin("4", "en4", kInput, 1);
@@ -276,7 +278,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             "V6TSL in6 0 0.000000\n"
             ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
             ".PRINT DC I(VOUTTSL)\n");
-  EXPECT_TRUE(modelstate.node_list.empty());
+  EXPECT_TRUE(jobstate.node_list.empty());
   resetstate();
 }
 
@@ -343,7 +345,7 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
     SCOPED_TRACE(r.prefixes[0]);
     std::filesystem::remove("replay.log");
     testing::internal::CaptureStderr();
-    rundccurve(*model_, 1, r.curve);
+    rundccurve(*model_, r.curve);
     testing::internal::GetCapturedStderr();
     std::string want;
     for (const char* p : r.prefixes) {
@@ -360,7 +362,7 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
     std::filesystem::remove(std::string(r.prefixes[0]) + "5.spi");
     std::filesystem::create_directory(std::string(r.prefixes[0]) + "5.spi");
     testing::internal::CaptureStderr();
-    EXPECT_THROW(rundccurve(*model_, 1, r.curve), fatal_error);
+    EXPECT_THROW(rundccurve(*model_, r.curve), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.fail_message);
   }
 }

@@ -7,7 +7,7 @@
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "output_reader_fixtures.h"
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -16,9 +16,9 @@ class DcReader : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    modelstate.spice_in = "gct1.spi";
-    modelstate.spice_out = "gct1.out";
-    modelstate.spice_msg = "gct1.msg";
+    jobstate.spice_in = "gct1.spi";
+    jobstate.spice_out = "gct1.out";
+    jobstate.spice_msg = "gct1.msg";
     power_.vpwr_typ = 5.0f;
     modelstate.power_pin = &power_;
   }
@@ -26,7 +26,7 @@ class DcReader : public TempDirTest {
   std::string read(int version, const std::string& out, const char* msg, int& aborted,
                    int row = 1, int first_run = 1, int supply_relative = 0,
                    int save_as = 0) {
-    settings.spice_version = version;
+    settings.spice = static_cast<simulator>(version);
     writefile("gct1.out", out);
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
@@ -119,16 +119,16 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    modelstate.spice_in = "gct1.spi";
-    modelstate.spice_out = "gct1.out";
-    modelstate.spice_msg = "gct1.msg";
+    jobstate.spice_in = "gct1.spi";
+    jobstate.spice_out = "gct1.out";
+    jobstate.spice_msg = "gct1.msg";
     std::remove("gct1.msg");
     int aborted;
     const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
     EXPECT_EQ(aborted, c.aborted);
     EXPECT_EQ(modelstate.sweep_points, c.points);
     EXPECT_EQ(err, c.aborted ? kAbortedLine : "");
-    EXPECT_EQ(modelstate.jobs_aborted, c.aborted);
+    EXPECT_EQ(totals.jobs_aborted, c.aborted);
   }
 }
 
@@ -210,7 +210,7 @@ TEST_F(DcReader, LongLinesArriveInPieces) {
 TEST_F(DcReader, MissingOutputFile) {
   for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
     SCOPED_TRACE(version);
-    settings.spice_version = version;
+    settings.spice = static_cast<simulator>(version);
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
@@ -240,7 +240,7 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
             "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n"
             "tarsel: See output file gct1.out for more information.\n");
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(modelstate.jobs_aborted, 1);
+  EXPECT_EQ(totals.jobs_aborted, 1);
   EXPECT_EQ(modelstate.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
   EXPECT_EQ(modelstate.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
   EXPECT_EQ(modelstate.gnd_clamp_points, 3);

@@ -10,7 +10,7 @@
 
 #include "models/iv_tables.h"
 #include "models/model_state.h"
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -160,7 +160,7 @@ TEST_F(IvTablesTest, PlainPulldownOf151PointsHas91Rows) {
     const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
     ASSERT_EQ(want.size(), 91u);
     EXPECT_EQ(text, table("[Pulldown]\n", want, kLinear));
-    EXPECT_EQ(modelstate.iv_points, 91);
+    EXPECT_EQ(static_cast<int>(modelstate.iv_table.size()), 91);
     // The exact bytes of a row.
     EXPECT_NE(text.find("\n    -5.000     -5.000e-02    -4.000e-02    -6.000e-02\n"),
               std::string::npos);
@@ -172,7 +172,7 @@ TEST_F(IvTablesTest, PlainPullupWalksDownTheSweep) {
   pullupsweep(kLinear);
   const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
   EXPECT_EQ(pullup(), table("[Pullup]\n", want, kLinear));
-  EXPECT_EQ(modelstate.iv_points, 91);
+  EXPECT_EQ(static_cast<int>(modelstate.iv_table.size()), 91);
 }
 
 // The pulldown's lower tail tests G - 1.0 V twice; the pullup's loop tests
@@ -545,7 +545,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
       const int rows = c.which >= 2 ? n : n == 3 ? 2 : n == 7 ? 3 : n;
       EXPECT_EQ(volts(text).size(), static_cast<std::size_t>(rows));
       if (c.which < 2) {
-        EXPECT_EQ(ms.iv_points, rows);
+        EXPECT_EQ(static_cast<int>(ms.iv_table.size()), rows);
       }
     }
   }
@@ -635,7 +635,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     pin.model_type = kOutput;
     fill(ms.sweep_data, ms.sweep_points, -0.9, 0.01, 600, false, 5.0f, kLinear);
     EXPECT_EQ(volts(pulldown()).size(), 600u);
-    EXPECT_EQ(ms.iv_points, 600);
+    EXPECT_EQ(static_cast<int>(ms.iv_table.size()), 600);
   }
 }
 

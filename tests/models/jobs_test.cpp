@@ -8,10 +8,13 @@
 #include <set>
 
 #include "jobs_env.h"
+#include "base/settings.h"
+#include "models/deck_cards.h"
 #include "models/jobs.h"
 #include "models/model_state.h"
-#include "tarsel/deck_header.h"
-#include "tarsel/fatal.h"
+#include "models/output_reader.h"
+#include "models/simulator.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +46,7 @@ struct test_job {
   job_plan plan(const char* prefix, const char* fail = kDot) {
     return {prefix, fail,
             [this](FILE* deck) {
-              deck_seen = modelstate.spice_deck == deck ? deck : nullptr;
+              deck_seen = jobstate.spice_deck == deck ? deck : nullptr;
               std::fputs("VOUTTSL out 0 DC 0\n", deck);
             },
             [this] {
@@ -68,6 +71,7 @@ class JobTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
+    settings.tech = technology::cmos;  // the decks' corner temperatures
     fs::create_directory("replay");
     path_ = std::make_unique<scoped_env>("PATH", pathwith(kReplayBin));
     dir_env_ = std::make_unique<scoped_env>("REPLAY_DIR", dir_ + "/replay");
@@ -118,10 +122,11 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.prefix) + " version " + std::to_string(r.version) +
                  " technology " + std::to_string(r.technology));
-    settings.spice_version = r.version;
+    settings.spice = static_cast<simulator>(r.version);
+    settings.tech = static_cast<technology>(r.technology);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), r.technology, job.plan(r.prefix), job.aborted);
+    runjob(modelpin("12"), job.plan(r.prefix), job.aborted);
     testing::internal::GetCapturedStderr();
     const std::string name = std::string(r.prefix) + "12.spi";
     std::string expected = banner(name) + netlist + r.temp + "VOUTTSL out 0 DC 0\n";
@@ -129,7 +134,7 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
     expected += ".END\n";
     EXPECT_EQ(readfile(name), expected);
     EXPECT_NE(job.deck_seen, nullptr) << "spice_deck is the deck while the body runs";
-    EXPECT_EQ(modelstate.spice_deck, nullptr);
+    EXPECT_EQ(jobstate.spice_deck, nullptr);
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(job.aborted_seen, 0);
   }
@@ -142,7 +147,7 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
   writefile("tarsel.tmp", netlist);
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), 1, job.plan("gct"), job.aborted);
+  runjob(modelpin("1"), job.plan("gct"), job.aborted);
   testing::internal::GetCapturedStderr();
   std::string deck = readfile("gct1.spi");
   std::string head = banner("gct1.spi");
@@ -153,26 +158,26 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
 TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
   nodepush("stale");
   std::size_t seen = 99;
-  job_plan plan{"gct", kDot, [&](FILE*) { seen = modelstate.node_list.size(); }, [] {}};
+  job_plan plan{"gct", kDot, [&](FILE*) { seen = jobstate.node_list.size(); }, [] {}};
   int aborted = 0;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), 1, plan, aborted);
+  runjob(modelpin("1"), plan, aborted);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(seen, 0u);
 }
 
 TEST_F(JobTest, FileNamesFollowPrefixAndPin) {
-  settings.spice_version = 3;  // writes all three files
+  settings.spice = static_cast<simulator>(3);  // writes all three files
   for (const char* pin : {"A12B", "A12BC", "7"}) {
     SCOPED_TRACE(pin);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin(pin), 1, job.plan("gct"), job.aborted);
+    runjob(modelpin(pin), job.plan("gct"), job.aborted);
     testing::internal::GetCapturedStderr();
     const std::string base = std::string("gct") + pin;
-    EXPECT_EQ(modelstate.spice_in, base + ".spi");
-    EXPECT_EQ(modelstate.spice_out, base + ".out");
-    EXPECT_EQ(modelstate.spice_msg, base + ".msg");
+    EXPECT_EQ(jobstate.spice_in, base + ".spi");
+    EXPECT_EQ(jobstate.spice_out, base + ".out");
+    EXPECT_EQ(jobstate.spice_msg, base + ".msg");
     EXPECT_TRUE(fs::exists(base + ".spi"));
     EXPECT_TRUE(fs::exists(base + ".out"));
     EXPECT_TRUE(fs::exists(base + ".msg"));
@@ -194,7 +199,7 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
       {"iterate, nothing there", 1, false, false, false, true},
       {"no iterate, every file present", 0, true, true, true, true},
   };
-  settings.spice_version = 3;
+  settings.spice = static_cast<simulator>(3);
   writefile("replay/gct12.out", "fresh output\n");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -209,10 +214,10 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
       fs::remove("tarsel.tmp");
     }
     settings.iterate = r.iterate;
-    modelstate.jobs_run = 0;
+    totals.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
+    runjob(modelpin("12"), job.plan("gct"), job.aborted);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(job.aborted_seen, 0);
@@ -222,14 +227,14 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
       EXPECT_EQ(readfile("gct12.out"), "fresh output\n");
       EXPECT_EQ(readfile("gct12.msg"), "");
       EXPECT_EQ(replaylog(), "spice3 -b gct12.spi\n");
-      EXPECT_EQ(modelstate.jobs_run, 1);
+      EXPECT_EQ(totals.jobs_run, 1);
     } else {
       EXPECT_EQ(err, "");
       EXPECT_EQ(readfile("gct12.spi"), r.spi ? "old deck\n" : "");
       EXPECT_EQ(fs::exists("gct12.spi"), r.spi);
       EXPECT_EQ(readfile("gct12.out"), "old output\n");
       EXPECT_EQ(replaylog(), "");
-      EXPECT_EQ(modelstate.jobs_run, 0);
+      EXPECT_EQ(totals.jobs_run, 0);
     }
   }
 }
@@ -240,7 +245,7 @@ TEST_F(JobTest, MissingNetlistCopyIsFatal) {
   fs::remove("tarsel.tmp");
   test_job job;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(runjob(modelpin("12"), 1, job.plan("gct"), job.aborted), fatal_error);
+  EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open temporary spice deck file tarsel.tmp\n");
   EXPECT_EQ(job.reads, 0);
@@ -255,7 +260,7 @@ TEST_F(JobTest, DeckThatCannotBeCreatedUsesTheJobsWording) {
     fs::create_directory(std::string(prefix) + "12.spi");  // cannot be opened for writing
     test_job job;
     testing::internal::CaptureStderr();
-    EXPECT_THROW(runjob(modelpin("12"), 1, job.plan(prefix, fmt), job.aborted), fatal_error);
+    EXPECT_THROW(runjob(modelpin("12"), job.plan(prefix, fmt), job.aborted), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     EXPECT_EQ(replaylog(), "");
   }
@@ -265,22 +270,22 @@ TEST_F(JobTest, FailedDeckWriteIsFatalAndRunsNothing) {
   ASSERT_EQ(symlink("/dev/full", "gct12.spi"), 0);
   test_job job;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(runjob(modelpin("12"), 1, job.plan("gct"), job.aborted), fatal_error);
+  EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: (runjob) error writing spice deck file gct12.spi: "
             "No space left on device\n");
   EXPECT_EQ(replaylog(), "");
   EXPECT_EQ(job.reads, 0);
-  EXPECT_EQ(modelstate.spice_deck, nullptr);
+  EXPECT_EQ(jobstate.spice_deck, nullptr);
 }
 
 // ======================================================= the simulators
 
 TEST(SpiceCommand, FourCommandLinesAsArgumentVectors) {
   resetstate();
-  modelstate.spice_in = "gct12.spi";
-  modelstate.spice_out = "gct12.out";
-  modelstate.spice_msg = "gct12.msg";
+  jobstate.spice_in = "gct12.spi";
+  jobstate.spice_out = "gct12.out";
+  jobstate.spice_msg = "gct12.msg";
   using V = std::vector<std::string>;
   struct row {
     int version;
@@ -297,7 +302,7 @@ TEST(SpiceCommand, FourCommandLinesAsArgumentVectors) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.version);
-    settings.spice_version = r.version;
+    settings.spice = static_cast<simulator>(r.version);
     spice_command c = spicecommand();
     EXPECT_EQ(c.argv, r.argv);
     EXPECT_EQ(c.stdout_file, r.out);
@@ -329,10 +334,10 @@ TEST_F(JobTest, EachSimulatorStartsWithItsArgumentsAndRedirections) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.version);
     for (const char* f : {"gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
-    settings.spice_version = r.version;
+    settings.spice = static_cast<simulator>(r.version);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
+    runjob(modelpin("12"), job.plan("gct"), job.aborted);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, r.message);  // a redirected stream never reaches tarsel's own
     EXPECT_EQ(replaylog(), r.log);
@@ -345,12 +350,12 @@ TEST_F(JobTest, EachSimulatorStartsWithItsArgumentsAndRedirections) {
 }
 
 TEST_F(JobTest, RedirectionsTruncateOldOutput) {
-  settings.spice_version = 5;
+  settings.spice = static_cast<simulator>(5);
   writefile("gct12.out", std::string(1000, 'o'));
   writefile("gct12.msg", std::string(1000, 'm'));
   test_job job;  // the stand-in has nothing stored: both files end up empty
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
+  runjob(modelpin("12"), job.plan("gct"), job.aborted);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(readfile("gct12.out"), "");
   EXPECT_EQ(readfile("gct12.msg"), "");
@@ -360,18 +365,18 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
   scoped_env path("PATH", dir_ + "/replay");  // nothing there
   for (int version : {2, 3}) {
     SCOPED_TRACE(version);
-    settings.spice_version = version;
-    modelstate.jobs_run = 0;
+    settings.spice = static_cast<simulator>(version);
+    totals.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
+    runjob(modelpin("12"), job.plan("gct"), job.aborted);
     std::string err = testing::internal::GetCapturedStderr();
     const std::string prog = version == 2 ? "spice" : "spice3";
     EXPECT_EQ(err, "tarsel: Starting SPICE" + std::to_string(version) +
                        " job, input file gct12.spi.\n"
                        "tarsel: (callspice) cannot start " + prog +
                        ": No such file or directory\n");
-    EXPECT_EQ(modelstate.jobs_run, 0);
+    EXPECT_EQ(totals.jobs_run, 0);
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(job.aborted_seen, 0);
   }
@@ -384,7 +389,7 @@ TEST_F(JobTest, ChildThatExits127IsReported) {
   scoped_env path("PATH", pathwith(dir_ + "/bin"));
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
+  runjob(modelpin("12"), job.plan("gct"), job.aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE2 job, input file gct12.spi.\n"
             "tarsel: (callspice) cannot start spice: command not found (exit status 127)\n");
@@ -392,10 +397,10 @@ TEST_F(JobTest, ChildThatExits127IsReported) {
 }
 
 TEST_F(JobTest, UnknownSimulatorChoiceRunsNothing) {
-  settings.spice_version = 7;
+  settings.spice = static_cast<simulator>(7);
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), 1, job.plan("gct"), job.aborted);
+  runjob(modelpin("12"), job.plan("gct"), job.aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(replaylog(), "");
   EXPECT_EQ(job.reads, 1);
@@ -423,10 +428,10 @@ TEST_F(JobTest, ShellMetacharactersInPinNamesRunNothing) {
       fs::remove("replay/log");
       const std::string base = std::string("gct") + pin;
       writefile("replay/" + base + ".out", "printed output\n");
-      settings.spice_version = version;
+      settings.spice = static_cast<simulator>(version);
       test_job job;
       testing::internal::CaptureStderr();
-      runjob(modelpin(pin), 1, job.plan("gct"), job.aborted);
+      runjob(modelpin(pin), job.plan("gct"), job.aborted);
       testing::internal::GetCapturedStderr();
       std::set<std::string> expected{"tarsel.tmp", base + ".spi", base + ".out"};
       if (version == 3 || version == 5) expected.insert(base + ".msg");
@@ -444,14 +449,14 @@ TEST(NodeList, PushCheckClean) {
   nodepush("out");
   nodepush("in1");
   nodepush("out");  // duplicates are kept
-  EXPECT_EQ(modelstate.node_list.size(), 3u);
+  EXPECT_EQ(jobstate.node_list.size(), 3u);
   EXPECT_EQ(nodecheck("out"), 1);
   EXPECT_EQ(nodecheck("in1"), 1);
   EXPECT_EQ(nodecheck("OUT"), 0);  // node names compare case-sensitively
   EXPECT_EQ(nodecheck("in"), 0);
   nodeclean();
   EXPECT_EQ(nodecheck("out"), 0);
-  EXPECT_TRUE(modelstate.node_list.empty());
+  EXPECT_TRUE(jobstate.node_list.empty());
 }
 
 TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
@@ -459,7 +464,7 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
   FILE* f = std::fopen("long.out", "r");
   ASSERT_NE(f, nullptr);
   std::vector<std::string> pieces;
-  while (readpiece(f)) pieces.emplace_back(modelstate.linebuf);
+  while (readpiece(f)) pieces.emplace_back(jobstate.linebuf);
   std::fclose(f);
   EXPECT_EQ(pieces, (std::vector<std::string>{std::string(89, 'a'), std::string(89, 'a'),
                                               std::string(22, 'a') + "\n", "short\n"}));
@@ -473,7 +478,7 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
 TEST_F(JobTest, DcJobThroughNgspice) {
   if (std::system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ngspice";
   scoped_env path("PATH", pathwith(kToolsDir));
-  settings.spice_version = 3;
+  settings.spice = static_cast<simulator>(3);
   writefile("tarsel.tmp", "* divider\nR1 out mid 1k\nR2 mid 0 1k\n");
   job_plan plan{"gcn", kDot,
                 [](FILE* deck) {
@@ -484,7 +489,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
                 [] {}};
   int aborted = 1;
   testing::internal::CaptureStderr();
-  runjob(modelpin("IO1"), 1, plan, aborted);
+  runjob(modelpin("IO1"), plan, aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
   EXPECT_EQ(readfile("gcnIO1.spi"), banner("gcnIO1.spi") +
@@ -503,7 +508,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   ASSERT_NE(cpu, std::string::npos) << out;
   EXPECT_EQ(out.find('\n', cpu), out.size() - 1);
   EXPECT_EQ(readfile("gcnIO1.msg"), "");
-  EXPECT_EQ(modelstate.jobs_run, 1);
+  EXPECT_EQ(totals.jobs_run, 1);
 
   // The replay stand-in handed the same printed output gives the same job.
   const std::string deck = readfile("gcnIO1.spi");
@@ -512,13 +517,13 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   fs::remove("gcnIO1.spi");
   scoped_env replay_path("PATH", pathwith(kReplayBin));
   testing::internal::CaptureStderr();
-  runjob(modelpin("IO1"), 1, plan, aborted);
+  runjob(modelpin("IO1"), plan, aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
   EXPECT_EQ(replaylog(), "spice3 -b gcnIO1.spi\n");
   EXPECT_EQ(readfile("gcnIO1.spi"), deck);
   EXPECT_EQ(readfile("gcnIO1.out"), out);
-  EXPECT_EQ(modelstate.jobs_run, 2);
+  EXPECT_EQ(totals.jobs_run, 2);
 }
 
 // A deck ngspice refuses: its messages land in the .msg file and the printed
@@ -526,7 +531,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
 TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
   if (std::system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ngspice";
   scoped_env path("PATH", pathwith(kToolsDir));
-  settings.spice_version = 3;
+  settings.spice = static_cast<simulator>(3);
   writefile("tarsel.tmp", "* broken\nQ1 out b 0 nosuchmodel\n");
   job_plan plan{"gct", kDot,
                 [](FILE* deck) {
@@ -536,7 +541,7 @@ TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
                 [] {}};
   int aborted = 0;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), 1, plan, aborted);
+  runjob(modelpin("1"), plan, aborted);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gct1.spi.\n");
   EXPECT_EQ(readfile("gct1.out").find("CPU"), std::string::npos);

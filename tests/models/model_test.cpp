@@ -8,8 +8,8 @@
 #include "models/model.h"
 #include "models/model_state.h"
 #include "pins/pin_queries.h"
-#include "tarsel/deck_header.h"
-#include "tarsel/fatal.h"
+#include "base/settings.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +36,7 @@ class ModelTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
+    settings.tech = technology::cmos;  // the decks' corner temperatures
     fs::create_directory("replay");
     path_ = std::make_unique<scoped_env>("PATH", pathwith(kReplayBin));
     replay_ = std::make_unique<scoped_env>("REPLAY_DIR", dir_ + "/replay");
@@ -46,7 +47,7 @@ class ModelTest : public TempDirTest {
   // the data and enable inputs (NoModel, so they build no model).
   void fresh() {
     resetstate();
-    settings.spice_version = 3;
+    settings.spice = static_cast<simulator>(3);
     power = &addpin("VDD", kPower, "POWER", "vdd");
     power->vpwr_typ = 5.0f;
     power->vpwr_min = 4.5f;
@@ -85,7 +86,7 @@ class ModelTest : public TempDirTest {
   // Runs addmodels with standard error captured.
   std::string models(std::string* err = nullptr) {
     testing::internal::CaptureStderr();
-    std::string out = capture([](FILE* f) { addmodels(f, 1); });
+    std::string out = capture([](FILE* f) { addmodels(f); });
     std::string e = testing::internal::GetCapturedStderr();
     if (err) *err = e;
     return out;
@@ -117,7 +118,7 @@ TEST_F(ModelTest, HeaderOfAnIOModel) {
   EXPECT_EQ(modelstate.input_pin, in);
   EXPECT_EQ(modelstate.enable_pin, en);
   EXPECT_FLOAT_EQ(modelstate.sweep_step, 0.1f);
-  EXPECT_EQ(modelstate.models_written, 1);
+  EXPECT_EQ(totals.models_written, 1);
 }
 
 TEST_F(ModelTest, BannerCentresTheName) {
@@ -197,11 +198,11 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
     std::string out, err;
     if (r.step == 0.0f) {
       testing::internal::CaptureStderr();
-      EXPECT_THROW(out = capture([](FILE* f) { addmodels(f, 1); }), fatal_error);
+      EXPECT_THROW(out = capture([](FILE* f) { addmodels(f); }), fatal_error);
       EXPECT_EQ(testing::internal::GetCapturedStderr(),
                 "Voltage range (75 Volts) exceeded. Exiting.\n");
       EXPECT_EQ(out, "");
-      EXPECT_EQ(modelstate.models_written, 0);
+      EXPECT_EQ(totals.models_written, 0);
     } else {
       out = models();
       EXPECT_FLOAT_EQ(modelstate.sweep_step, r.step);
@@ -214,7 +215,7 @@ TEST_F(ModelTest, FatalSweepStepWritesNothingOfTheModel) {
   buffer("1", kInput, "M");
   FILE* f = std::tmpfile();
   testing::internal::CaptureStderr();
-  EXPECT_THROW(addmodels(f, 1), fatal_error);
+  EXPECT_THROW(addmodels(f), fatal_error);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::ftell(f), 0);
   std::fclose(f);
@@ -233,7 +234,7 @@ TEST_F(ModelTest, OnlyTheFirstPinOfAModelBuildsIt) {
   EXPECT_EQ(out.find("9.0pF"), std::string::npos);
   EXPECT_EQ(out.find("Vinh"), std::string::npos);
   EXPECT_NE(out.find("Polarity\tInverting\n"), std::string::npos);
-  EXPECT_EQ(modelstate.models_written, 1);
+  EXPECT_EQ(totals.models_written, 1);
 }
 
 TEST_F(ModelTest, NoModelOnTheFirstPinSuppressesTheModel) {
@@ -243,7 +244,7 @@ TEST_F(ModelTest, NoModelOnTheFirstPinSuppressesTheModel) {
   std::string out = models();
   EXPECT_EQ(out.find("DRV"), std::string::npos);
   EXPECT_NE(out.find("[Model]\t\tRCV\n"), std::string::npos);
-  EXPECT_EQ(modelstate.models_written, 1);
+  EXPECT_EQ(totals.models_written, 1);
   EXPECT_EQ(pinstate.models, (std::list<std::string>{"IN", "DRV", "RCV"}));
 }
 
@@ -270,7 +271,7 @@ TEST_F(ModelTest, MissingInputPinEndsTheRunAfterModelType) {
   std::string out;
   FILE* f = std::tmpfile();
   testing::internal::CaptureStderr();
-  EXPECT_THROW(addmodels(f, 1), fatal_error);
+  EXPECT_THROW(addmodels(f), fatal_error);
   testing::internal::GetCapturedStderr();
   std::fflush(f);
   std::rewind(f);
@@ -285,7 +286,7 @@ TEST_F(ModelTest, MissingGroundPinWritesNothing) {
   buffer("1", kInput, "M");
   FILE* f = std::tmpfile();
   testing::internal::CaptureStderr();
-  EXPECT_THROW(addmodels(f, 1), fatal_error);
+  EXPECT_THROW(addmodels(f), fatal_error);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::ftell(f), 0);
   std::fclose(f);

@@ -13,7 +13,7 @@
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "output_reader_fixtures.h"
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -108,9 +108,9 @@ class NgspiceStandins : public TempDirTest {
     if (!havengspice()) GTEST_SKIP() << "ngspice is not installed";
     power_.vpwr_typ = 5.0f;
     modelstate.power_pin = &power_;
-    modelstate.spice_in = "pdt1.spi";
-    modelstate.spice_out = "pdt1.out";
-    modelstate.spice_msg = "pdt1.msg";
+    jobstate.spice_in = "pdt1.spi";
+    jobstate.spice_out = "pdt1.out";
+    jobstate.spice_msg = "pdt1.msg";
   }
   // Points of the last reading: rows 0 and 1.
   std::vector<double> points(int n) const {
@@ -125,7 +125,7 @@ class NgspiceStandins : public TempDirTest {
 };
 
 TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
-  settings.spice_version = kSpice3;
+  settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
   getspicedata(aborted, 1, 1, 0, 0);
@@ -136,7 +136,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
-    settings.spice_version = version;
+    settings.spice = static_cast<simulator>(version);
     modelstate.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
@@ -148,7 +148,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
 }
 
 TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
-  settings.spice_version = kSpice3;
+  settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
   getrampdata(aborted, 1, 1);
@@ -161,7 +161,7 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
-    settings.spice_version = version;
+    settings.spice = static_cast<simulator>(version);
     modelstate.sweep_data = sweep_buffer{};
     modelstate.ramp_results[0] = ramp_result{};
     simulate(version, deck(version, true));
@@ -182,7 +182,7 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
   for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
     for (bool transient : {false, true}) {
       SCOPED_TRACE(testing::Message() << version << (transient ? " transient" : " dc"));
-      settings.spice_version = version;
+      settings.spice = static_cast<simulator>(version);
       simulate(version, deck(version, transient, true));
       int aborted = 0;
       testing::internal::CaptureStderr();

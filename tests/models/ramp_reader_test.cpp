@@ -7,7 +7,7 @@
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "output_reader_fixtures.h"
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -25,15 +25,15 @@ class RampReader : public TempDirTest {
     names();
   }
   void names() {
-    modelstate.spice_in = "rut1.spi";
-    modelstate.spice_out = "rut1.out";
-    modelstate.spice_msg = "rut1.msg";
+    jobstate.spice_in = "rut1.spi";
+    jobstate.spice_out = "rut1.out";
+    jobstate.spice_msg = "rut1.msg";
     std::remove("rut1.msg");
   }
   // Runs the reader on out (and msg, when given) and returns its stderr.
   std::string read(int version, const std::string& out, int& aborted, int corner = 1,
                    int rising = 1, const char* msg = nullptr) {
-    settings.spice_version = version;
+    settings.spice = static_cast<simulator>(version);
     writefile("rut1.out", out);
     if (msg) writefile("rut1.msg", msg);
     aborted = 0;
@@ -172,13 +172,13 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       EXPECT_EQ(aborted, 1);
       EXPECT_EQ(err, corner == 1 ? std::string(kAborted) + kNote : std::string(kAborted));
       EXPECT_EQ(modelstate.ramp_results[corner - 1].volt20, 99.0);
-      EXPECT_EQ(modelstate.jobs_aborted, 1);
+      EXPECT_EQ(totals.jobs_aborted, 1);
     }
   }
 }
 
 TEST_F(RampReader, MissingOutputAndEmptyTable) {
-  settings.spice_version = kSpice3;
+  settings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
   getrampdata(aborted, 2, 0);

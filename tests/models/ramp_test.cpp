@@ -10,8 +10,8 @@
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "pins/pin_queries.h"
-#include "tarsel/deck_header.h"
-#include "tarsel/fatal.h"
+#include "base/settings.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addpin("8", "x8", kOpenDrain);
     addpin("9", "", kNC);
     EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.corner, c.rising); }), c.expected);
-    EXPECT_TRUE(modelstate.node_list.empty());
+    EXPECT_TRUE(jobstate.node_list.empty());
   }
   resetstate();
 }
@@ -167,7 +167,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.node) + " with simulator " + std::to_string(r.spice_version));
     resetstate();
-    settings.spice_version = r.spice_version;
+    settings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
     pin_entry& m = addmodel(r.node, kOutput);
     const std::string s = capture([&](FILE* f) { rampbody(f, m, kTyp, 1); });
@@ -217,12 +217,18 @@ TEST(RampLines, ValuesAndNaPerCorner) {
   resetstate();
 }
 
-class RampSectionTest : public TempDirTest {};
+class RampSectionTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    settings.tech = technology::cmos;
+  }
+};
 
 TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
   addsupplyandinput(0);
   pin_entry& m = addpin("5", "in5", kInput);
-  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f, 1); }), "");
+  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f); }), "");
   EXPECT_EQ(readfile("rut5.spi"), "");
 }
 
@@ -237,7 +243,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   testing::internal::CaptureStderr();
   addsupplyandinput(0);
   pin_entry& m = addmodel("out5", kOutput);
-  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f, 1); }),
+  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f); }),
             "[Ramp]\n"
             "|  variable       typ          min          max\n"
             "|\n"
@@ -253,7 +259,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   std::filesystem::remove("rdx5.spi");
   std::filesystem::create_directory("rdx5.spi");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { rampsection(m, f, 1); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { rampsection(m, f); }), fatal_error);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
   ASSERT_GE(err.size(), want.size());

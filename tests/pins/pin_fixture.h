@@ -8,7 +8,7 @@
 
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
-#include "tarsel/fatal.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 struct pin_run {

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "tarsel/run.h"
+#include "deck/netlist.h"
 #include "test_support.h"
 
 namespace {
@@ -26,10 +26,10 @@ FILE* pipeof(const std::string& text) {
   return fdopen(fds[0], "r");
 }
 
-// What copynetlist writes, and whether it reported success.
+// What copynetlisttotemp writes, and whether it reported success.
 bool copyof(FILE* in, std::string& copied) {
   bool ok = false;
-  copied = capture([&](FILE* tmp) { ok = copynetlist(in, tmp); });
+  copied = capture([&](FILE* tmp) { ok = copynetlisttotemp(in, tmp); });
   return ok;
 }
 

@@ -1,12 +1,12 @@
 // The IBIS file header writer: see ibis_header.h. Writes the file banner,
 // the file-level keywords, the deck's free texts, the component banner,
 // [Component], [Manufacturer], [Package] and the pin table header line.
-#include "tarsel/ibis_header.h"
+#include "deck/ibis_header.h"
 
 #include <cstring>
 #include <ctime>
 
-#include "tarsel/deck_header.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -68,10 +68,10 @@ void writerevision(FILE* out, const header_texts& h) {
 
 void reportsimulator() {
   const char* msg;
-  switch (settings.spice_version) {
-    case 3: msg = "tarsel: Specified simulator: Berkeley SPICE 3.\n"; break;
-    case 4: msg = "tarsel: Specified simulator: PSPICE.\n"; break;
-    case 5: msg = "tarsel: Specified simulator: HSPICE.\n"; break;
+  switch (settings.spice) {
+    case simulator::spice3: msg = "tarsel: Specified simulator: Berkeley SPICE 3.\n"; break;
+    case simulator::pspice: msg = "tarsel: Specified simulator: PSPICE.\n"; break;
+    case simulator::hspice: msg = "tarsel: Specified simulator: HSPICE.\n"; break;
     default: msg = "tarsel: Default simulator: Berkeley SPICE 2.\n"; break;
   }
   std::fputs(msg, stderr);

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarsel/text.h"
+#include "base/text.h"
 #include "test_support.h"
 
 TEST(Strfind, LeftmostCaseSensitiveOccurrence) {

@@ -1,7 +1,7 @@
 // tarsel: turns a transistor-level SPICE deck of an IC's buffers into an
 // IBIS 1.1 model file. The run itself is tarsel_main (run.cpp).
-#include "tarsel/fatal.h"
-#include "tarsel/run.h"
+#include "base/fatal.h"
+#include "run/run.h"
 
 int main(int argc, char** argv) {
   try {

@@ -1,5 +1,5 @@
 // fatal(): see fatal.h.
-#include "tarsel/fatal.h"
+#include "base/fatal.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "tarsel/deck_header.h"
-#include "tarsel/fatal.h"
-#include "tarsel/ibis_header.h"
+#include "deck/deck_header.h"
+#include "base/fatal.h"
+#include "deck/ibis_header.h"
 #include "test_support.h"
 
 namespace {
@@ -24,7 +24,7 @@ const std::string kTop = "*Maker\n*D\n*\n*CMOS\n";
 const std::string kPinLine = "*[Pin] signal_name model_name R_pin L_pin C_pin\n";
 
 struct header_run {
-  int code = 0;
+  technology tech = technology::unknown;  // what addheader set
   bool fatal = false;  // addheader ended the run
   std::string out;   // IBIS text, [Date] line masked
   std::string err;   // standard error
@@ -51,7 +51,8 @@ header_run runheader(const std::string& deck, const char* out_name = "out.ibs") 
   ::testing::internal::CaptureStderr();
   r.out = capture([&](FILE* out) {
     try {
-      r.code = addheader(in, out, out_name);
+      addheader(in, out, out_name);
+      r.tech = settings.tech;
     } catch (const fatal_error&) {
       r.fatal = true;
     }
@@ -96,7 +97,7 @@ TEST_F(DeckHeader, EverySectionKindInOddOrder) {
       "*[Spice] HSPICE\n" +
       kPinLine + "*1 after pin\n";
   header_run r = runheader(deck);
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.tech, technology::cmos);
   EXPECT_EQ(r.out,
             kBar + "|" + std::string(20, ' ') + "* out.ibs * IBIS 1.1 Model for   ODD1\n" +
                 kBar + "|\n"
@@ -125,7 +126,7 @@ TEST_F(DeckHeader, EverySectionKindInOddOrder) {
                 kBar + "|\n" + "[Pin] signal_name model_name R_pin L_pin C_pin\n");
   EXPECT_EQ(r.err, "tarsel: Specified simulator: PSPICE.\n");
   EXPECT_EQ(r.rest, "*1 after pin\n");
-  EXPECT_EQ(settings.spice_version, 4);
+  EXPECT_EQ(settings.spice, simulator::pspice);
   EXPECT_EQ(settings.iterate, 1);
   EXPECT_DOUBLE_EQ(settings.clamp_tolerance, 2.5e-9);
 }
@@ -151,17 +152,18 @@ TEST_F(DeckHeader, DateLineInCalendarForm) {
 TEST_F(DeckHeader, TechnologyCodeFromFirstCharacter) {
   struct row {
     const char* line;
-    int code;
+    technology tech;
   } rows[] = {
-      {"*CMOS\n", 1},    {"*cmos\n", 1}, {"*BIPOLAR\n", 2}, {"*b\n", 2},
-      {"* CMOS\n", -2},  // the blank is the first character
-      {"*NMOS\n", -2},   {"*\n", -2},
+      {"*CMOS\n", technology::cmos},       {"*cmos\n", technology::cmos},
+      {"*BIPOLAR\n", technology::bipolar}, {"*b\n", technology::bipolar},
+      {"* CMOS\n", technology::unknown},  // the blank is the first character
+      {"*NMOS\n", technology::unknown},    {"*\n", technology::unknown},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.line);
     resetstate();
     header_run h = runheader("*Maker\n*D\n*\n" + std::string(r.line) + kPinLine);
-    EXPECT_EQ(h.code, r.code);
+    EXPECT_EQ(h.tech, r.tech);
     // The whole header is written whatever the technology.
     EXPECT_NE(h.out.find("[Pin] signal_name"), std::string::npos);
   }
@@ -185,8 +187,8 @@ TEST_F(DeckHeader, SpiceLineChoosesByFirstOfTwoThreePH) {
     SCOPED_TRACE(r.line);
     resetstate();
     header_run h = runheader(kTop + r.line + kPinLine);
-    EXPECT_EQ(h.code, 1);
-    EXPECT_EQ(settings.spice_version, r.version);
+    EXPECT_EQ(h.tech, technology::cmos);
+    EXPECT_EQ(static_cast<int>(settings.spice), r.version);
     EXPECT_EQ(h.err, r.message);
     EXPECT_NE(h.out.find("[File Rev]\t0.0\n"), std::string::npos);  // a simulator line only
   }
@@ -194,7 +196,7 @@ TEST_F(DeckHeader, SpiceLineChoosesByFirstOfTwoThreePH) {
 
 TEST_F(DeckHeader, IllegalSpiceLineStopsBeforeAnyOutput) {
   header_run h = runheader(kTop + "*[Spice] hspice\n" + kPinLine);
-  EXPECT_EQ(h.code, -1);
+  EXPECT_TRUE(h.fatal);
   EXPECT_EQ(h.out, "");
   EXPECT_EQ(h.err, "tarsel (addheader) Illegal SPICE version specified.\n");
 }

@@ -2,16 +2,14 @@
 // positional lines (manufacturer, device, an unused line, technology), then
 // keyword lines and free-text sections up to the "[Pin]" line, and hands the
 // kept texts to the IBIS file header writer (ibis_header.cpp).
-#include "tarsel/deck_header.h"
+#include "deck/deck_header.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "tarsel/fatal.h"
-#include "tarsel/ibis_header.h"
-#include "tarsel/text.h"
-
-run_settings settings;
+#include "base/fatal.h"
+#include "deck/ibis_header.h"
+#include "base/text.h"
 
 namespace {
 
@@ -89,27 +87,30 @@ void readsection(FILE* in, header_line& line, text_list& list) {
 bool readsimulator(const char* line) {
   static constexpr struct {
     const char* mark;
-    int version;
-  } kSimulators[] = {{"2", 2}, {"3", 3}, {"P", 4}, {"H", 5}};
+    simulator spice;
+  } kSimulators[] = {{"2", simulator::spice2},
+                     {"3", simulator::spice3},
+                     {"P", simulator::pspice},
+                     {"H", simulator::hspice}};
   for (const auto& s : kSimulators)
     if (strfind(line, s.mark)) {
-      settings.spice_version = s.version;
+      settings.spice = s.spice;
       return true;
     }
   return false;
 }
 
-int technologycode(char first) {
-  if (first == 'C' || first == 'c') return 1;
-  if (first == 'B' || first == 'b') return 2;
-  return -2;
+technology technologycode(char first) {
+  if (first == 'C' || first == 'c') return technology::cmos;
+  if (first == 'B' || first == 'b') return technology::bipolar;
+  return technology::unknown;
 }
 
 }  // namespace
 
-int addheader(FILE* in, FILE* out, const char* out_name) {
-  settings.spice_version = 2;
-  settings.iterate = 0;
+void addheader(FILE* in, FILE* out, const char* out_name) {
+  settings.spice = simulator::spice2;
+  settings.iterate = false;
 
   header_line line;
   header_texts h;
@@ -117,19 +118,20 @@ int addheader(FILE* in, FILE* out, const char* out_name) {
   h.device = readname(in, line, "tarsel: Device name cannot exceed 40 characters.\n");
   headerline(in, line);  // unused
   headerline(in, line);
-  const char technology = linetext(line)[0];
+  const char tech_letter = linetext(line)[0];
 
   headerline(in, line);
   for (;;) {
     char* key;
     if (strfind(line.text, "[Pin]")) {
       ibisheader(out, out_name, h, linetext(line));
-      return technologycode(technology);
+      settings.tech = technologycode(tech_letter);
+      return;
     }
     if (strfind(line.text, "[Spice]")) {
       if (!readsimulator(line.text)) {
         std::fprintf(stderr, "tarsel (addheader) Illegal SPICE version specified.\n");
-        return -1;
+        fatal();
       }
     } else if ((key = strfind(line.text, "[File Rev]"))) {
       char* rev = key + std::strlen("[File Rev]");
@@ -138,7 +140,7 @@ int addheader(FILE* in, FILE* out, const char* out_name) {
       h.revision = rev;
       h.has_revision = true;
     } else if (strfind(line.text, "[Iterate]")) {
-      settings.iterate = 1;
+      settings.iterate = true;
     } else if ((key = strfind(line.text, "[Clamp_Tolerance]"))) {
       // No number: the tolerance keeps its value. A nan or an infinite
       // tolerance would silently keep or drop every clamp table.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarsel/text.h"
+#include "base/text.h"
 
 // The deck header texts, each as read (newline included) after the length
 // rules of the reader: names at most 40 characters and the newline, the

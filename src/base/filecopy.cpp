@@ -1,5 +1,5 @@
 // Copying a byte range between files: see filecopy.h.
-#include "tarsel/filecopy.h"
+#include "base/filecopy.h"
 
 #include <unistd.h>
 

@@ -1,12 +1,12 @@
 // Text lines kept from the deck header until the IBIS file header is written,
 // and the small string helpers shared by every reader: see text.h.
-#include "tarsel/text.h"
+#include "base/text.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "tarsel/fatal.h"
+#include "base/fatal.h"
 
 void textpush(const char* text, text_list& list) {
   try {

@@ -1,0 +1,22 @@
+// The run settings: what the deck header chose for the whole run (the
+// simulator, the technology, the reuse of earlier outputs, the clamp
+// tolerance). The deck header reader sets them; the simulator jobs, the
+// output readers, the I-V tables and the IBIS header read them.
+#pragma once
+
+// The simulators, each with its own command line and printed-output form.
+// The values are the deck's historic codes ("[Spice] 3" selects spice3).
+enum class simulator : int { spice2 = 2, spice3 = 3, pspice = 4, hspice = 5 };
+
+// The deck's technology line. It decides which corner is hot: CMOS is
+// slowest hot, bipolar drive rises with temperature.
+enum class technology : int { unknown = 0, cmos = 1, bipolar = 2 };
+
+// Reset with `settings = run_settings{};`.
+struct run_settings {
+  simulator spice = simulator::spice2;   // SPICE2 unless "[Spice]" says otherwise
+  technology tech = technology::unknown; // from the deck's fourth line
+  bool iterate = false;                  // "[Iterate]": reuse existing simulator output files
+  double clamp_tolerance = 1e-6;         // A: smallest clamp current that counts as present
+};
+extern run_settings settings;

@@ -1,0 +1,15 @@
+// The input deck header: the four positional lines, the keyword lines and
+// text sections up to the "[Pin]" line.
+#pragma once
+
+#include <cstdio>
+
+#include "base/settings.h"
+
+// Reads the header up to and including the "[Pin]" line into the run
+// settings (settings.h) and writes the IBIS file header (ibis_header.cpp).
+// An unknown technology leaves settings.tech at technology::unknown, after
+// the header was written; an illegal simulator choice is fatal before
+// anything is written. out_name is the output file name, or nullptr when
+// writing to stdout.
+void addheader(FILE* in, FILE* out, const char* out_name);

@@ -1,0 +1,171 @@
+// The netlist copies: see netlist.h. The end-card rule, the copy of the
+// deck's netlist into tarsel.tmp (found by scanning and copied in the kernel
+// for a regular file, line by line for a pipe), and the copy of tarsel.tmp
+// into each simulator deck from a page-aligned staged copy.
+#include "deck/netlist.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+netlist_state netlist;
+
+bool isendcard(const char* line, std::size_t len) {
+  const std::size_t n = strnlen(line, len);
+  const void* hit = memmem(line, n, ".END", 4);
+  if (!hit || line[0] == '*') return false;
+  const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - line);
+  const char next = at + 4 < n ? line[at + 4] : '\0';
+  return next != 'S' && next != 's';
+}
+
+/* ====================== The netlist into tarsel.tmp ====================== */
+
+namespace {
+
+// The copy line by line through the streams: for input that is not a
+// regular file (a pipe), and the reference for the fast copy below.
+void copylines(FILE* in, FILE* tmp) {
+  // Whole lines, however long, so that the rule always sees a line's first
+  // character and first ".END", and every other line is copied byte for byte.
+  char* line = nullptr;
+  std::size_t size = 0;
+  ssize_t n;
+  while ((n = getline(&line, &size, in)) > 0) {
+    if (isendcard(line, static_cast<std::size_t>(n))) break;
+    std::fwrite(line, 1, static_cast<std::size_t>(n), tmp);
+  }
+  std::free(line);
+}
+
+bool isregular(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Scans the regular file fd from offset start (the first byte of a line)
+// for the deck's .END card, with isendcard's rule on each line holding one. Returns the
+// offset where that line begins, or -1 when there is none; `after` is the
+// offset just past the line (or the end of the file). The scan jumps from
+// one ".END" to the next with memmem, so a netlist of hundreds of megabytes
+// costs little more than reading it.
+off_t findendcard(int fd, off_t start, off_t& after) {
+  std::vector<char> buf(std::size_t{1} << 20);
+  off_t base = start;     // file offset of buf[0]; buf[0] begins a line
+  std::size_t held = 0;   // bytes in buf
+  bool eof = false;
+  for (;;) {
+    while (!eof && held < buf.size()) {
+      ssize_t n = pread(fd, buf.data() + held, buf.size() - held, base + static_cast<off_t>(held));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) eof = true;
+      else held += static_cast<std::size_t>(n);
+    }
+    const char* b = buf.data();
+    // Complete lines only, unless the file ends here.
+    std::size_t usable = held;
+    if (!eof) {
+      const void* last = memrchr(b, '\n', held);
+      usable = last ? static_cast<std::size_t>(static_cast<const char*>(last) - b) + 1 : 0;
+    }
+    std::size_t pos = 0;
+    while (pos < usable) {
+      const void* hit = memmem(b + pos, usable - pos, ".END", 4);
+      if (!hit) break;
+      const std::size_t o = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+      const void* prev = memrchr(b, '\n', o);
+      const std::size_t ls = prev ? static_cast<std::size_t>(static_cast<const char*>(prev) - b) + 1 : 0;
+      const void* next = std::memchr(b + o, '\n', usable - o);
+      const std::size_t le = next ? static_cast<std::size_t>(static_cast<const char*>(next) - b) + 1 : usable;
+      if (isendcard(b + ls, le - ls)) {
+        after = base + static_cast<off_t>(le);
+        return base + static_cast<off_t>(ls);
+      }
+      pos = le;  // only a line's first ".END" is judged
+    }
+    if (eof) {
+      after = base + static_cast<off_t>(held);
+      return -1;
+    }
+    if (usable == 0) {
+      buf.resize(buf.size() * 2);  // one line longer than the buffer
+      continue;
+    }
+    std::memmove(buf.data(), b + usable, held - usable);
+    held -= usable;
+    base += static_cast<off_t>(usable);
+  }
+}
+
+}  // namespace
+
+bool copynetlisttotemp(FILE* in, FILE* tmp) {
+  const off_t start = ftello(in);
+  if (start < 0 || !isregular(fileno(in)) || std::fflush(tmp) != 0) {
+    copylines(in, tmp);
+    return true;
+  }
+  // A regular file: find the end card, then copy the bytes before it in one
+  // go, and leave the input just past the card as the line copy would.
+  off_t after = start;
+  const off_t end = findendcard(fileno(in), start, after);
+  const bool ok = copyrange(fileno(in), start, end, fileno(tmp)) == copy_result::copied;
+  fseeko(in, after, SEEK_SET);
+  return ok;
+}
+
+/* ====================== tarsel.tmp into each deck ====================== */
+
+namespace {
+
+bool samefile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The staged netlist for a deck whose netlist starts at offset `deck_at`,
+// or -1 when none can be made (the block copy is used then).
+int stagednetlist(int tmp, off_t deck_at) {
+  struct stat st;
+  if (fstat(tmp, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const off_t at = deck_at % 4096;
+  struct stat self;
+  const bool valid = netlist.staged && fstat(netlist.staged.get(), &self) == 0 &&
+                     samefile(netlist.self, self);
+  if (valid && netlist.at == at && samefile(netlist.from, st)) return netlist.staged.get();
+  // A descriptor that is no longer the staged file belongs to someone else now.
+  if (!valid) netlist.staged.release();
+  netlist = netlist_state{};
+  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at ||
+      copyrange(tmp, 0, st.st_size, fd) != copy_result::copied) {
+    close(fd);
+    return -1;
+  }
+  struct stat self_now;
+  if (fstat(fd, &self_now) != 0) {
+    close(fd);
+    return -1;
+  }
+  netlist.staged.reset(fd);
+  netlist.self = self_now;
+  netlist.at = at;
+  netlist.from = st;
+  return fd;
+}
+
+}  // namespace
+
+copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
+  const int staged = deck_at >= 0 ? stagednetlist(tmp, deck_at) : -1;
+  return staged >= 0
+             ? copyrange(staged, netlist.at, netlist.at + netlist.from.st_size, deck)
+             : copyrange(tmp, 0, -1, deck);
+}

@@ -1,0 +1,50 @@
+// The netlist: the deck's SPICE cards after "[Endpin]", up to the deck's own
+// .END card. They are copied once into tarsel.tmp, and from there into every
+// simulator deck of the run. A post-layout netlist runs to hundreds of
+// megabytes and goes into eighteen decks per model, so both copies are left
+// to the kernel where the files allow it.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+
+#include "base/filecopy.h"
+#include "base/unique_fd.h"
+
+// The run's copy of the netlist, in the current directory.
+constexpr char kTempFile[] = "tarsel.tmp";
+
+// The deck's own .END card: not a comment, and its first ".END" is not the
+// start of ".ENDS" (a subcircuit's end, which the decks need). The line is
+// judged up to its first NUL byte, as a C string: len bytes at most.
+bool isendcard(const char* line, std::size_t len);
+
+// Copies the netlist from in to tmp up to the deck's own .END card, which is
+// neither copied nor read past; in is left just past that line. Comment lines
+// and .ENDS cards are copied; only a line's first ".END" is judged.
+// "X1 a b sub\n.ENDS\n.END\nrest" copies the first two lines. Returns false
+// when a write to tmp failed.
+bool copynetlisttotemp(FILE* in, FILE* tmp);
+
+// The kernel copies file to file fastest when the bytes keep their place in
+// the page: a netlist read from offset 0 and written after the deck's banner
+// costs a third more than a plain copy. So the netlist is also kept in an
+// unnamed file (no directory entry, gone when closed) where it starts at the
+// banner's offset within a page, and each deck is copied from there. The
+// copy is made again whenever tarsel.tmp is another file or has changed.
+// Reset with `netlist = netlist_state{};` (closes the unnamed file).
+struct netlist_state {
+  unique_fd staged;      // the unnamed file, or none
+  off_t at = 0;          // where the netlist starts in it
+  struct stat from {};   // tarsel.tmp as it was when staged
+  struct stat self {};   // the unnamed file, to know staged still is it
+};
+extern netlist_state netlist;
+
+// Copies all of tarsel.tmp (open as tmp) to the deck at its current offset
+// deck_at, byte for byte, NULs and lines of any length included: from the
+// staged copy where one can be made, else straight from tmp.
+copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at);

@@ -1,0 +1,53 @@
+// What the DC and transient deck bodies share: the node list (which nodes
+// already carry a source in the deck being written), the levels of the
+// buffer's control pins, and the supply, enable and held-input cards.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "pins/pin_entry.h"
+
+// ---- the node list of the deck being written (jobstate.node_list)
+
+void nodepush(const std::string& name);
+int nodecheck(const std::string& name);  // 1 when the node carries a source
+void nodeclean();
+
+// ---- levels
+
+// Supply of a corner (kTyp, kMin, kMax) from the POWER pin.
+float cornersupply(const pin_entry& power, int corner);
+
+// Driving levels of a buffer's control pins. A non-zero polarity means an
+// inverting input pin or an active-low enable pin.
+inline float pulldownlevel(const pin_entry& in) { return in.polarity ? in.vih : in.vil; }
+inline float pulluplevel(const pin_entry& in) { return in.polarity ? in.vil : in.vih; }
+inline float enablinglevel(const pin_entry& en) { return en.polarity ? en.vil : en.vih; }
+inline float disablinglevel(const pin_entry& en) { return en.polarity ? en.vih : en.vil; }
+
+// ---- the pins a deck drives
+
+// The model's input pin (driving models) and enable pin (when the model pin
+// names one), or nullptr.
+pin_entry* modelinput(const pin_entry& model_pin);
+pin_entry* modelenable(const pin_entry& model_pin);
+
+// 1 when the pin sits on the ground pin's node: such an input is held by the
+// ground itself, and a source from ground to ground would short the deck.
+int ongroundnode(const pin_entry& pin);
+
+// ---- cards
+
+// The supply source of a corner on the POWER pin's node.
+void supplycard(FILE* deck, int corner);
+// The enable pin's source at its enabling level.
+void enablecard(FILE* deck, const pin_entry& enable);
+
+// Holds every other Input and I/O pin of the component whose node has no
+// source yet, so no gate is left floating: at 0.0 V, or at the pin's forceto
+// level when at_forceto (the clamp decks). model_pin, input and
+// driven_enable (the enable pin that already has its source, or nullptr)
+// are passed over.
+void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
+                const pin_entry* driven_enable, bool at_forceto);

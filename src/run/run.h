@@ -1,0 +1,12 @@
+// The run driver: the whole conversion in order.
+#pragma once
+
+#include <cstdio>
+
+// Runs tarsel with the command line; returns the exit status (0 or -1).
+// Fatal errors deeper down throw fatal_error, which main() turns into -1.
+int tarsel_main(int argc, char** argv);
+
+// Every run-wide state struct back to its defaults, each by one assignment:
+// a run starts from nothing, also the second run in one process (tests).
+void resetrun();
