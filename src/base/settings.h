@@ -1,6 +1,6 @@
 // The run settings: what the deck header chose for the whole run (the
 // simulator, the technology, the reuse of earlier outputs, the clamp
-// tolerance). The deck header reader sets them; the simulator jobs, the
+// tolerance, the IBIS version written). The deck header reader sets them; the simulator jobs, the
 // output readers, the I-V tables and the IBIS header read them.
 #pragma once
 
@@ -12,11 +12,16 @@ enum class simulator : int { spice2 = 2, spice3 = 3, pspice = 4, hspice = 5 };
 // slowest hot, bipolar drive rises with temperature.
 enum class technology : int { unknown = 0, cmos = 1, bipolar = 2 };
 
+// The IBIS version of the file. 1.1 describes each edge by its [Ramp] alone;
+// 2.1 adds [Rising Waveform] and [Falling Waveform] tables to driving models.
+enum class ibis_version : int { v1_1 = 11, v2_1 = 21 };
+
 // Reset with `settings = run_settings{};`.
 struct run_settings {
   simulator spice = simulator::spice2;   // SPICE2 unless "[Spice]" says otherwise
   technology tech = technology::unknown; // from the deck's fourth line
   bool iterate = false;                  // "[Iterate]": reuse existing simulator output files
   double clamp_tolerance = 1e-6;         // A: smallest clamp current that counts as present
+  ibis_version ibis = ibis_version::v1_1;  // "[IBIS Ver] 2.1" opts in to the waveform tables
 };
 extern run_settings settings;

@@ -65,7 +65,7 @@ std::string readname(FILE* in, header_line& line, const char* first_msg) {
 bool endssection(const char* line) {
   static constexpr const char* kKeywords[] = {
       "[Pin]",   "[Spice]",           "[Source]",  "[Disclaimer]", "[Notes]",
-      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]"};
+      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]", "[IBIS Ver]"};
   for (const char* k : kKeywords)
     if (strfind(line, k)) return true;
   return false;
@@ -100,6 +100,23 @@ bool readsimulator(const char* line) {
   return false;
 }
 
+// "[IBIS Ver] 2.1" opts in to the IBIS 2.1 file; the version is the only
+// text allowed after the keyword (blanks aside). Without the line the file
+// is IBIS 1.1, so no other version is ever worth asking for.
+void readversion(const char* line, const char* key) {
+  static constexpr char kVersionFmt[] =
+      "tarsel: (addheader) The [IBIS Ver] line must say 2.1 (the only version "
+      "that can be chosen). Problem line follows:\n%s";
+  const char* text = key + std::strlen("[IBIS Ver]");
+  text += std::strspn(text, " \t");
+  if (std::strncmp(text, "2.1", 3) == 0 && text[3 + std::strspn(text + 3, " \t\r\n")] == '\0') {
+    settings.ibis = ibis_version::v2_1;
+    return;
+  }
+  std::fprintf(stderr, kVersionFmt, line);
+  fatal();
+}
+
 technology technologycode(char first) {
   if (first == 'C' || first == 'c') return technology::cmos;
   if (first == 'B' || first == 'b') return technology::bipolar;
@@ -111,6 +128,7 @@ technology technologycode(char first) {
 void addheader(FILE* in, FILE* out, const char* out_name) {
   settings.spice = simulator::spice2;
   settings.iterate = false;
+  settings.ibis = ibis_version::v1_1;
 
   header_line line;
   header_texts h;
@@ -139,6 +157,8 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       truncate(rev, kRevisionLine);
       h.revision = rev;
       h.has_revision = true;
+    } else if ((key = strfind(line.text, "[IBIS Ver]"))) {
+      readversion(line.text, key);
     } else if (strfind(line.text, "[Iterate]")) {
       settings.iterate = true;
     } else if ((key = strfind(line.text, "[Clamp_Tolerance]"))) {

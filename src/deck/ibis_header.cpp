@@ -15,13 +15,14 @@ namespace {
 constexpr char kBar[] =
     "|*******************************************************************************\n";
 
-// The device name closes both banner titles with its own newline.
-constexpr char kFileBannerFmt[] = "|%*s* %s * IBIS 1.1 Model for %s";
+// The device name closes both banner titles with its own newline. The
+// banner names the version the file is written in.
+constexpr char kFileBannerFmt[] = "|%*s* %s * IBIS %s Model for %s";
 constexpr std::size_t kFileBannerFixed = 24;  // "* ", " * IBIS 1.1 Model for "
 constexpr char kComponentBannerFmt[] = "|%*sCOMPONENT: %s";
 constexpr std::size_t kComponentBannerFixed = 11;  // "COMPONENT: "
 
-constexpr char kIbisVer[] = "[IBIS Ver]\t1.1\n";
+constexpr char kIbisVerFmt[] = "[IBIS Ver]\t%s\n";
 constexpr char kCommentChar[] = "[Comment char]\t|_char\n";
 constexpr char kFileNameFmt[] = "[File name]\t%s\n";
 constexpr char kDateFmt[] = "[Date]\t\t%s";
@@ -66,6 +67,9 @@ void writerevision(FILE* out, const header_texts& h) {
   std::fprintf(out, kFileRevFmt, shown, h.revision.c_str());
 }
 
+// "1.1" or "2.1": the same length, so the banner's centring holds for both.
+const char* versiontext() { return settings.ibis == ibis_version::v2_1 ? "2.1" : "1.1"; }
+
 void reportsimulator() {
   const char* msg;
   switch (settings.spice) {
@@ -92,11 +96,11 @@ void ibisheader(FILE* out, const char* out_name, header_texts& h,
   std::fputs(kBar, out);
   std::fprintf(out, kFileBannerFmt,
                bannerpad(h.device.size() + std::strlen(file) + kFileBannerFixed), "",
-               file, device);
+               file, versiontext(), device);
   std::fputs(kBar, out);
   std::fputs(kComment, out);
 
-  std::fputs(kIbisVer, out);
+  std::fprintf(out, kIbisVerFmt, versiontext());
   std::fputs(kCommentChar, out);
   std::fprintf(out, kFileNameFmt, file);
   writedate(out);

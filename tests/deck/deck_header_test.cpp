@@ -219,6 +219,46 @@ TEST_F(DeckHeader, ClampToleranceNeedsANumber) {
   }
 }
 
+TEST_F(DeckHeader, IbisVersionLineOptsInTo21Only) {
+  struct row {
+    const char* line;
+    bool accepted;
+  } rows[] = {
+      {"*[IBIS Ver] 2.1\n", true},
+      {"*[IBIS Ver]\t 2.1 \t\r\n", true},
+      {"*[IBIS Ver] 1.1\n", false},  // the default is not asked for
+      {"*[IBIS Ver] 2.10\n", false},
+      {"*[IBIS Ver] 2.1a\n", false},
+      {"*[IBIS Ver] 2.1 and 3.0\n", false},
+      {"*[IBIS Ver]\n", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_EQ(h.fatal, !r.accepted);
+    if (r.accepted) {
+      EXPECT_EQ(settings.ibis, ibis_version::v2_1);
+      // The banner keeps its centring: "2.1" is as long as "1.1".
+      EXPECT_NE(h.out.find("|" + std::string(23, ' ') + "* out.ibs * IBIS 2.1 Model for D\n" +
+                           kBar + "|\n[IBIS Ver]\t2.1\n[Comment char]"),
+                std::string::npos)
+          << h.out;
+    } else {
+      EXPECT_EQ(h.out, "");
+      EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [IBIS Ver] line must say 2.1 (the "
+                                   "only version that can be chosen). Problem line follows:\n") +
+                           r.line);
+    }
+  }
+}
+
+TEST_F(DeckHeader, IbisVersionLineEndsATextSection) {
+  header_run h = runheader(kTop + "*[Notes] a note\n*[IBIS Ver] 2.1\n*more\n" + kPinLine);
+  EXPECT_NE(h.out.find("[Notes] a note\n|\n"), std::string::npos) << h.out;
+  EXPECT_EQ(h.out.find("more"), std::string::npos);
+}
+
 TEST_F(DeckHeader, RevisionLine) {
   const std::string fifty(50, 'r');
   struct row {
