@@ -5,6 +5,9 @@
 #                FUZZ_SECONDS in FUZZ_WORKERS processes (corpus and findings
 #                kept in FUZZ_OUT)
 #   make bench   figures of tarsel's own cost (writes bench/results.md)
+#   make fidelity  the IBIS models of two real buffers re-simulated by KiCad's
+#                IBIS model generator against their transistor circuits
+#                (writes bench/fidelity.md; SHARED is the shared folder)
 
 BUILD       ?= build
 CHECK_BUILD ?= build-check
@@ -15,8 +18,9 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_OUT    ?= $(FUZZ_BUILD)/runs
 FUZZ_SECONDS ?= 300
 FUZZ_WORKERS ?= 1
+SHARED      ?= ../shared
 
-.PHONY: all deps demo check fuzz install bench clean
+.PHONY: all deps demo check fuzz install bench fidelity clean
 
 all: $(BUILD)/tarsel
 
@@ -43,6 +47,9 @@ fuzz: deps
 bench: $(BUILD)/tarsel
 	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench
 	$(BUILD)/tarsel_bench $(BUILD)/tarsel . ../shared out/bench bench/results.md
+
+fidelity: $(BUILD)/tarsel
+	bash bench/fidelity.sh $(BUILD)/tarsel . $(SHARED) out/fidelity bench/fidelity.md
 
 install: $(BUILD)/tarsel
 	cmake --install $(BUILD) --prefix $(PREFIX)
