@@ -1,8 +1,8 @@
 // The model driver: one [Model] section per model name, on the first pin
 // that uses the name. makemodel sets what every phase of a model shares
 // (reference pins, sweep step, input and enable pins), writes the section's
-// header down to [Voltage range], and runs the DC, table and ramp phases in
-// the order the tables depend on.
+// header down to [Voltage range], and runs the DC, table, ramp and (IBIS
+// 2.1) waveform phases in the order the tables depend on.
 #include "models/model.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "models/readers.h"
+#include "models/waveforms.h"
 #include "pins/pin_queries.h"
 #include "base/fatal.h"
 
@@ -154,6 +155,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   }
   if (clamped) powerclamptable(out, pin);                                // 6
   if (driving) rampsection(pin, out);                        // 7
+  if (driving) waveformsection(pin, out);  // 8: IBIS 2.1 only, from the [Ramp] waveforms too
 
   ++totals.models_written;
 }

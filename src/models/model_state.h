@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "models/vt_table.h"
 #include "pins/pin_entry.h"
 
 // Corners, in the order every curve runs them.
@@ -43,6 +44,10 @@ struct ramp_result {
   double time20 = 0;  // s
   double time80 = 0;  // s
 };
+
+// The test loads of the IBIS 2.1 waveform tables: 50 ohm to ground or to
+// the supply. Index of model_state::waves.
+enum : int { kGroundFixture = 0, kSupplyFixture = 1 };
 
 // Longest piece read from a job file: 89 characters and the terminator.
 constexpr std::size_t kLineBufSize = 90;
@@ -79,6 +84,7 @@ struct model_state {
   int sweep_points = 0;
   int gnd_clamp_points = 0;
   int power_clamp_points = 0;
+  std::size_t wave_points = 0;    // points of the last waveform read into sweep_data
 
   // ---- abort flags, indexed by corner - 1 (typ, min, max)
   int gnd_clamp_aborted[3] = {};
@@ -88,6 +94,11 @@ struct model_state {
 
   // ---- ramp results, indexed by corner - 1
   ramp_result ramp_results[3];
+
+  // ---- IBIS 2.1: every corner's whole waveform, [rising][fixture], kept
+  // from the transient jobs for the [Rising Waveform]/[Falling Waveform]
+  // tables (a failed job's corner is not present)
+  std::array<vt_wave, 3> waves[2][2];
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;

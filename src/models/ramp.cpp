@@ -1,6 +1,7 @@
 // Ramp extraction: the six transient decks (a pulsed input edge driving the
 // buffer into a 50-ohm load), their runs, and the [Ramp] lines with the
-// 20 %-80 % slew of each edge and corner.
+// 20 %-80 % slew of each edge and corner. For an IBIS 2.1 file the runs'
+// whole waveforms are kept for the V-T tables (waveforms.cpp).
 #include "models/ramp.h"
 
 #include <cmath>
@@ -33,7 +34,19 @@ static bool startswithinteger(const std::string& node) {
   return std::sscanf(node.c_str(), "%d", &n) == 1;
 }
 
+int rampfixture(const pin_entry& model_pin, int rising) {
+  // The load pulls against the edge: to ground for a rising edge, to the
+  // supply for a falling one. An open-drain output cannot drive high, so its
+  // rising edge is only seen with the load returned to the supply.
+  const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
+  return tosupply ? kSupplyFixture : kGroundFixture;
+}
+
 void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
+  edgebody(deck, model_pin, corner, rising, rampfixture(model_pin, rising));
+}
+
+void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, int fixture) {
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
   static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
@@ -64,12 +77,8 @@ void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
   holdinputs(deck, model_pin, input, enable, false);
   nodeclean();
 
-  // The load pulls against the edge: to ground for a rising edge, to the
-  // supply for a falling one. An open-drain output cannot drive high, so its
-  // rising edge is only seen with the load returned to the supply.
-  const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
   std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
-               tosupply ? power.spice_node.c_str() : gnd);
+               fixture == kSupplyFixture ? power.spice_node.c_str() : gnd);
   std::fprintf(deck, kTranFmt, model_pin.ramp_sim_time * 1e7, model_pin.ramp_sim_time * 1e9);
   const char* node = model_pin.spice_node.c_str();
   if (settings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
@@ -120,9 +129,15 @@ void rampsection(const pin_entry& model_pin, FILE* out) {
   for (int rising = 1; rising >= 0; --rising) {
     for (int corner = kTyp; corner <= kMax; ++corner) {
       int& flag = aborted[corner - 1];
+      // IBIS 2.1 keeps the whole waveform as well, for the V-T table of
+      // the edge into this deck's load.
+      vt_wave& kept = modelstate.waves[rising][rampfixture(model_pin, rising)][corner - 1];
       job_plan frame{kPrefixes[rising][corner - 1], kFail,
                     [&](FILE* deck) { rampbody(deck, model_pin, corner, rising); },
-                    [&] { getrampdata(flag, corner, rising); }};
+                    [&] {
+                      getrampdata(flag, corner, rising);
+                      if (settings.ibis == ibis_version::v2_1) keepwaveform(kept, flag);
+                    }};
       runjob(model_pin, frame, flag);
     }
     ramplines(out, rising, aborted);

@@ -3,8 +3,10 @@
 // getrampdata reads one transient job's printed waveform of the model pin
 // into rows 0 (time) and 1 (voltage) of modelstate.sweep_data, and finds
 // where it passes 20 % and 80 % of its total change; the [Ramp] writer
-// turns those levels and times into dV/dt. checkramp gives an input pin the
-// levels of the input edge when the deck gave none.
+// turns those levels and times into dV/dt. keepwaveform keeps the whole
+// waveform for a V-T table, and getwavedata reads the jobs that serve the
+// V-T tables alone. checkramp gives an input pin the levels of the input
+// edge when the deck gave none.
 #include <cmath>
 #include <cstdio>
 
@@ -71,9 +73,9 @@ crossings measure(std::size_t n, int rising) {
   return c;
 }
 
-}  // namespace
-
-void getrampdata(int& aborted, int corner, int rising) {
+// Reads the job's waveform into rows 0 and 1 of sweep_data and its point
+// count into wave_points. An empty waveform counts as a failed reading.
+std::size_t readwaveform(int& aborted) {
   model_state& m = modelstate;
   std::size_t n = 0;
   auto store = [&](double t, double v) {
@@ -82,10 +84,20 @@ void getrampdata(int& aborted, int corner, int rising) {
     ++n;
   };
   if (readjoboutput(table_kind::waveform, store)) aborted = 1;
+  m.wave_points = n;
+  if (n == 0) aborted = 1;
+  return n;
+}
 
+constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
+
+}  // namespace
+
+void getrampdata(int& aborted, int corner, int rising) {
+  model_state& m = modelstate;
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
-  if (!aborted && n == 0) aborted = 1;
+  const std::size_t n = readwaveform(aborted);
   if (!aborted) {
     const crossings c = measure(n, rising);
     if (!c.found20 || !c.found80) aborted = 1;
@@ -94,7 +106,6 @@ void getrampdata(int& aborted, int corner, int rising) {
     if (corner >= 1 && corner <= 3) m.ramp_results[corner - 1] = c.levels;
   }
 
-  static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
   static constexpr char kNote[] =
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
@@ -102,6 +113,25 @@ void getrampdata(int& aborted, int corner, int rising) {
     if (corner == 1) std::fputs(kNote, stderr);
     ++totals.jobs_aborted;
   }
+}
+
+void keepwaveform(vt_wave& kept, int aborted) {
+  const model_state& m = modelstate;
+  kept.present = aborted == 0;
+  kept.samples.clear();
+  if (aborted) return;
+  kept.samples.reserve(m.wave_points);
+  for (std::size_t i = 0; i < m.wave_points; ++i)
+    kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
+}
+
+void getwavedata(int& aborted, vt_wave& kept) {
+  readwaveform(aborted);
+  if (aborted) {
+    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+    ++totals.jobs_aborted;
+  }
+  keepwaveform(kept, aborted);
 }
 
 void checkramp(pin_entry& pin) {

@@ -2,6 +2,7 @@
 // waveforms, in the four simulators' forms; and the input ramp check.
 #pragma once
 
+#include "models/vt_table.h"
 #include "pins/pin_entry.h"
 
 // Reads the current job's DC sweep into modelstate.sweep_data (see
@@ -12,6 +13,15 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
 // Reads the current job's waveform and records its 20 %/80 % crossings in
 // modelstate.ramp_results[corner - 1].
 void getrampdata(int& aborted, int corner, int rising);
+
+// Keeps the waveform that the last transient reading left in sweep_data as
+// one corner of a V-T table: not present when aborted is set.
+void keepwaveform(vt_wave& kept, int aborted);
+
+// Reads a job that serves a V-T table alone (no [Ramp] line): the waveform
+// goes into kept, which is not present when the reading failed or found no
+// point (aborted set to 1, the job reported aborted).
+void getwavedata(int& aborted, vt_wave& kept);
 
 // Completes the input pin's ramp levels from its thresholds when the typical
 // levels are missing or less than 0.05 V apart.
