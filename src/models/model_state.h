@@ -45,8 +45,7 @@ struct ramp_result {
   double time80 = 0;  // s
 };
 
-// The test loads of the IBIS 2.1 waveform tables: 50 ohm to ground or to
-// the supply. Index of model_state::waves.
+// The loads of the transient decks: 50 ohm to ground or to the supply.
 enum : int { kGroundFixture = 0, kSupplyFixture = 1 };
 
 // Longest piece read from a job file: 89 characters and the terminator.
@@ -84,7 +83,6 @@ struct model_state {
   int sweep_points = 0;
   int gnd_clamp_points = 0;
   int power_clamp_points = 0;
-  std::size_t wave_points = 0;    // points of the last waveform read into sweep_data
 
   // ---- abort flags, indexed by corner - 1 (typ, min, max)
   int gnd_clamp_aborted[3] = {};
@@ -95,10 +93,9 @@ struct model_state {
   // ---- ramp results, indexed by corner - 1
   ramp_result ramp_results[3];
 
-  // ---- IBIS 2.1: every corner's whole waveform, [rising][fixture], kept
-  // from the transient jobs for the [Rising Waveform]/[Falling Waveform]
-  // tables (a failed job's corner is not present)
-  std::array<vt_wave, 3> waves[2][2];
+  // ---- IBIS 2.1: the waveform of each corner's job of the V-T table being
+  // made (a failed job's corner is not present)
+  std::array<vt_wave, 3> waves;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;

@@ -1,7 +1,7 @@
 // Ramp extraction: the six transient decks (a pulsed input edge driving the
 // buffer into a 50-ohm load), their runs, and the [Ramp] lines with the
-// 20 %-80 % slew of each edge and corner. For an IBIS 2.1 file the runs'
-// whole waveforms are kept for the V-T tables (waveforms.cpp).
+// 20 %-80 % slew of each edge and corner. The deck body serves the V-T table
+// decks of an IBIS 2.1 file too (waveforms.cpp).
 #include "models/ramp.h"
 
 #include <cmath>
@@ -34,19 +34,17 @@ static bool startswithinteger(const std::string& node) {
   return std::sscanf(node.c_str(), "%d", &n) == 1;
 }
 
-int rampfixture(const pin_entry& model_pin, int rising) {
+void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
   // The load pulls against the edge: to ground for a rising edge, to the
   // supply for a falling one. An open-drain output cannot drive high, so its
   // rising edge is only seen with the load returned to the supply.
   const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
-  return tosupply ? kSupplyFixture : kGroundFixture;
+  edgebody(deck, model_pin, corner, rising, tosupply ? kSupplyFixture : kGroundFixture,
+           edge_steps::ramp);
 }
 
-void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
-  edgebody(deck, model_pin, corner, rising, rampfixture(model_pin, rising));
-}
-
-void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, int fixture) {
+void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, int fixture,
+              edge_steps steps) {
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
   static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
@@ -79,7 +77,11 @@ void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, in
 
   std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
                fixture == kSupplyFixture ? power.spice_node.c_str() : gnd);
-  std::fprintf(deck, kTranFmt, model_pin.ramp_sim_time * 1e7, model_pin.ramp_sim_time * 1e9);
+  // The print step in ns: a hundredth of the run for [Ramp], a thousandth
+  // for a V-T table, whose edge must be seen in fine steps. The step also
+  // bounds the simulator's own time step.
+  const double step = model_pin.ramp_sim_time * (steps == edge_steps::ramp ? 1e7 : 1e6);
+  std::fprintf(deck, kTranFmt, step, model_pin.ramp_sim_time * 1e9);
   const char* node = model_pin.spice_node.c_str();
   if (settings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
     std::fprintf(deck, kPrintBracketFmt, node);
@@ -129,15 +131,9 @@ void rampsection(const pin_entry& model_pin, FILE* out) {
   for (int rising = 1; rising >= 0; --rising) {
     for (int corner = kTyp; corner <= kMax; ++corner) {
       int& flag = aborted[corner - 1];
-      // IBIS 2.1 keeps the whole waveform as well, for the V-T table of
-      // the edge into this deck's load.
-      vt_wave& kept = modelstate.waves[rising][rampfixture(model_pin, rising)][corner - 1];
       job_plan frame{kPrefixes[rising][corner - 1], kFail,
                     [&](FILE* deck) { rampbody(deck, model_pin, corner, rising); },
-                    [&] {
-                      getrampdata(flag, corner, rising);
-                      if (settings.ibis == ibis_version::v2_1) keepwaveform(kept, flag);
-                    }};
+                    [&] { getrampdata(flag, corner, rising); }};
       runjob(model_pin, frame, flag);
     }
     ramplines(out, rising, aborted);

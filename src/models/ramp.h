@@ -5,18 +5,20 @@
 
 #include "pins/pin_entry.h"
 
-// The load of the [Ramp] decks (kGroundFixture or kSupplyFixture): against
-// the edge, to ground for a rising and to the supply for a falling one; an
-// open-drain model's both edges into the supply.
-int rampfixture(const pin_entry& model_pin, int rising);
+// How often a transient deck prints: every hundredth of the run for a
+// [Ramp] deck, every thousandth for a V-T table deck.
+enum class edge_steps { ramp, waveform };
 
-// Writes the body of one [Ramp] deck: edgebody into rampfixture's load.
+// Writes the body of one [Ramp] deck: the load against the edge (to ground
+// for a rising, to the supply for a falling one; an open-drain model's both
+// edges into the supply).
 void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising);
 
 // Writes the body of one transient deck: the input edge that makes the
 // model pin rise (rising 1) or fall, its 50-ohm load to ground or to the
-// supply (fixture), the analysis and the print line.
-void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, int fixture);
+// supply (kGroundFixture, kSupplyFixture), the analysis and the print line.
+void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, int fixture,
+              edge_steps steps);
 
 // Runs the rising and falling jobs and writes [Ramp] (driving models only).
 void rampsection(const pin_entry& model_pin, FILE* out);

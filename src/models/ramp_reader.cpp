@@ -3,10 +3,10 @@
 // getrampdata reads one transient job's printed waveform of the model pin
 // into rows 0 (time) and 1 (voltage) of modelstate.sweep_data, and finds
 // where it passes 20 % and 80 % of its total change; the [Ramp] writer
-// turns those levels and times into dV/dt. keepwaveform keeps the whole
-// waveform for a V-T table, and getwavedata reads the jobs that serve the
-// V-T tables alone. checkramp gives an input pin the levels of the input
-// edge when the deck gave none.
+// turns those levels and times into dV/dt. getwavedata reads the jobs of
+// the IBIS 2.1 V-T tables the same way and keeps the whole waveform.
+// checkramp gives an input pin the levels of the input edge when the deck
+// gave none.
 #include <cmath>
 #include <cstdio>
 
@@ -73,8 +73,8 @@ crossings measure(std::size_t n, int rising) {
   return c;
 }
 
-// Reads the job's waveform into rows 0 and 1 of sweep_data and its point
-// count into wave_points. An empty waveform counts as a failed reading.
+// Reads the job's waveform into rows 0 and 1 of sweep_data; returns the
+// number of points. An empty waveform counts as a failed reading.
 std::size_t readwaveform(int& aborted) {
   model_state& m = modelstate;
   std::size_t n = 0;
@@ -84,7 +84,6 @@ std::size_t readwaveform(int& aborted) {
     ++n;
   };
   if (readjoboutput(table_kind::waveform, store)) aborted = 1;
-  m.wave_points = n;
   if (n == 0) aborted = 1;
   return n;
 }
@@ -115,23 +114,19 @@ void getrampdata(int& aborted, int corner, int rising) {
   }
 }
 
-void keepwaveform(vt_wave& kept, int aborted) {
+void getwavedata(int& aborted, vt_wave& kept) {
   const model_state& m = modelstate;
+  const std::size_t n = readwaveform(aborted);
   kept.present = aborted == 0;
   kept.samples.clear();
-  if (aborted) return;
-  kept.samples.reserve(m.wave_points);
-  for (std::size_t i = 0; i < m.wave_points; ++i)
-    kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
-}
-
-void getwavedata(int& aborted, vt_wave& kept) {
-  readwaveform(aborted);
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
     ++totals.jobs_aborted;
+    return;
   }
-  keepwaveform(kept, aborted);
+  kept.samples.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
 }
 
 void checkramp(pin_entry& pin) {

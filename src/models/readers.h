@@ -14,13 +14,10 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
 // modelstate.ramp_results[corner - 1].
 void getrampdata(int& aborted, int corner, int rising);
 
-// Keeps the waveform that the last transient reading left in sweep_data as
-// one corner of a V-T table: not present when aborted is set.
-void keepwaveform(vt_wave& kept, int aborted);
-
-// Reads a job that serves a V-T table alone (no [Ramp] line): the waveform
-// goes into kept, which is not present when the reading failed or found no
-// point (aborted set to 1, the job reported aborted).
+// Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
+// the whole waveform goes into kept, which is not present when the reading
+// failed or found no point (aborted set to 1, the job reported aborted).
+// No 20 %/80 % crossings are looked for.
 void getwavedata(int& aborted, vt_wave& kept);
 
 // Completes the input pin's ramp levels from its thresholds when the typical

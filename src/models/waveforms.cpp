@@ -1,11 +1,16 @@
-// The IBIS 2.1 waveform tables: see waveforms.h. A simulator that has one
-// rising and one falling waveform into each of two loads (50 ohm to ground
-// and 50 ohm to the supply) can tell how far the pullup and the pulldown are
-// switched on at every moment of an edge. The [Ramp] jobs give the rising
-// edge into ground and the falling edge into the supply; the "wu" and "wd"
-// jobs here give the other two. Each table holds the voltage at the die pad
-// (C_comp included, no package) against the time from the start of the
-// input edge.
+// The IBIS 2.1 waveform tables: see waveforms.h. A simulator that has a
+// rising and a falling waveform into each of two loads (50 ohm to ground and
+// 50 ohm to the supply) can tell how far the pullup and the pulldown are
+// switched on at every moment of an edge. Each table holds the voltage at
+// the die pad (C_comp included, no package) against the time from the start
+// of the input edge.
+//
+// The tables have jobs of their own, which print ten times as often as the
+// [Ramp] jobs: an edge of a few tenths of a nanosecond in a 10 ns run is
+// otherwise seen in three or four points, and a table drawn through them
+// misses the edge's 20 %-80 % time by several percent. So the [Ramp] decks,
+// their outputs and their lines stay as in an IBIS 1.1 run, and a job name
+// always stands for one deck under [Iterate].
 #include "models/waveforms.h"
 
 #include <string>
@@ -19,9 +24,20 @@
 
 namespace {
 
-// The jobs of the two edges that [Ramp] does not run, [rising][corner - 1]:
-// falling into the ground load, rising into the supply load.
-constexpr const char* kWavePrefixes[2][3] = {{"wdt", "wdn", "wdx"}, {"wut", "wun", "wux"}};
+// One table: its edge, its load and the prefixes of its three jobs
+// ("u"/"d" the edge, "g"/"s" the load to ground or to the supply, then the
+// corner), in the order the tables are written.
+struct table_plan {
+  int rising;
+  int fixture;
+  const char* prefixes[3];
+};
+constexpr table_plan kTables[] = {
+    {1, kGroundFixture, {"ugt", "ugn", "ugx"}},
+    {1, kSupplyFixture, {"ust", "usn", "usx"}},
+    {0, kGroundFixture, {"dgt", "dgn", "dgx"}},
+    {0, kSupplyFixture, {"dst", "dsn", "dsx"}},
+};
 constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
 
 // The load of a table: 50 ohm to 0 V, or to each corner's supply.
@@ -34,56 +50,46 @@ vt_fixture loadof(int fixture) {
   return f;
 }
 
-// Name of the typical job that ran an edge into a load, for the warnings.
-std::string typicaldeck(const pin_entry& model_pin, int rising, int fixture) {
-  const char* prefix = rampfixture(model_pin, rising) == fixture ? (rising ? "rut" : "rdt")
-                                                                 : kWavePrefixes[rising][0];
-  return std::string(prefix) + model_pin.pin + ".spi";
-}
-
-void writetable(const pin_entry& model_pin, FILE* out, int rising, int fixture) {
+// Writes the table from the three waveforms in modelstate.waves; leaves it
+// out, with a warning, when the typical job failed.
+void writetable(const pin_entry& model_pin, FILE* out, const table_plan& t) {
   static constexpr char kLeftOutFmt[] =
       "tarsel: warning: %s into 50 ohm to %s left out of model %s: its typical "
-      "job %s failed.\n";
+      "job %s%s.spi failed.\n";
   static constexpr char kLooseFmt[] =
       "tarsel: warning: %s into 50 ohm to %s of model %s: %d rows follow the "
       "waveform only within %.2f %% of its swing.\n";
-  const char* keyword = rising ? "[Rising Waveform]" : "[Falling Waveform]";
-  const char* load = fixture == kSupplyFixture ? "the supply" : "ground";
-  const vt_table table = vtrows(modelstate.waves[rising][fixture]);
+  const char* keyword = t.rising ? "[Rising Waveform]" : "[Falling Waveform]";
+  const char* load = t.fixture == kSupplyFixture ? "the supply" : "ground";
+  const char* model = model_pin.model_name.c_str();
+  const vt_table table = vtrows(modelstate.waves);
   if (!table.usable) {
-    std::fprintf(stderr, kLeftOutFmt, keyword, load, model_pin.model_name.c_str(),
-                 typicaldeck(model_pin, rising, fixture).c_str());
+    std::fprintf(stderr, kLeftOutFmt, keyword, load, model, t.prefixes[0],
+                 model_pin.pin.c_str());
     return;
   }
   if (!table.within)
-    std::fprintf(stderr, kLooseFmt, keyword, load, model_pin.model_name.c_str(), kVtMaxRows,
-                 table.max_error * 100.0);
-  writevttable(out, rising != 0, loadof(fixture), table);
+    std::fprintf(stderr, kLooseFmt, keyword, load, model, kVtMaxRows, table.max_error * 100.0);
+  writevttable(out, t.rising != 0, loadof(t.fixture), table);
 }
 
 }  // namespace
 
 void waveformsection(const pin_entry& model_pin, FILE* out) {
   if (settings.ibis != ibis_version::v2_1 || !isdriver(model_pin.model_type)) return;
-  const bool open_drain = model_pin.model_type == kOpenDrain;
-
-  if (!open_drain) {
-    for (int rising = 1; rising >= 0; --rising) {
-      const int fixture = rising ? kSupplyFixture : kGroundFixture;
-      for (int corner = kTyp; corner <= kMax; ++corner) {
-        int aborted = 0;
-        vt_wave& kept = modelstate.waves[rising][fixture][corner - 1];
-        job_plan frame{kWavePrefixes[rising][corner - 1], kFail,
-                       [&](FILE* deck) { edgebody(deck, model_pin, corner, rising, fixture); },
-                       [&] { getwavedata(aborted, kept); }};
-        runjob(model_pin, frame, aborted);
-      }
+  for (const table_plan& t : kTables) {
+    // An open-drain output only sinks: into a load to ground it never leaves 0 V.
+    if (model_pin.model_type == kOpenDrain && t.fixture == kGroundFixture) continue;
+    for (int corner = kTyp; corner <= kMax; ++corner) {
+      int aborted = 0;
+      vt_wave& kept = modelstate.waves[corner - 1];
+      job_plan frame{t.prefixes[corner - 1], kFail,
+                     [&](FILE* deck) {
+                       edgebody(deck, model_pin, corner, t.rising, t.fixture, edge_steps::waveform);
+                     },
+                     [&] { getwavedata(aborted, kept); }};
+      runjob(model_pin, frame, aborted);
     }
+    writetable(model_pin, out, t);
   }
-
-  for (int rising = 1; rising >= 0; --rising)
-    for (int fixture = kGroundFixture; fixture <= kSupplyFixture; ++fixture)
-      if (!(open_drain && fixture == kGroundFixture))
-        writetable(model_pin, out, rising, fixture);
 }
