@@ -157,8 +157,6 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       truncate(rev, kRevisionLine);
       h.revision = rev;
       h.has_revision = true;
-    } else if ((key = strfind(line.text, "[IBIS Ver]"))) {
-      readversion(line.text, key);
     } else if (strfind(line.text, "[Iterate]")) {
       settings.iterate = true;
     } else if ((key = strfind(line.text, "[Clamp_Tolerance]"))) {
@@ -189,6 +187,9 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
     } else if (strfind(line.text, "[Package]")) {
       readsection(in, line, h.package);
       continue;
+    } else if ((key = strfind(line.text, "[IBIS Ver]"))) {
+      // Last: a line that also holds an older keyword means what it did.
+      readversion(line.text, key);
     }
     headerline(in, line);
   }

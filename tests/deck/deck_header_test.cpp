@@ -257,6 +257,14 @@ TEST_F(DeckHeader, IbisVersionLineEndsATextSection) {
   header_run h = runheader(kTop + "*[Notes] a note\n*[IBIS Ver] 2.1\n*more\n" + kPinLine);
   EXPECT_NE(h.out.find("[Notes] a note\n|\n"), std::string::npos) << h.out;
   EXPECT_EQ(h.out.find("more"), std::string::npos);
+  EXPECT_EQ(settings.ibis, ibis_version::v2_1);
+}
+
+TEST_F(DeckHeader, OlderKeywordOnTheLineWinsOverIbisVersion) {
+  header_run h = runheader(kTop + "*[Notes] see [IBIS Ver] 3.0\n" + kPinLine);
+  EXPECT_FALSE(h.fatal);
+  EXPECT_NE(h.out.find("[Notes] see [IBIS Ver] 3.0\n"), std::string::npos) << h.out;
+  EXPECT_EQ(settings.ibis, ibis_version::v1_1);
 }
 
 TEST_F(DeckHeader, RevisionLine) {

@@ -14,7 +14,8 @@
 #   expected.stdout   standard output, [Date] line masked
 #   expected.stderr   standard error
 #   expected.status   exit status (default 0)
-#   check.sh          extra checks, run in the work folder; must exit 0
+#   check.sh          extra checks, run in the work folder with CASE_DIR, TOP
+#                     and TARSEL (the program) set; must exit 0
 # With UPDATE_EXPECTED=1 the expected files are rewritten from this run.
 set -u
 case_dir=$(cd "$1" && pwd)
@@ -64,6 +65,6 @@ compare expected.stderr stderr
 if [ -f "$case_dir/expected.status" ]; then compare expected.status status
 elif [ "$(cat status)" != 0 ]; then echo "exit status $(cat status)"; cat stderr; fail=1; fi
 if [ -f "$case_dir/check.sh" ]; then
-  CASE_DIR="$case_dir" TOP="$top" bash "$case_dir/check.sh" || { echo "--- check.sh failed"; fail=1; }
+  CASE_DIR="$case_dir" TOP="$top" TARSEL="$tarsel" bash "$case_dir/check.sh" || { echo "--- check.sh failed"; fail=1; }
 fi
 exit $fail

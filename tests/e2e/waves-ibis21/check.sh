@@ -1,0 +1,50 @@
+# The V-T table decks, and the same deck without its [IBIS Ver] line.
+set -u
+fail=0
+# Each V-T deck is its [Ramp] deck of the same edge and corner with the load
+# where the table says and a print step of a thousandth of the run.
+body() {  # deck: all but the banner's name line, the load's far end cut off
+  grep -v 'tarsel generated SPICE input file' "$1" | sed 's/^\(RLTSL [^ ]*\) [^ ]*/\1/'
+}
+vtdeck() {  # deck ramp-deck load
+  [ -f "$1" ] || { echo "no deck $1"; fail=1; return; }
+  grep -qx "RLTSL $3 50.0" "$1" || { echo "$1: load is not '$3'"; fail=1; }
+  grep -qx '.TRAN 0.010000NS 10.000000NS' "$1" || { echo "$1: print step"; fail=1; }
+  diff <(body "$1" | grep -v '^\.TRAN') <(body "$2" | grep -v '^\.TRAN') >/dev/null ||
+    { echo "$1 differs from $2 beyond its load and print step"; fail=1; }
+}
+for c in t n x; do
+  vtdeck ug${c}4.spi ru${c}4.spi 'out4 0'
+  vtdeck us${c}4.spi ru${c}4.spi 'out4 vdd'
+  vtdeck dg${c}4.spi rd${c}4.spi 'out4 0'
+  vtdeck ds${c}4.spi rd${c}4.spi 'out4 vdd'
+  vtdeck us${c}5.spi ru${c}5.spi 'od5 vdd'
+  vtdeck ds${c}5.spi rd${c}5.spi 'od5 vdd'
+  for p in ug dg; do [ ! -e $p${c}5.spi ] || { echo "open-drain deck $p${c}5.spi"; fail=1; }; done
+done
+
+sh "$TOP/tests/ibis_check.sh" out.ibs --complete || fail=1
+awk '/^\[(Rising|Falling) Waveform\]/ { n = 0; t = 1; next } /^\[/ { t = 0 }
+     t && /nS / && ++n > 100 { print "a table over 100 rows"; exit 1 }' out.ibs || fail=1
+
+# Without the line: the IBIS 1.1 file is the 2.1 file without its waveform
+# tables and with 1.1 in the banner and [IBIS Ver]; the decks it shares are
+# the same, and no V-T job runs.
+mkdir v11 && grep -v '^\*\[IBIS Ver\]' deck.in >v11/deck.in
+(cd v11 && "$TARSEL" deck.in out.ibs >stdout 2>stderr) || { echo "1.1 run failed"; fail=1; }
+# the 2.1 file less its waveform tables (each runs from its keyword to its
+# second "|" line, the one after the rows), with the two version texts of a
+# 1.1 file
+awk '/^\[(Rising|Falling) Waveform\]/ { skip = 2 } !skip { print } skip && /^\|$/ { skip-- }' out.ibs |
+  sed -e '1,3s/ \* IBIS 2\.1 Model for / * IBIS 1.1 Model for /' \
+      -e 's/^\[IBIS Ver\]\t2\.1$/[IBIS Ver]\t1.1/' -e 's/^\[Date\].*//' >v21-less-tables.ibs
+sed 's/^\[Date\].*//' v11/out.ibs >v11-nodate.ibs
+diff v21-less-tables.ibs v11-nodate.ibs || { echo "1.1 file is not the 2.1 file less its tables"; fail=1; }
+grep -v -e 'input file \(ug\|us\|dg\|ds\)' -e 'job \(ug\|us\|dg\|ds\)' -e 'Waveform' stderr |
+  diff - v11/stderr || { echo "1.1 messages differ"; fail=1; }
+for d in *.spi; do
+  case $d in ug*|us*|dg*|ds*) [ ! -e "v11/$d" ] || { echo "1.1 run wrote $d"; fail=1; } ;;
+    *) cmp -s "$d" "v11/$d" || { echo "1.1 deck $d differs"; fail=1; } ;;
+  esac
+done
+exit $fail
