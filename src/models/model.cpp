@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/fatal.h"
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/model_state.h"
@@ -15,7 +16,6 @@
 #include "models/readers.h"
 #include "models/waveforms.h"
 #include "pins/pin_queries.h"
-#include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
