@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/fatal.h"
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/model_state.h"
@@ -16,6 +15,7 @@
 #include "models/readers.h"
 #include "models/waveforms.h"
 #include "pins/pin_queries.h"
+#include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
