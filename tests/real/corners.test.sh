@@ -9,7 +9,8 @@
 #
 # Checked:
 #   - every deck of a corner holds that corner's cards right after its banner;
-#   - each model names the cards of its corners after [Voltage range];
+#   - each model names the cards of its corners after [Voltage range], in
+#     lines of at most 80 characters;
 #   - the typical columns of every table and the typical ramps are the same
 #     in both runs;
 #   - pulldown and pullup currents at the typical supply are ordered
@@ -63,6 +64,7 @@ done
 want="| typ corner: .lib .../sm141064.ngspice typical, diode_typical, res_typical, ...
 | min corner: .lib .../sm141064.ngspice ss, diode_ss, res_ss, moscap_ss
 | max corner: .lib .../sm141064.ngspice ff, diode_ff, res_ff, moscap_ff"
+sh "$src/tests/ibis_check.sh" corners/out.ibs --complete || fail "the IBIS file is not well formed"
 [ "$(grep -A3 '^\[Voltage range\]' corners/out.ibs | tail -3)" = "$want" ] ||
   fail "the model does not name its corners' cards: $(grep -A3 '^\[Voltage range\]' corners/out.ibs)"
 
