@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "base/fatal.h"
-#include "deck/ibis_header.h"
 #include "base/text.h"
+#include "deck/ibis_header.h"
 
 namespace {
 

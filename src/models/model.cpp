@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <string>
 
+#include "base/fatal.h"
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "models/readers.h"
 #include "pins/pin_queries.h"
-#include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
