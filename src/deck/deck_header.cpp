@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "base/text.h"
 #include "deck/corners.h"
 #include "deck/ibis_header.h"
-#include "base/text.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/fatal.h"
 #include "deck/corners.h"
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
@@ -16,7 +17,6 @@
 #include "models/ramp.h"
 #include "models/readers.h"
 #include "pins/pin_queries.h"
-#include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
