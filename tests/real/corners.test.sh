@@ -21,7 +21,7 @@
 set -u
 tarsel=$1 src=$(cd "$2" && pwd)
 command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
-[ -d "$3/circuits" ] || { echo "the shared circuits are not at $3/circuits"; exit 77; }
+[ -d "$3/circuits" ] || { echo "skipped: no circuits folder at $3/circuits"; exit 77; }
 shared=$(cd "$3" && pwd)
 lib=$shared/circuits/models/gf180mcu_rs/sm141064.ngspice
 
