@@ -39,7 +39,7 @@ readerseed() {  # FILE GRAMMAR(0-3) MODE-BITS ARGS
     byte "$4"
     if [ -f "$msg" ] && [ "$(wc -c <"$msg")" -le 255 ]; then byte "$(wc -c <"$msg")"; cat "$msg"; else byte 0; fi
     cat "$1"
-  } >"$seeds/$(basename "$(dirname "$1")")-$(basename "$1")-$2"
+  } >"$seeds/$(basename "$(dirname "$1")")-$(basename "$1")-$2-$4"
 }
 grammar() {  # seed file name -> 0..3, or "all"
   case $1 in
@@ -60,13 +60,15 @@ case $name in
     if [ "$name" = dc_reader ]; then
       kind=dc mode=8 args=37     # typ job (row 1, first run, GND clamp copy), then a min job
     else
-      kind=ramp mode=0 args=9    # typical corner, rising
+      kind=ramp mode=0 args="9 25"  # typical corner, rising; the same as a V-T table job
     fi
     for f in "$here"/seeds/$kind/*.out $(find "$top/tests/models/fixtures" -type f -name '*.out' 2>/dev/null); do
       [ -f "$f" ] || continue
       g=$(grammar "$f")
-      if [ "$g" = all ]; then for g in 0 1 2 3; do readerseed "$f" $g $mode $args; done
-      else readerseed "$f" "$g" $mode $args; fi
+      for a in $args; do
+        if [ "$g" = all ]; then for g1 in 0 1 2 3; do readerseed "$f" $g1 $mode "$a"; done
+        else readerseed "$f" "$g" $mode "$a"; fi
+      done
     done ;;
   *) echo "fuzz: unknown harness $name" >&2; exit 1 ;;
 esac

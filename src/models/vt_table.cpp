@@ -37,7 +37,7 @@ column cleancolumn(const vt_wave& w) {
   column c;
   if (!w.present) return c;
   for (const vt_sample& s : w.samples) {
-    if (!std::isfinite(s.t) || !std::isfinite(s.v)) continue;
+    if (!(std::fabs(s.t) <= kVtTimeLimit) || !(std::fabs(s.v) <= kVtVoltLimit)) continue;
     if (!c.t.empty() && s.t < c.t.back()) continue;
     // A simulator prints a breakpoint twice; the later value is the one
     // the waveform goes on from.
@@ -226,7 +226,7 @@ static constexpr char kRowEnd[] = "\n";
 
 // A voltage the table can carry: finite, and short enough to keep the row
 // within 80 characters (no pad voltage comes near).
-bool printable(double v) { return std::isfinite(v) && std::fabs(v) < 1e5; }
+bool printable(double v) { return std::fabs(v) <= kVtVoltLimit; }
 
 }  // namespace
 

@@ -18,6 +18,11 @@ inline constexpr double kVtTolerance = 0.005;
 // least two time steps apart so that their printed times always increase.
 inline constexpr double kVtVoltStep = 1e-4;
 inline constexpr double kVtTimeStep = 1e-15;
+// Largest time (s) and voltage (V) a sample may have: no edge runs that long
+// and no pad sees such a voltage, and a row must stay within 80 characters
+// (at 0.1 s, "100000000.000000nS", a row is 60 characters long).
+inline constexpr double kVtTimeLimit = 0.1;
+inline constexpr double kVtVoltLimit = 1e5;
 
 // One printed point of a transient run: time from the start of the input
 // edge (s) and the pin voltage (V).
@@ -57,8 +62,9 @@ struct vt_table {
 // A column's voltage at a row is the linear interpolation of its own
 // samples, held at its first or last value outside its time span.
 //
-// Samples with a non-finite time or voltage, or a time below the one before,
-// are passed over; at a repeated time the last sample counts. A column whose
+// Samples with a non-finite time or voltage, a time or voltage beyond
+// kVtTimeLimit or kVtVoltLimit, or a time below the one before, are passed
+// over; at a repeated time the last sample counts. A column whose
 // job is present but has no usable sample is treated as failed. A flat
 // waveform gives its first and last rows only, a single sample one row.
 // Cost: O(points log points).

@@ -218,6 +218,8 @@ TEST(VtRows, DegenerateWaveforms) {
   broken.samples[10].v = kNaN;
   broken.samples[20].t = std::numeric_limits<double>::infinity();
   broken.samples[30].t = 0;  // goes back in time
+  broken.samples[40].v = 2e5;  // no pad sees 200 kV
+  broken.samples.push_back({4.4e44, 3.3});  // a time that would not print in 80 characters
   vt_wave nothing_usable;
   nothing_usable.present = true;
   nothing_usable.samples = {{kNaN, 1.0}, {1e-9, kNaN}};
@@ -259,6 +261,9 @@ TEST(VtRows, DegenerateWaveforms) {
     }
     for (std::size_t i = 1; i < tb.rows.size(); ++i) EXPECT_LT(tb.rows[i - 1].t, tb.rows[i].t);
     for (const vt_row& r : tb.rows) EXPECT_TRUE(std::isfinite(r.v[0]));
+    for (const vt_row& r : tb.rows) EXPECT_LE(r.t, kVtTimeLimit);
+    for (const vt_row& r : tb.rows) EXPECT_LE(std::fabs(r.v[0]), kVtVoltLimit);
+    checklinelengths(table_text(tb));
     EXPECT_TRUE(tb.within);
   }
 }
