@@ -103,12 +103,21 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
        "| typ corner: .param " + std::string(300, 'p').substr(0, 56) + "...\n"
        "| min corner: no cards, the netlist's own models\n"
        "| max corner: no cards, the netlist's own models\n"},
+      {"a section ends at the [IBIS Ver] line",
+       "*[Corner min]\n*.lib s.lib ss\n*[IBIS Ver] 2.1\n",
+       {"", ".lib s.lib ss\n", ""},
+       "| typ corner: no cards, the netlist's own models\n"
+       "| min corner: .lib s.lib ss\n"
+       "| max corner: no cards, the netlist's own models\n"},
   };
   // Longer than a page, so that each corner's staged copy has to start right.
   std::string netlist = "* netlist\n";
   for (int i = 0; i < 400; ++i) netlist += "R" + std::to_string(i) + " a b 1k\n";
   const char* prefixes[] = {"gct", "gcn", "gcx", "pdt", "pdn", "pdx", "pct", "pcn", "pcx",
-                            "put", "pun", "pux", "rut", "run", "rux", "rdt", "rdn", "rdx"};
+                            "put", "pun", "pux", "rut", "run", "rux", "rdt", "rdn", "rdx",
+                            // the V-T table jobs of an IBIS 2.1 file
+                            "ugt", "ugn", "ugx", "ust", "usn", "usx",
+                            "dgt", "dgn", "dgx", "dst", "dsn", "dsx"};
   const char* temps[] = {".TEMP 50.0\n", ".TEMP 100.0\n", ".TEMP 0.0\n"};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
