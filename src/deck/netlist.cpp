@@ -31,7 +31,8 @@ namespace {
 
 // The copy line by line through the streams: for input that is not a
 // regular file (a pipe), and the reference for the fast copy below.
-void copylines(FILE* in, FILE* tmp) {
+// Returns false when reading the deck failed.
+bool copylines(FILE* in, FILE* tmp) {
   // Whole lines, however long, so that the rule always sees a line's first
   // character and first ".END", and every other line is copied byte for byte.
   char* line = nullptr;
@@ -42,6 +43,7 @@ void copylines(FILE* in, FILE* tmp) {
     std::fwrite(line, 1, static_cast<std::size_t>(n), tmp);
   }
   std::free(line);
+  return !std::ferror(in);
 }
 
 bool isregular(int fd) {
@@ -51,8 +53,9 @@ bool isregular(int fd) {
 
 // Scans the regular file fd from offset start (the first byte of a line)
 // for the deck's .END card, with isendcard's rule on each line holding one. Returns the
-// offset where that line begins, or -1 when there is none; `after` is the
-// offset just past the line (or the end of the file). The scan jumps from
+// offset where that line begins, or -1 when there is none, or -2 when a
+// read failed; `after` is the offset just past the line (or the end of the
+// file). The scan jumps from
 // one ".END" to the next with memmem, so a netlist of hundreds of megabytes
 // costs little more than reading it.
 off_t findendcard(int fd, off_t start, off_t& after) {
@@ -64,7 +67,8 @@ off_t findendcard(int fd, off_t start, off_t& after) {
     while (!eof && held < buf.size()) {
       ssize_t n = pread(fd, buf.data() + held, buf.size() - held, base + static_cast<off_t>(held));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) eof = true;
+      if (n < 0) return -2;
+      if (n == 0) eof = true;
       else held += static_cast<std::size_t>(n);
     }
     const char* b = buf.data();
@@ -105,19 +109,18 @@ off_t findendcard(int fd, off_t start, off_t& after) {
 
 }  // namespace
 
-bool copynetlisttotemp(FILE* in, FILE* tmp) {
+copy_result copynetlisttotemp(FILE* in, FILE* tmp) {
   const off_t start = ftello(in);
-  if (start < 0 || !isregular(fileno(in)) || std::fflush(tmp) != 0) {
-    copylines(in, tmp);
-    return true;
-  }
+  if (start < 0 || !isregular(fileno(in)) || std::fflush(tmp) != 0)
+    return copylines(in, tmp) ? copy_result::copied : copy_result::read_failed;
   // A regular file: find the end card, then copy the bytes before it in one
   // go, and leave the input just past the card as the line copy would.
   off_t after = start;
   const off_t end = findendcard(fileno(in), start, after);
-  const bool ok = copyrange(fileno(in), start, end, fileno(tmp)) == copy_result::copied;
+  if (end == -2) return copy_result::read_failed;
+  const copy_result r = copyrange(fileno(in), start, end, fileno(tmp));
   fseeko(in, after, SEEK_SET);
-  return ok;
+  return r;
 }
 
 /* ====================== tarsel.tmp into each deck ====================== */
@@ -129,43 +132,80 @@ bool samefile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The staged netlist for a deck whose netlist starts at offset `deck_at`,
-// or -1 when none can be made (the block copy is used then).
-int stagednetlist(int tmp, off_t deck_at) {
-  struct stat st;
-  if (fstat(tmp, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+// A new unnamed file holding bytes [from, from + size) of fd at offset at,
+// or -1 when none can be made.
+int stage(int fd, off_t from, off_t size, off_t at) {
+  const int copy = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copy < 0) return -1;
+  if (ftruncate(copy, at) != 0 || lseek(copy, at, SEEK_SET) != at ||
+      copyrange(fd, from, from + size, copy) != copy_result::copied) {
+    close(copy);
+    return -1;
+  }
+  return copy;
+}
+
+// Makes the staged copy the one for a deck whose netlist starts at deck_at:
+// from the copy staged before when `reuse` and that copy is still good,
+// else from the first size bytes of src. False when no copy can be made
+// (the block copy is used then).
+bool restage(int src, off_t size, off_t deck_at, bool reuse) {
   const off_t at = deck_at % 4096;
   struct stat self;
   const bool valid = netlist.staged && fstat(netlist.staged.get(), &self) == 0 &&
                      samefile(netlist.self, self);
-  if (valid && netlist.at == at && samefile(netlist.from, st)) return netlist.staged.get();
   // A descriptor that is no longer the staged file belongs to someone else now.
   if (!valid) netlist.staged.release();
-  netlist = netlist_state{};
-  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at ||
-      copyrange(tmp, 0, st.st_size, fd) != copy_result::copied) {
-    close(fd);
-    return -1;
-  }
-  struct stat self_now;
-  if (fstat(fd, &self_now) != 0) {
-    close(fd);
-    return -1;
+  const int fd = valid && reuse ? stage(netlist.staged.get(), netlist.at, netlist.size, at)
+                                : stage(src, 0, size, at);
+  if (fd < 0 || fstat(fd, &self) != 0) {
+    if (fd >= 0) close(fd);
+    return false;
   }
   netlist.staged.reset(fd);
-  netlist.self = self_now;
+  netlist.self = self;
   netlist.at = at;
-  netlist.from = st;
-  return fd;
+  netlist.size = size;
+  return true;
+}
+
+// True when the staged copy is the netlist for this deck as it stands.
+bool stagedfits(off_t deck_at, const struct stat* tmp) {
+  struct stat self;
+  return netlist.staged && netlist.at == deck_at % 4096 &&
+         fstat(netlist.staged.get(), &self) == 0 && samefile(netlist.self, self) &&
+         (!tmp || samefile(netlist.from, *tmp));
 }
 
 }  // namespace
 
+void keepnetlist(int tmp) {
+  netlist = netlist_state{};
+  struct stat st;
+  const int fd = fcntl(tmp, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return;
+  netlist.kept.reset(fd);
+  netlist.kept_size = fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
-  const int staged = deck_at >= 0 ? stagednetlist(tmp, deck_at) : -1;
-  return staged >= 0
-             ? copyrange(staged, netlist.at, netlist.at + netlist.from.st_size, deck)
-             : copyrange(tmp, 0, -1, deck);
+  if (netlist.kept) {
+    // The run's own netlist: the staged copy, once made, is only ever
+    // moved to another offset from itself.
+    const int src = netlist.kept.get();
+    const off_t size = netlist.kept_size;
+    if (deck_at >= 0 && size >= 0 && (stagedfits(deck_at, nullptr) || restage(src, size, deck_at, true)))
+      return copyrange(netlist.staged.get(), netlist.at, netlist.at + netlist.size, deck);
+    return copyrange(src, 0, size, deck);
+  }
+  struct stat st;
+  if (deck_at >= 0 && fstat(tmp, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (stagedfits(deck_at, &st))
+      return copyrange(netlist.staged.get(), netlist.at, netlist.at + netlist.size, deck);
+    if (restage(tmp, st.st_size, deck_at, false)) {
+      netlist.from = st;
+      return copyrange(netlist.staged.get(), netlist.at, netlist.at + netlist.size, deck);
+    }
+  }
+  return copyrange(tmp, 0, -1, deck);
 }

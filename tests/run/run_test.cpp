@@ -29,7 +29,7 @@ FILE* pipeof(const std::string& text) {
 // What copynetlisttotemp writes, and whether it reported success.
 bool copyof(FILE* in, std::string& copied) {
   bool ok = false;
-  copied = capture([&](FILE* tmp) { ok = copynetlisttotemp(in, tmp); });
+  copied = capture([&](FILE* tmp) { ok = copynetlisttotemp(in, tmp) == copy_result::copied; });
   return ok;
 }
 
