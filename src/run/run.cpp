@@ -1,7 +1,8 @@
 // The run driver: see run.h. One straight sequence: the command line, the
-// input deck and the output (run_files.cpp: checked, locked, written under
-// a temporary name), the deck header and IBIS file header, the pin list and
-// pin table, the netlist copy into tarsel.tmp, the models, [End], and the
+// input deck and the output (run_files.cpp: checked, written under a
+// temporary name), the deck header and IBIS file header, the pin list and
+// pin table, the lock on the working directory, the netlist copy into
+// tarsel.tmp, the models, [End], and the
 // output renamed into place. However the run ends, nothing of it is left
 // running or half-written (run_end).
 #include "run/run.h"
@@ -85,7 +86,6 @@ struct run_end {
 int convert(const char* in_name, const char* out_name) {
   if (!openinput(in_name)) return -1;
   if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
-  if (!lockdirectory()) return -1;
   if (!openoutput(out_name)) return -1;
   FILE* in = runfiles.in;
   FILE* out = runfiles.out;
@@ -99,6 +99,8 @@ int convert(const char* in_name, const char* out_name) {
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
   if (!checkjobfiles(in_name, out_name)) return -1;
+  // From here on the run writes the working directory's shared files.
+  if (!lockdirectory()) return -1;
   if (!savenetlist()) return -1;
 
   addmodels(out);  // every [Model] section, its simulator jobs and tables

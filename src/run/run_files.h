@@ -1,7 +1,8 @@
 // The files of one run, and what keeps a user's files whole:
-//  - the lock: tarsel.lock in the working directory, held (flock) for the
-//    run's whole life, so two runs never share that directory's tarsel.tmp
-//    and job files; a second run is refused at once;
+//  - the lock: tarsel.lock in the working directory, held (flock) from
+//    before the run writes tarsel.tmp until its end, so two runs never share
+//    that directory's tarsel.tmp and job files; a second run is refused at
+//    once, before it writes any of them;
 //  - no file tarsel writes is the input deck (compared by device and inode,
 //    so a link or another spelling of its name is found too), and the
 //    output is none of the run's own files (tarsel.tmp, tarsel.lock, a job
@@ -49,8 +50,9 @@ bool openinput(const char* name);
 // message naming both files.
 bool checkoutput(const char* in_name, const char* out_name);
 
-// Takes the lock on the working directory; false after the message when
-// another run holds it or it cannot be made.
+// Takes the lock on the working directory (once the deck and the output
+// passed every check, so that a refused run creates nothing); false after
+// the message when another run holds it or it cannot be made.
 bool lockdirectory();
 
 // Opens the output (see above) and announces it; false after the message.
