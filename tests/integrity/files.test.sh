@@ -3,7 +3,8 @@
 # deck or one of the run's own files as something tarsel writes: refused
 # with the message naming both, exit -1, and the box exactly as it was
 # (nothing created, nothing emptied). A deck that cannot be read (a folder)
-# is reported as a read error and leaves an older output file as it was.
+# is reported as a read error and leaves an older output file as it was, as
+# does every fatal error after the output was opened.
 # Then a symbolic link where tarsel writes one of its own files: refused,
 # the file it names unchanged (or, dangling, not created), no output left.
 # Arguments: tarsel binary, source tree.
@@ -64,6 +65,34 @@ refused out-is-job-messages '' 'deck.in ./pdt6.msg' \
   "tarsel: ($j) the output file ./pdt6.msg would be the job file pdt6.msg of this run; name another output file."
 refused deck-is-a-folder 'mkdir folder' 'folder o.ibs' \
   "tarsel: (addheader) error reading the input deck: Is a directory"
+
+# ---- a fatal error once the output was open: the older file stays as it was
+# kept NAME SETUP MESSAGE: in a new box holding o.ibs, SETUP, then tarsel
+# deck.in o.ibs; MESSAGE is a line of its stderr.
+kept() {
+  local name=$1 setup=$2 message=$3 box st
+  box=$(newbox "$name" ok)
+  (
+    cd "$box" || exit 1
+    echo "an older IBIS file" >o.ibs
+    eval "$setup"
+    runtarsel deck.in o.ibs
+    st=$?
+    [ "$st" = 255 ] || fail "$name" "status $st, not 255"
+    grep -qxF -- "$message" err || fail "$name" "no line: $message"
+    [ "$(cat o.ibs)" = "an older IBIS file" ] || fail "$name" "o.ibs changed"
+    [ -z "$(ls -A | grep '^\.tarsel-')" ] || fail "$name" "a temporary output was left: $(ls -A)"
+    exit $failed
+  ) || failed=$((failed + 1))
+}
+kept technology-unknown "sed -i 's/^\*CMOS\$/*NMOS/' deck.in" \
+  "tarsel: Error: technology must be CMOS or BIPOLAR. Exiting."
+kept pin-name-refused "sed -i 's/^\*3 A in_buf\$/*ina A in_buf/' deck.in" \
+  "tarsel: (addpin) pin name ina clashes with tarsel's own source VINATSL: the pin's held source would have its name (SPICE names ignore case). Problem line follows:"
+kept tarsel.tmp-blocked 'mkdir tarsel.tmp' \
+  "tarsel: unable to open temporary storage file tarsel.tmp. aborting."
+kept job-deck-blocked 'mkdir gct3.spi' \
+  "tarsel: unable to open spice deck file gct3.spi."
 
 # ---- a symbolic link where tarsel writes a file of its own
 # linked NAME FILE [SIM]: FILE in a new box is a link to a file outside it.

@@ -47,11 +47,13 @@ waitfor() {
   [ -s "$1" ]
 }
 
-# gone PID: true once no process of the group PID is left (at most 5 s).
+# gone PID: true once neither PID nor any process of a group PID is left
+# (at most 5 s).
+alive() { kill -0 -- "$1" 2>/dev/null || kill -0 -- "-$1" 2>/dev/null; }
 gone() {
   local i=0
-  while kill -0 -- "-$1" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-  ! kill -0 -- "-$1" 2>/dev/null
+  while alive "$1" && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  ! alive "$1"
 }
 
 finish() {
