@@ -145,36 +145,45 @@ int stage(int fd, off_t from, off_t size, off_t at) {
   return copy;
 }
 
-// Makes the staged copy the one for a deck whose netlist starts at deck_at:
-// from the copy staged before when `reuse` and that copy is still good,
-// else from the first size bytes of src. False when no copy can be made
-// (the block copy is used then).
-bool restage(int src, off_t size, off_t deck_at, bool reuse) {
-  const off_t at = deck_at % 4096;
+// The staged copy for a deck whose netlist starts at offset `at` within a
+// page, made when there is none: from the first size bytes of src, or, for
+// the run's kept netlist (tmp nullptr), from a copy staged before, which no
+// one else can change. With tmp, copies of another tarsel.tmp than tmp are
+// dropped first. nullptr when none can be made (the block copy is used then).
+const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t size) {
+  staged_netlist* slot = nullptr;          // a free one
+  const staged_netlist* source = nullptr;  // a good copy to stage from
+  for (auto& s : netlist.staged) {
+    struct stat self;
+    if (s.fd && (fstat(s.fd.get(), &self) != 0 || !samefile(s.self, self))) {
+      // A descriptor that is no longer the staged file belongs to someone else now.
+      s.fd.release();
+      s = staged_netlist{};
+    }
+    if (s.fd && tmp && !samefile(s.from, *tmp)) s = staged_netlist{};  // tarsel.tmp changed
+    if (s.fd && s.at == at) return &s;
+    if (!s.fd && !slot) slot = &s;
+    if (s.fd && !tmp && !source) source = &s;
+  }
+  if (!slot) {
+    slot = &netlist.staged[netlist.next];
+    netlist.next = (netlist.next + 1) % netlist.staged.size();
+  }
+  const int fd = source ? stage(source->fd.get(), source->at, source->size, at)
+                        : stage(src, 0, size, at);
   struct stat self;
-  const bool valid = netlist.staged && fstat(netlist.staged.get(), &self) == 0 &&
-                     samefile(netlist.self, self);
-  // A descriptor that is no longer the staged file belongs to someone else now.
-  if (!valid) netlist.staged.release();
-  const int fd = valid && reuse ? stage(netlist.staged.get(), netlist.at, netlist.size, at)
-                                : stage(src, 0, size, at);
   if (fd < 0 || fstat(fd, &self) != 0) {
     if (fd >= 0) close(fd);
-    return false;
+    return nullptr;
   }
-  netlist.staged.reset(fd);
-  netlist.self = self;
-  netlist.at = at;
-  netlist.size = size;
-  return true;
-}
-
-// True when the staged copy is the netlist for this deck as it stands.
-bool stagedfits(off_t deck_at, const struct stat* tmp) {
-  struct stat self;
-  return netlist.staged && netlist.at == deck_at % 4096 &&
-         fstat(netlist.staged.get(), &self) == 0 && samefile(netlist.self, self) &&
-         (!tmp || samefile(netlist.from, *tmp));
+  const off_t staged_size = source ? source->size : size;
+  *slot = staged_netlist{};  // the oldest copy may be the source: replaced only now
+  slot->fd.reset(fd);
+  slot->at = at;
+  slot->size = staged_size;
+  if (tmp) slot->from = *tmp;
+  slot->self = self;
+  return slot;
 }
 
 }  // namespace
@@ -189,23 +198,18 @@ void keepnetlist(int tmp) {
 }
 
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
+  const staged_netlist* staged = nullptr;
   if (netlist.kept) {
-    // The run's own netlist: the staged copy, once made, is only ever
-    // moved to another offset from itself.
-    const int src = netlist.kept.get();
+    // The run's own netlist: once staged, only ever copied on from the
+    // staged copies.
     const off_t size = netlist.kept_size;
-    if (deck_at >= 0 && size >= 0 && (stagedfits(deck_at, nullptr) || restage(src, size, deck_at, true)))
-      return copyrange(netlist.staged.get(), netlist.at, netlist.at + netlist.size, deck);
-    return copyrange(src, 0, size, deck);
+    if (deck_at >= 0 && size >= 0) staged = stagedfor(deck_at % 4096, nullptr, netlist.kept.get(), size);
+    if (!staged) return copyrange(netlist.kept.get(), 0, size, deck);
+  } else {
+    struct stat st;
+    if (deck_at >= 0 && fstat(tmp, &st) == 0 && S_ISREG(st.st_mode))
+      staged = stagedfor(deck_at % 4096, &st, tmp, st.st_size);
+    if (!staged) return copyrange(tmp, 0, -1, deck);
   }
-  struct stat st;
-  if (deck_at >= 0 && fstat(tmp, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (stagedfits(deck_at, &st))
-      return copyrange(netlist.staged.get(), netlist.at, netlist.at + netlist.size, deck);
-    if (restage(tmp, st.st_size, deck_at, false)) {
-      netlist.from = st;
-      return copyrange(netlist.staged.get(), netlist.at, netlist.at + netlist.size, deck);
-    }
-  }
-  return copyrange(tmp, 0, -1, deck);
+  return copyrange(staged->fd.get(), staged->at, staged->at + staged->size, deck);
 }

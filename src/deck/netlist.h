@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 
@@ -42,15 +43,22 @@ copy_result copynetlisttotemp(FILE* in, FILE* tmp);
 // which someone else may have replaced or changed. Without a kept netlist (a
 // job run on its own) the decks copy the tarsel.tmp they are given, staged
 // afresh whenever it is another file or has changed.
-// Reset with `netlist = netlist_state{};` (closes both files).
-struct netlist_state {
-  unique_fd kept;        // tarsel.tmp as this run wrote it, or none
-  off_t kept_size = 0;   // the netlist's length in it
-  unique_fd staged;      // the unnamed file, or none
+struct staged_netlist {
+  unique_fd fd;          // the unnamed file, or none
   off_t at = 0;          // where the netlist starts in it
   off_t size = 0;        // the netlist's length in it
   struct stat from {};   // (nothing kept) tarsel.tmp as it was when staged
-  struct stat self {};   // the unnamed file, to know staged still is it
+  struct stat self {};   // the unnamed file, to know fd still is it
+};
+// The decks of the three corners carry their own cards between the banner
+// and the netlist, so the netlist of one model's decks starts at up to three
+// offsets: a copy is kept for each, and a fourth offset replaces the oldest.
+// Reset with `netlist = netlist_state{};` (closes every file).
+struct netlist_state {
+  unique_fd kept;        // tarsel.tmp as this run wrote it, or none
+  off_t kept_size = 0;   // the netlist's length in it
+  std::array<staged_netlist, 3> staged;
+  std::size_t next = 0;  // the copy a new offset replaces when all are taken
 };
 extern netlist_state netlist;
 

@@ -16,6 +16,7 @@
 
 #include "base/newfile.h"
 #include "base/settings.h"
+#include "deck/corners.h"
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
@@ -112,6 +113,7 @@ int convert(const char* in_name, const char* out_name) {
 
 void resetrun() {
   settings = run_settings{};
+  corners = corner_cards{};
   pinstate = pin_state{};
   netlist = netlist_state{};
   jobstate = job_state{};
