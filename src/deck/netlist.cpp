@@ -146,13 +146,11 @@ int stage(int fd, off_t from, off_t size, off_t at) {
 }
 
 // The staged copy for a deck whose netlist starts at offset `at` within a
-// page, made when there is none: from the first size bytes of src, or, for
-// the run's kept netlist (tmp nullptr), from a copy staged before, which no
-// one else can change. With tmp, copies of another tarsel.tmp than tmp are
-// dropped first. nullptr when none can be made (the block copy is used then).
+// page, made from the first size bytes of src when there is none. With tmp
+// (tarsel.tmp as it is now), copies of another tarsel.tmp are dropped first.
+// nullptr when none can be made (the block copy is used then).
 const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t size) {
-  staged_netlist* slot = nullptr;          // a free one
-  const staged_netlist* source = nullptr;  // a good copy to stage from
+  staged_netlist* slot = nullptr;  // a free one
   for (auto& s : netlist.staged) {
     struct stat self;
     if (s.fd && (fstat(s.fd.get(), &self) != 0 || !samefile(s.self, self))) {
@@ -163,24 +161,21 @@ const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t
     if (s.fd && tmp && !samefile(s.from, *tmp)) s = staged_netlist{};  // tarsel.tmp changed
     if (s.fd && s.at == at) return &s;
     if (!s.fd && !slot) slot = &s;
-    if (s.fd && !tmp && !source) source = &s;
   }
   if (!slot) {
     slot = &netlist.staged[netlist.next];
     netlist.next = (netlist.next + 1) % netlist.staged.size();
   }
-  const int fd = source ? stage(source->fd.get(), source->at, source->size, at)
-                        : stage(src, 0, size, at);
+  *slot = staged_netlist{};
+  const int fd = stage(src, 0, size, at);
   struct stat self;
   if (fd < 0 || fstat(fd, &self) != 0) {
     if (fd >= 0) close(fd);
     return nullptr;
   }
-  const off_t staged_size = source ? source->size : size;
-  *slot = staged_netlist{};  // the oldest copy may be the source: replaced only now
   slot->fd.reset(fd);
   slot->at = at;
-  slot->size = staged_size;
+  slot->size = size;
   if (tmp) slot->from = *tmp;
   slot->self = self;
   return slot;
@@ -191,17 +186,20 @@ const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t
 void keepnetlist(int tmp) {
   netlist = netlist_state{};
   struct stat st;
-  const int fd = fcntl(tmp, F_DUPFD_CLOEXEC, 0);
+  if (fstat(tmp, &st) != 0) return;
+  int fd = stage(tmp, 0, st.st_size, 0);
+  // Where no unnamed file can be made, tarsel.tmp itself, held open: a file
+  // put in its place later is still not read.
+  if (fd < 0) fd = fcntl(tmp, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   netlist.kept.reset(fd);
-  netlist.kept_size = fstat(fd, &st) == 0 ? st.st_size : -1;
+  netlist.kept_size = st.st_size;
 }
 
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
   const staged_netlist* staged = nullptr;
   if (netlist.kept) {
-    // The run's own netlist: once staged, only ever copied on from the
-    // staged copies.
+    // The run's own netlist, from its private copy.
     const off_t size = netlist.kept_size;
     if (deck_at >= 0 && size >= 0) staged = stagedfor(deck_at % 4096, nullptr, netlist.kept.get(), size);
     if (!staged) return copyrange(netlist.kept.get(), 0, size, deck);

@@ -38,11 +38,11 @@ copy_result copynetlisttotemp(FILE* in, FILE* tmp);
 // banner's offset within a page, and each deck is copied from there.
 //
 // A run copies into its decks only the netlist it wrote itself: keepnetlist
-// holds on to tarsel.tmp as written, and the unnamed copies are made from
-// that (or from each other), never again from the file now named tarsel.tmp,
-// which someone else may have replaced or changed. Without a kept netlist (a
-// job run on its own) the decks copy the tarsel.tmp they are given, staged
-// afresh whenever it is another file or has changed.
+// keeps a private copy of tarsel.tmp as written (an unnamed file too), and
+// the decks' copies are made from that, never again from the file now named
+// tarsel.tmp, which someone else may have replaced or changed. Without a
+// kept netlist (a job run on its own) the decks copy the tarsel.tmp they are
+// given, staged afresh whenever it is another file or has changed.
 struct staged_netlist {
   unique_fd fd;          // the unnamed file, or none
   off_t at = 0;          // where the netlist starts in it
@@ -55,15 +55,15 @@ struct staged_netlist {
 // offsets: a copy is kept for each, and a fourth offset replaces the oldest.
 // Reset with `netlist = netlist_state{};` (closes every file).
 struct netlist_state {
-  unique_fd kept;        // tarsel.tmp as this run wrote it, or none
+  unique_fd kept;        // the private copy of tarsel.tmp as this run wrote it, or none
   off_t kept_size = 0;   // the netlist's length in it
   std::array<staged_netlist, 3> staged;
   std::size_t next = 0;  // the copy a new offset replaces when all are taken
 };
 extern netlist_state netlist;
 
-// Holds on to tarsel.tmp just written through tmp (open for reading too):
-// every later deck of the run copies this netlist.
+// Keeps a private copy of tarsel.tmp just written through tmp (open for
+// reading too): every later deck of the run copies this netlist.
 void keepnetlist(int tmp);
 
 // Copies the netlist to the deck at its current offset deck_at, byte for
