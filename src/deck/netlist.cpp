@@ -201,7 +201,8 @@ copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
   if (netlist.kept) {
     // The run's own netlist, from its private copy.
     const off_t size = netlist.kept_size;
-    if (deck_at >= 0 && size >= 0) staged = stagedfor(deck_at % 4096, nullptr, netlist.kept.get(), size);
+    if (deck_at >= 0 && size >= 0)
+      staged = stagedfor(deck_at % 4096, nullptr, netlist.kept.get(), size);
     if (!staged) return copyrange(netlist.kept.get(), 0, size, deck);
   } else {
     struct stat st;

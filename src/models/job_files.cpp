@@ -14,7 +14,8 @@ std::vector<std::string> runjobfiles() {
     if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
     for (const char* curve : kCurves)
       for (char corner : kCorners)
-        for (const char* ext : kExtensions) names.push_back(curve + std::string(1, corner) + p.pin + ext);
+        for (const char* ext : kExtensions)
+          names.push_back(curve + std::string(1, corner) + p.pin + ext);
   }
   return names;
 }

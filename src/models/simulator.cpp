@@ -146,7 +146,8 @@ pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, s
   sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -180,7 +181,8 @@ bool waitgroup(pid_t pid, double limit, int& status) {
     for (const auto& g : running)
       if (g.pid == pid) started = g.started;
     const auto span = std::chrono::duration<double>(limit);
-    exited = exitsby(pid, started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(span));
+    using clock_span = std::chrono::steady_clock::duration;
+    exited = exitsby(pid, started + std::chrono::duration_cast<clock_span>(span));
   } else {
     waitexit(pid);
   }
