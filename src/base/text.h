@@ -27,3 +27,11 @@ void truncate(char* s, std::size_t n);
 
 // Removes leading blanks and tabs in place.
 void strwrem(char* s);
+
+// A word that looks like one of the known keywords without being it: equal
+// but for letter case, or within a small edit distance (one edit for a
+// keyword of up to four characters, two for a longer one; a swap of two
+// neighbouring characters counts as one edit). Returns that keyword, or
+// nullptr when word is a keyword itself or close to none.
+// nearkeyword("Spcie", {"Spice", ...}) is "Spice".
+const char* nearkeyword(const std::string& word, const std::vector<const char*>& known);

@@ -7,19 +7,50 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 #include "models/ramp.h"
 #include "models/readers.h"
+#include "models/result_checks.h"
 #include "pins/pin_queries.h"
 #include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
+// The models the run builds: one per model name, on its first pin, unless
+// that pin has NoModel.
+static int modelcount() {
+  std::vector<const std::string*> names;
+  int n = 0;
+  for (const auto& p : pinstate.pins) {
+    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
+    bool seen = false;
+    for (const std::string* s : names) seen = seen || *s == p.model_name;
+    if (seen) continue;
+    names.push_back(&p.model_name);
+    if (!p.no_model) ++n;
+  }
+  return n;
+}
+
+// Jobs of a model: three corners of each DC curve it has, six ramp jobs
+// for a driver.
+static int jobcount(int type) {
+  int curves = 0;
+  if (type != kOutput) ++curves;                                          // GND clamp
+  if (isdriver(type)) ++curves;                                           // pulldown
+  if (type == kInput || type == kIO || type == kThreeState) ++curves;     // POWER clamp
+  if (type == kOutput || type == kIO || type == kThreeState) ++curves;    // pullup
+  return 3 * curves + (isdriver(type) ? 6 : 0);
+}
+
 void addmodels(FILE* out) {
+  progress.models = modelcount();
   for (auto& p : pinstate.pins)
     if (p.model_type < kPower) makemodel(p, out);
 }
@@ -101,6 +132,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   const bool enabled = type == kIO || type == kThreeState;
 
   modelstate = model_state{};
+  progressmodel(pin.model_name, jobcount(type));
   modelstate.ground_pin = &findground();
   modelstate.power_pin = &findpower();
   if (!choosesweepstep(*modelstate.power_pin, *modelstate.ground_pin)) {
@@ -145,12 +177,14 @@ void makemodel(pin_entry& pin, FILE* out) {
   if (driving) {                                                          // 2
     rundccurve(pin, kPulldown);
     pulldowntable(out, pin);
+    checkdrivertable(pin, false);
   }
   if (type != kOutput) gndclamptable(out, pin);                          // 3
   if (clamped) rundccurve(pin, kPowerClamp);                 // 4
   if (pulled_up) {                                                        // 5
     rundccurve(pin, kPullup);
     pulluptable(out, pin);
+    checkdrivertable(pin, true);
   }
   if (clamped) powerclamptable(out, pin);                                // 6
   if (driving) rampsection(pin, out);                        // 7

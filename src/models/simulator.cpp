@@ -19,6 +19,7 @@
 
 #include "base/settings.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 
 extern char** environ;
 
@@ -40,6 +41,11 @@ spice_command spicecommand() {
 // truncated, close-on-exec in tarsel itself (the child gets it by dup2).
 static int openredirect(const std::string& name) {
   return open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+static bool emptyfile(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) != 0 || st.st_size == 0;
 }
 
 // Starts argv with the redirections and waits for it. Returns "" when the
@@ -75,12 +81,16 @@ static std::string spawnandwait(const spice_command& cmd) {
   if (rc != 0) return std::strerror(rc);
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return "";  // the child is gone either way
-  }
+  statusshow();
+  const bool waited = waitchild(pid, status);
+  statushide();
+  if (!waited) return "";  // the child is gone either way
   // The simulator's own status says nothing the reader cannot see in its
-  // output; only the "not found" status 127 is worth a word.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+  // output; only the "not found" status 127 is worth a word, unless the
+  // program said itself what it did not find (the spice3 command when
+  // ngspice is missing): its reader shows those words.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+      (cmd.stderr_file.empty() || emptyfile(cmd.stderr_file)))
     return "command not found (exit status 127)";
   return "";
 }

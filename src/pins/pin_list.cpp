@@ -6,11 +6,13 @@
 // the pin's row of the IBIS pin table, written as it stands.
 #include "pins/pin_list.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "pins/pin_queries.h"
@@ -54,6 +56,24 @@ constexpr char kTooLong[] =
 constexpr char kUnsafeName[] =
     "tarsel: (addpin) pin name holds a '/' or a control character, which no "
     "job file name may hold:\n";
+constexpr char kRanIntoNetlist[] =
+    "tarsel: (addpinlist) The pin list runs into the netlist: this line has no * "
+    "marker:\n";
+constexpr char kNearKeywordFmt[] =
+    "tarsel: warning: (addpinlist) %s is no per-pin keyword; did you mean %s? The line is "
+    "ignored:\n";
+constexpr char kNoEqualsFmt[] =
+    "tarsel: warning: (addpinlist) pin %s: %s has no '=' after it; tarsel will write this "
+    "line, which IBIS does not accept (write **%s= value):\n";
+constexpr char kFewCcompFmt[] =
+    "tarsel: warning: (addpinlist) pin %s: C_comp needs three values (typ, min, max); "
+    "tarsel will write this line, which IBIS does not accept:\n";
+constexpr char kMixedTypesFmt[] =
+    "tarsel: (addpinlist) Model %s is used by pin %s (%s) and by pin %s (%s); the pins of "
+    "one model must have one buffer type.\n";
+constexpr char kMixedNoModelFmt[] =
+    "tarsel: (addpinlist) Model %s is used by pin %s, which has NoModel, and by pin %s, "
+    "which has not; give them different model names.\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -67,12 +87,31 @@ void showline(const char* line) {
   if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
 }
 
+// A netlist card: a line that is not blank and lacks the marker character
+// every line of the pin list begins with.
+bool isnetlistcard(const char* line) {
+  if (line[0] == '*') return false;
+  for (const char* c = line; *c; ++c)
+    if (!std::isspace(static_cast<unsigned char>(*c))) return true;
+  return false;
+}
+
+// The pin list as it is read: the input and the first netlist card met in
+// it. A deck without "[Endpin]" runs on into its netlist, whose cards then
+// fail as pin lines or type lines; that card tells the user why.
+struct pin_input {
+  FILE* in;
+  std::string card;  // first line read that has no marker, or ""
+};
+
 // Reads one line of the pin list into buf; false at end of input. A line
 // that does not fit the buffer would come as two lines, and one holding a
 // NUL byte would lose its tail without a trace: both are refused.
-bool readline(FILE* in, char (&buf)[kLineBuf]) {
+bool readline(pin_input& src, char (&buf)[kLineBuf]) {
   std::memset(buf, 'x', sizeof buf);  // so fgets's terminator is the last NUL
+  FILE* in = src.in;
   if (!std::fgets(buf, kLineBuf, in)) return false;
+  if (src.card.empty() && isnetlistcard(buf)) src.card = buf;
   std::size_t got = sizeof buf - 1;
   while (buf[got] != '\0') --got;
   if (std::strlen(buf) != got) {
@@ -89,11 +128,13 @@ bool readline(FILE* in, char (&buf)[kLineBuf]) {
   fatal();
 }
 
-// Reads the next pin list line where the entry is not complete yet.
-void readmore(FILE* in, char (&buf)[kLineBuf]) {
-  if (readline(in, buf)) return;
+// Reads the next pin list line where the entry is not complete yet. The
+// end of the input there means the deck has no "[Endpin]".
+void readmore(pin_input& src, char (&buf)[kLineBuf]) {
+  if (readline(src, buf)) return;
   printpinlist();
   std::fputs(kCantFigure, stderr);
+  if (src.card.empty()) std::fputs(kMissingEndpin, stderr);  // else said below
   fatal();
 }
 
@@ -270,6 +311,25 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
   tf = fall;
 }
 
+// The per-pin keywords, each found anywhere in a "**" line.
+const std::vector<const char*> kPinKeywords = {
+    "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
+    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList"};
+
+// A "**" line with no keyword is a remark, unless its first word is close
+// to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
+void warnnearmiss(const char* line) {
+  const char* w = line + 2;
+  while (*w == ' ' || *w == '\t') ++w;
+  const char* e = w;
+  while (std::isalnum(static_cast<unsigned char>(*e)) || *e == '_' || *e == '-') ++e;
+  const std::string word(w, e);
+  if (const char* k = nearkeyword(word, kPinKeywords)) {
+    std::fprintf(stderr, kNearKeywordFmt, word.c_str(), k);
+    showline(line);
+  }
+}
+
 // Applies one "**" line to the pin just read: the first keyword found
 // decides, and a line with none is a remark.
 void pinkeyword(pin_entry& p, const char* line) {
@@ -303,6 +363,76 @@ void pinkeyword(pin_entry& p, const char* line) {
     readramp(p, k, line, p.vilrx, p.vihrx, p.trx, p.tfx);
   } else if (strfind(line, "PrintPinList")) {
     printpinlist();
+  } else {
+    warnnearmiss(line);
+  }
+}
+
+/* ======================== Checks of the whole list ======================== */
+
+const char* typename_of(int type) {
+  static const char* const kNames[] = {"Input", "Output", "I/O", "3-state", "Open_drain"};
+  return type >= kInput && type <= kOpenDrain ? kNames[type - 1] : "?";
+}
+
+// Vinh and Vinl lines of IBIS read "Vinh = 2.0V": the deck's text after the
+// keyword goes out as it stands, so it must bring the "=".
+void checkthreshold(const pin_entry& p, const char* name, const std::string& text) {
+  if (text.empty()) return;
+  const std::size_t at = text.find_first_not_of(" \t");
+  if (at != std::string::npos && text[at] == '=') return;
+  std::fprintf(stderr, kNoEqualsFmt, p.pin.c_str(), name, name);
+  std::fprintf(stderr, "%s %s", name, text.c_str());
+}
+
+// C_comp of IBIS has a typ, a min and a max column.
+void checkccomp(const pin_entry& p) {
+  int words = 0;
+  bool in_word = false;
+  for (char c : p.c_comp) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!blank && !in_word) ++words;
+    in_word = !blank;
+  }
+  if (words >= 3) return;
+  std::fprintf(stderr, kFewCcompFmt, p.pin.c_str());
+  std::fprintf(stderr, "C_comp %s", p.c_comp.c_str());
+}
+
+// One model name, one model: each [Model] section is built from the first
+// pin that names it, so a pin of another buffer type would get a model of
+// the wrong kind, and a NoModel pin's name would leave a pin row naming a
+// model that is never written. Both are refused, naming the two pins. The
+// header lines of each model's first pin are checked for what IBIS accepts.
+void checkmodels() {
+  std::vector<const pin_entry*> firsts;
+  for (const auto& p : pinstate.pins) {
+    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
+    const pin_entry* first = nullptr;
+    for (const pin_entry* f : firsts)
+      if (f->model_name == p.model_name) first = f;
+    if (!first) {
+      firsts.push_back(&p);
+      continue;
+    }
+    if (first->model_type != p.model_type) {
+      std::fprintf(stderr, kMixedTypesFmt, p.model_name.c_str(), first->pin.c_str(),
+                   typename_of(first->model_type), p.pin.c_str(), typename_of(p.model_type));
+      fatal();
+    }
+    if ((first->no_model != 0) != (p.no_model != 0)) {
+      const pin_entry& off = first->no_model ? *first : p;
+      const pin_entry& on = first->no_model ? p : *first;
+      std::fprintf(stderr, kMixedNoModelFmt, p.model_name.c_str(), off.pin.c_str(),
+                   on.pin.c_str());
+      fatal();
+    }
+  }
+  for (const pin_entry* f : firsts) {
+    if (f->no_model) continue;
+    checkthreshold(*f, "Vinh", f->Vinh);
+    checkthreshold(*f, "Vinl", f->Vinl);
+    checkccomp(*f);
   }
 }
 
@@ -310,37 +440,58 @@ void pinkeyword(pin_entry& p, const char* line) {
 
 /* ============================ Reader ============================ */
 
-int addpinlist(FILE* in, FILE* out) {
-  char line[kLineBuf];
+namespace {
+
+// The entries from the line in hand to the "[Endpin]" line.
+void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
   char pin_line[kLineBuf];
-  if (!readline(in, line)) {
-    printpinlist();
-    std::fputs(kMissingEndpin, stderr);
-    fatal();
-  }
   while (!strfind(line, "[Endpin]")) {
     // Every line before the netlist opens with the marker character.
     std::strcpy(pin_line, line[0] ? line + 1 : line);
     if (strfind(line, " NC ")) {
       std::fputs(pin_line, out);
       addpin(pin_line, "NC");
-      readmore(in, line);
+      readmore(src, line);
       continue;
     }
-    readmore(in, line);
+    readmore(src, line);
     if (strfind(line, "[Endpin]")) {
       printpinlist();
       std::fputs(kOddPins, stderr);
       fatal();
     }
     pin_entry& p = addpin(pin_line, line[0] ? line + 1 : line);
-    readmore(in, line);
+    readmore(src, line);
     while (line[0] == '*' && line[1] == '*') {
       pinkeyword(p, line);
-      readmore(in, line);
+      readmore(src, line);
     }
     if (p.no_model == 0) std::fputs(pin_line, out);
   }
+}
+
+}  // namespace
+
+int addpinlist(FILE* in, FILE* out) {
+  char line[kLineBuf];
+  pin_input src{in, {}};
+  try {
+    if (!readline(src, line)) {
+      printpinlist();
+      std::fputs(kMissingEndpin, stderr);
+      fatal();
+    }
+    readentries(src, out, line);
+  } catch (const fatal_error&) {
+    // The failure's own message came first; then the cause.
+    if (!src.card.empty()) {
+      std::fputs(kMissingEndpin, stderr);
+      std::fputs(kRanIntoNetlist, stderr);
+      showline(src.card.c_str());
+    }
+    throw;
+  }
+  checkmodels();
   return 1;
 }
 

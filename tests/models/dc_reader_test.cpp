@@ -127,7 +127,9 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
     const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
     EXPECT_EQ(aborted, c.aborted);
     EXPECT_EQ(modelstate.sweep_points, c.points);
-    EXPECT_EQ(err, c.aborted ? kAbortedLine : "");
+    // The simulator's own error lines follow (see SimulatorLines below).
+    if (c.aborted) EXPECT_EQ(err.rfind(kAbortedLine, 0), 0u) << err;
+    else EXPECT_EQ(err, "");
     EXPECT_EQ(totals.jobs_aborted, c.aborted);
   }
 }
