@@ -69,6 +69,7 @@ struct wanted_node {
 struct scan {
   std::vector<wanted_node> nodes;
   std::string power;                // the POWER node, lower case ("" none)
+  std::string power_name;           // as the pin list names it
   bool unreadable = false;          // an included file could not be read
   std::vector<std::string> visited; // files read, so an include loop ends
 };
@@ -129,8 +130,8 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
   const std::vector<std::string> w = words(low + i, len - i, 3);
   if (w.size() < 3 || (w[1] != s.power && w[2] != s.power)) return;
   const bool other = shown != kTempFile;
-  std::fprintf(stderr, kSourceFmt, words(line + i, len - i, 3)[w[1] == s.power ? 1 : 2].c_str(),
-               other ? " (in " : "", other ? shown.c_str() : "", other ? ")" : "");
+  std::fprintf(stderr, kSourceFmt, s.power_name.c_str(), other ? " (in " : "",
+               other ? shown.c_str() : "", other ? ")" : "");
   std::fwrite(line, 1, len, stderr);
   std::fputc('\n', stderr);
 }
@@ -208,7 +209,10 @@ void checknetlist() {
     for (const auto& n : s.nodes) listed = listed || n.node == node;
     if (!listed) s.nodes.push_back({node, &p});
   }
-  if (power) s.power = lowered(power->spice_node);
+  if (power) {
+    s.power = lowered(power->spice_node);
+    s.power_name = power->spice_node;
+  }
   scanfile(s, kTempFile, kTempFile, 0);
   if (s.unreadable) return;  // the missing node may be in the file not read
   for (const auto& n : s.nodes)
