@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -101,7 +102,8 @@ bool isnetlistcard(const char* line) {
 // fail as pin lines or type lines; that card tells the user why.
 struct pin_input {
   FILE* in;
-  std::string card;  // first line read that has no marker, or ""
+  std::string card;     // first line read that has no marker, or ""
+  bool ended = false;   // the input ended inside the pin list, and that was said
 };
 
 // Reads one line of the pin list into buf; false at end of input. A line
@@ -135,6 +137,7 @@ void readmore(pin_input& src, char (&buf)[kLineBuf]) {
   printpinlist();
   std::fputs(kCantFigure, stderr);
   if (src.card.empty()) std::fputs(kMissingEndpin, stderr);  // else said below
+  src.ended = true;
   fatal();
 }
 
@@ -470,6 +473,30 @@ void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
   }
 }
 
+// After a failure in the pin list: a netlist's comment lines begin with the
+// marker too, so a deck without "[Endpin]" may fail on one of them before
+// any card was read. The rest of the input tells: the first netlist card
+// before any "[Endpin]" line becomes src.card; an "[Endpin]" line first
+// means the failure was the pin list's own.
+void lookahead(pin_input& src) {
+  if (!src.card.empty()) return;
+  char* buf = nullptr;
+  std::size_t size = 0;
+  bool endpin = false;
+  while (getline(&buf, &size, src.in) > 0) {
+    if (strfind(buf, "[Endpin]")) {
+      endpin = true;
+      break;
+    }
+    if (isnetlistcard(buf)) {
+      src.card = buf;
+      break;
+    }
+  }
+  std::free(buf);
+  if (!endpin && src.card.empty()) std::fputs(kMissingEndpin, stderr);
+}
+
 }  // namespace
 
 int addpinlist(FILE* in, FILE* out) {
@@ -484,6 +511,7 @@ int addpinlist(FILE* in, FILE* out) {
     readentries(src, out, line);
   } catch (const fatal_error&) {
     // The failure's own message came first; then the cause.
+    if (!src.ended) lookahead(src);
     if (!src.card.empty()) {
       std::fputs(kMissingEndpin, stderr);
       std::fputs(kRanIntoNetlist, stderr);
