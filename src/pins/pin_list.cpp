@@ -97,13 +97,15 @@ bool isnetlistcard(const char* line) {
   return false;
 }
 
-// The pin list as it is read: the input and the first netlist card met in
-// it. A deck without "[Endpin]" runs on into its netlist, whose cards then
-// fail as pin lines or type lines; that card tells the user why.
+// The pin list as it is read. A deck without "[Endpin]" runs on into its
+// netlist, whose cards then fail as pin lines or type lines; the first card
+// met tells the user why.
 struct pin_input {
   FILE* in;
-  std::string card;     // first line read that has no marker, or ""
-  bool ended = false;   // the input ended inside the pin list, and that was said
+  std::string card;      // first line read that has no marker, or ""
+  bool endpin = false;   // a line holding "[Endpin]" was read
+  bool ended = false;    // the input ended inside the pin list
+  bool partial = false;  // the last line read was refused before its end
 };
 
 // Reads one line of the pin list into buf; false at end of input. A line
@@ -112,11 +114,16 @@ struct pin_input {
 bool readline(pin_input& src, char (&buf)[kLineBuf]) {
   std::memset(buf, 'x', sizeof buf);  // so fgets's terminator is the last NUL
   FILE* in = src.in;
-  if (!std::fgets(buf, kLineBuf, in)) return false;
-  if (src.card.empty() && isnetlistcard(buf)) src.card = buf;
+  if (!std::fgets(buf, kLineBuf, in)) {
+    src.ended = true;
+    return false;
+  }
+  if (strfind(buf, "[Endpin]")) src.endpin = true;
+  else if (src.card.empty() && isnetlistcard(buf)) src.card = buf;
   std::size_t got = sizeof buf - 1;
   while (buf[got] != '\0') --got;
   if (std::strlen(buf) != got) {
+    src.partial = got == 0 || buf[got - 1] != '\n';
     std::fputs(kNulLine, stderr);
     showline(buf);
     fatal();
@@ -125,19 +132,19 @@ bool readline(pin_input& src, char (&buf)[kLineBuf]) {
   int c = std::fgetc(in);
   if (c == EOF) return true;  // last line of the deck, without its newline
   std::ungetc(c, in);
+  src.partial = true;
   std::fputs(kLongLine, stderr);
   showline(buf);
   fatal();
 }
 
 // Reads the next pin list line where the entry is not complete yet. The
-// end of the input there means the deck has no "[Endpin]".
+// end of the input there means the deck has no "[Endpin]", which
+// addpinlist says after this message.
 void readmore(pin_input& src, char (&buf)[kLineBuf]) {
   if (readline(src, buf)) return;
   printpinlist();
   std::fputs(kCantFigure, stderr);
-  if (src.card.empty()) std::fputs(kMissingEndpin, stderr);  // else said below
-  src.ended = true;
   fatal();
 }
 
@@ -473,19 +480,22 @@ void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
   }
 }
 
-// After a failure in the pin list: a netlist's comment lines begin with the
-// marker too, so a deck without "[Endpin]" may fail on one of them before
-// any card was read. The rest of the input tells: the first netlist card
-// before any "[Endpin]" line becomes src.card; an "[Endpin]" line first
-// means the failure was the pin list's own.
+// After a failure in the pin list that came before any "[Endpin]" line and
+// before any netlist card: a netlist's comment lines begin with the marker
+// too, so a deck without "[Endpin]" may fail on one of them. The rest of
+// the input tells: an "[Endpin]" line first means the failure was the pin
+// list's own; else the first netlist card becomes src.card.
 void lookahead(pin_input& src) {
-  if (!src.card.empty()) return;
   char* buf = nullptr;
   std::size_t size = 0;
-  bool endpin = false;
+  bool skip = src.partial;  // the tail of the refused line
   while (getline(&buf, &size, src.in) > 0) {
+    if (skip) {
+      skip = false;
+      continue;
+    }
     if (strfind(buf, "[Endpin]")) {
-      endpin = true;
+      src.endpin = true;
       break;
     }
     if (isnetlistcard(buf)) {
@@ -494,7 +504,18 @@ void lookahead(pin_input& src) {
     }
   }
   std::free(buf);
-  if (!endpin && src.card.empty()) std::fputs(kMissingEndpin, stderr);
+}
+
+// Says after a failure in the pin list whether the cause is a missing
+// "[Endpin]": the input ended inside the list, or a netlist card came in it.
+void tellmissingendpin(pin_input& src) {
+  if (src.endpin) return;
+  if (src.card.empty() && !src.ended) lookahead(src);
+  if (src.endpin && src.card.empty()) return;
+  std::fputs(kMissingEndpin, stderr);
+  if (src.card.empty()) return;
+  std::fputs(kRanIntoNetlist, stderr);
+  showline(src.card.c_str());
 }
 
 }  // namespace
@@ -505,18 +526,11 @@ int addpinlist(FILE* in, FILE* out) {
   try {
     if (!readline(src, line)) {
       printpinlist();
-      std::fputs(kMissingEndpin, stderr);
       fatal();
     }
     readentries(src, out, line);
   } catch (const fatal_error&) {
-    // The failure's own message came first; then the cause.
-    if (!src.ended) lookahead(src);
-    if (!src.card.empty()) {
-      std::fputs(kMissingEndpin, stderr);
-      std::fputs(kRanIntoNetlist, stderr);
-      showline(src.card.c_str());
-    }
+    tellmissingendpin(src);  // the failure's own message came first; then the cause
     throw;
   }
   checkmodels();
