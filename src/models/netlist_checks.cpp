@@ -72,12 +72,16 @@ struct scan {
   std::string power_name;           // as the pin list names it
   bool unreadable = false;          // an included file could not be read
   std::vector<std::string> visited; // files read, so an include loop ends
+  std::vector<std::string> named;   // unreadable file names already warned about
 };
 
 constexpr char kSourceFmt[] =
     "tarsel: warning: the netlist has a voltage source on the POWER node %s: tarsel adds "
     "its own supply source to every deck, and two make the simulator fail. Remove this "
     "line%s%s%s:\n";
+constexpr char kUnreadableFmt[] =
+    "tarsel: warning: the netlist names %s in a %s card, which cannot be read from here: the "
+    "simulator runs every deck in this directory; give the path from here or in full.\n";
 constexpr char kMissingFmt[] =
     "tarsel: warning: node %s of pin %s (model %s) occurs nowhere in the netlist; check the "
     "node name on the pin's type line.\n";
@@ -89,18 +93,40 @@ std::string directoryof(const std::string& path) {
 
 void scanfile(scan& s, const std::string& path, const std::string& shown, int depth);
 
-// An include card: the simulator runs the decks in the current directory;
-// a relative name inside an included file is also looked for beside it.
+// Where the file an include or library card names is found: as given (the
+// simulator runs the decks in the current directory), else, for an include
+// card inside an included file, beside that file. ngspice 39 looks for the
+// file of a library card from the deck's directory alone. "" when the file
+// cannot be read.
+std::string resolve(const std::string& name, const std::string& from) {
+  auto readable = [](const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+  };
+  if (readable(name)) return name;
+  if (!name.empty() && name[0] != '/' && !from.empty() && from != kTempFile &&
+      readable(directoryof(from) + name))
+    return directoryof(from) + name;
+  return "";
+}
+
+// Warns once per file name that a card names a file that cannot be read.
+void unreadable(scan& s, const std::string& name, const char* card) {
+  for (const auto& n : s.named)
+    if (n == name) return;
+  s.named.push_back(name);
+  std::fprintf(stderr, kUnreadableFmt, name.c_str(), card);
+}
+
+// An include card: its file is read as part of the netlist.
 void follow(scan& s, const std::string& name, const std::string& from, int depth) {
   if (depth > 8) return;
-  std::string path = name;
-  if (!name.empty() && name[0] != '/') {
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f) {
-      std::fclose(f);
-    } else if (!from.empty()) {
-      path = directoryof(from) + name;
-    }
+  const std::string path = resolve(name, from);
+  if (path.empty()) {
+    s.unreadable = true;
+    unreadable(s, name, ".include");
+    return;
   }
   for (const auto& v : s.visited)
     if (v == path) return;
@@ -123,6 +149,12 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
     else if (w[0] == ".include" || w[0] == ".inc") {
       const std::vector<std::string> name = words(line + i, len - i, 2);
       if (name.size() == 2) includes.emplace_back(name[1], subckt == 0);
+    } else if (w[0] == ".lib") {
+      // ".lib FILE SECTION" takes a section of a model library, which only
+      // has to be there; ".lib SECTION" opens a section of this file.
+      const std::vector<std::string> name = words(line + i, len - i, 3);
+      if (name.size() == 3 && resolve(name[1], "").empty())
+        unreadable(s, name[1], ".lib");
     }
     return;
   }

@@ -13,6 +13,9 @@
 //  - a voltage source card whose nodes include the POWER pin's node, outside
 //    any subcircuit: tarsel puts its own supply source there, and the two
 //    sources make the simulator fail.
+//  - an .include / .inc card, or a library card ".lib FILE SECTION", whose
+//    file cannot be read from the current directory, where the simulator
+//    runs the decks (once per file name).
 // Files named by .include / .inc cards are read as part of the netlist; if
 // one cannot be read, no node is reported missing.
 void checknetlist();

@@ -353,6 +353,8 @@ TEST_F(DeckHeader, NearMissKeywordsAreToldWithTheLine) {
     header_run h = runheader(kTop + r.line + kPinLine);
     EXPECT_FALSE(h.fatal);
     EXPECT_EQ(h.err, r.err + "tarsel: Default simulator: Berkeley SPICE 2.\n");
-    if (std::strstr(r.line, "[Notes]") == nullptr) EXPECT_EQ(h.out, plain);
+    if (std::strstr(r.line, "[Notes]") == nullptr) {
+      EXPECT_EQ(h.out, plain);
+    }
   }
 }

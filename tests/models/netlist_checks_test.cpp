@@ -51,8 +51,18 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
        "tarsel: warning: node pad of pin 5 (model io_buf) occurs nowhere in the netlist; check "
        "the node name on the pin's type line.\n"},
       {"in an included file", "pad", "X1 a3 vdd 0 top\n.include sub/cell.cir\n", ""},
-      {"an include that cannot be read: no node is reported", "pads", ".include none.cir\n" +
-       std::string(kCell), ""},
+      {"an include that cannot be read is named, and no node is reported", "pads",
+       ".include none.cir\n" + std::string(kCell),
+       "tarsel: warning: the netlist names none.cir in a .include card, which cannot be read "
+       "from here: the simulator runs every deck in this directory; give the path from here or "
+       "in full.\n"},
+      {"a library read from here", "pad", std::string(kCell) + ".lib sub/cell.cir typical\n", ""},
+      {"a library path from an included file's folder", "pad",
+       std::string(kCell) + ".include sub/lib.cir\n",
+       "tarsel: warning: the netlist names cell.cir in a .lib card, which cannot be read from "
+       "here: the simulator runs every deck in this directory; give the path from here or in "
+       "full.\n"},
+      {"a section of the library itself", "pad", std::string(kCell) + ".lib typical\n", ""},
       {"a supply source on the POWER node", "pad", std::string(kCell) + "VDD1 VDD 0 DC 3.3\n",
        std::string(kSourceHead) + ":\nVDD1 VDD 0 DC 3.3\n"},
       {"a source inside a subcircuit is its own", "pad",
@@ -64,6 +74,7 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
   std::filesystem::create_directory("sub");
   writefile("sub/cell.cir", "* the pad cell\nXP PAD a3 VDD 0 pad\n");
   writefile("sub/supply.cir", "  vvdd vdd 0 dc 3.3\n");
+  writefile("sub/lib.cir", ".LIB 'cell.cir' typical\n");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     resetstate();

@@ -432,7 +432,9 @@ TEST_F(PinTest, DeckMistakesAreRefusedOrWarnedAbout) {
     EXPECT_EQ(r.fatal, c.fatal);
     const std::size_t at = r.err.size() >= c.err.size() ? r.err.size() - c.err.size() : 0;
     EXPECT_EQ(r.err.substr(at), c.err);
-    if (at > 0) EXPECT_EQ(r.err.rfind("*****", 0), 0u) << r.err;  // only a pin dump before
+    if (at > 0) {
+      EXPECT_EQ(r.err.rfind("*****", 0), 0u) << r.err;  // only a pin dump before
+    }
   }
 }
 
