@@ -1,8 +1,13 @@
 // The run settings: what the deck header chose for the whole run (the
 // simulator, the technology, the reuse of earlier outputs, the clamp
-// tolerance). The deck header reader sets them; the simulator jobs, the
-// output readers, the I-V tables and the IBIS header read them.
+// tolerance) and what the command line chose (how many simulator jobs at
+// once, a launcher, a time limit per job). The deck header reader and the
+// option parser set them; the simulator jobs, the output readers, the I-V
+// tables and the IBIS header read them.
 #pragma once
+
+#include <string>
+#include <vector>
 
 // The simulators, each with its own command line and printed-output form.
 // The values are the deck's historic codes ("[Spice] 3" selects spice3).
@@ -14,9 +19,15 @@ enum class technology : int { unknown = 0, cmos = 1, bipolar = 2 };
 
 // Reset with `settings = run_settings{};`.
 struct run_settings {
+  // ---- from the deck header
   simulator spice = simulator::spice2;   // SPICE2 unless "[Spice]" says otherwise
   technology tech = technology::unknown; // from the deck's fourth line
   bool iterate = false;                  // "[Iterate]": reuse existing simulator output files
   double clamp_tolerance = 1e-6;         // A: smallest clamp current that counts as present
+
+  // ---- from the command line (or the environment)
+  int jobs = 1;                          // simulator jobs run at once (-j)
+  std::vector<std::string> launcher;     // words put before every simulator command
+  double job_timeout = 0;                // s a job may run before it is ended; 0: no limit
 };
 extern run_settings settings;

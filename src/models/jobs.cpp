@@ -1,6 +1,7 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
-// frame every deck shares (banner, netlist copy, temperature line, closing
-// cards), the simulator run (simulator.cpp) and the job's reader.
+// frame every deck shares (banner, the corner's cards, netlist copy,
+// temperature line, closing cards), the simulator run (simulator.cpp) and
+// the job's reader.
 #include "models/jobs.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "base/fatal.h"
 #include "base/filecopy.h"
 #include "base/settings.h"
+#include "deck/corners.h"
 #include "deck/netlist.h"
 #include "models/deck_cards.h"
 #include "models/model_state.h"
@@ -139,9 +141,11 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
       fatal();
     }
     jobstate.spice_deck = deck;
+    const int corner = jobcorner(job.prefix);
     spiceheader(deck, jobstate.spice_in.c_str());
+    writecornercards(deck, corner - 1);  // the corner's model libraries, if the deck gave any
     pastenetlist(tmp, deck);
-    writetemperature(deck, jobcorner(job.prefix));
+    writetemperature(deck, corner);
     nodeclean();  // every body starts with no node taken
     if (job.body) job.body(deck);
     if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);

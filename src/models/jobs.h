@@ -19,9 +19,9 @@ struct job_plan {
 int jobcorner(const char* prefix);
 
 // Runs one job through the whole frame: file names from the prefix and the
-// model pin's name, the [Iterate] reuse rule, the deck (banner, netlist copy
-// from tarsel.tmp, temperature line, body, closing lines), the simulator, and
-// then the reader. `aborted` is set to 0 just before the reader is called.
+// model pin's name, the [Iterate] reuse rule, the deck (banner, the cards of
+// the job's corner, netlist copy from tarsel.tmp, temperature line, body,
+// closing lines), the simulator, and then the reader. `aborted` is set to 0 just before the reader is called.
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
 // Five-line banner at the head of every deck.

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "models/model_state.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "models/model_state.h"
 
 namespace {
 

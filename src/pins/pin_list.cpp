@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "pins/pin_queries.h"
 #include "base/fatal.h"
 #include "base/text.h"
+#include "pins/pin_queries.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/settings.h"
+#include "deck/corners.h"
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
@@ -16,10 +17,10 @@
 #include "models/progress.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
+#include "run/options.h"
 
 namespace {
 
-constexpr char kUsage[] = "Usage:   tarsel input_filename [output_filename]\n";
 constexpr char kVersion[] = "tarsel: Version 1.0 Dunmere\n";
 constexpr char kNoInputFmt[] = "tarsel: unable to open %s\n";
 constexpr char kInputFmt[] = "tarsel: Using input file named %s\n";
@@ -156,6 +157,7 @@ int closerun() {
 
 void resetrun() {
   settings = run_settings{};
+  corners = corner_cards{};
   pinstate = pin_state{};
   netlist = netlist_state{};
   jobstate = job_state{};
@@ -166,15 +168,17 @@ void resetrun() {
 
 int tarsel_main(int argc, char** argv) {
   resetrun();
-  if (argc < 2 || argc > 3) {
-    std::fputs(kUsage, stderr);
-    return -1;
+  command_line files;
+  switch (readoptions(argc, argv, files)) {
+    case options_result::done: return 0;
+    case options_result::error: return -1;
+    case options_result::run: break;
   }
   std::fputs(kVersion, stderr);
 
-  FILE* in = openinput(argv[1]);
+  FILE* in = openinput(files.input);
   if (!in) return -1;
-  const char* out_name = argc == 3 ? argv[2] : nullptr;
+  const char* out_name = files.output;
   FILE* out = openoutput(out_name);
   if (!out) return -1;
   checkoutputname(out_name);

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "deck/deck_header.h"
 #include "base/fatal.h"
+#include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "test_support.h"
 
@@ -343,7 +343,9 @@ TEST_F(DeckHeader, NearMissKeywordsAreToldWithTheLine) {
                                    "follows:\n*[File_Rev] 1.0\n"},
       {"*[Notes] n\n*[Pins] in the notes\n",
        warn + "[Pins] is no keyword; did you mean [Pin]? Line follows:\n*[Pins] in the notes\n"},
-      {"*[Corner typ] 1.0 1.0 1.0\n*[IBIS Ver] 2.1\n", ""},
+      {"*[Cornr min]\n", warn + "[Cornr min] is no keyword; did you mean [Corner min]? Line "
+                                "follows:\n*[Cornr min]\n"},
+      {"*[IBIS Ver] 2.1\n", ""},
       {"*[Model] and [Ramp] in a remark\n", ""},
   };
   const std::string plain = runheader(kTop + kPinLine).out;

@@ -7,7 +7,9 @@
 #   note              one line: what the case covers
 #   args              the command line after "tarsel" (default: deck.in out.ibs)
 #   sim/              simulator outputs the replay stand-in hands back, named
-#                     after the job (gct12.out, gct12.msg, ...)
+#                     after the job (gct12.out, gct12.msg, ...); recorded
+#                     once by running tarsel on deck.in with tools/ first on
+#                     PATH and keeping the .out and non-empty .msg files
 #   ngspice           marker: run the real ngspice through tools/spice3
 #                     instead of the replay stand-in
 #   expected.ibs      the IBIS file out.ibs, [Date] line masked

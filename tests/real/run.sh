@@ -27,10 +27,12 @@ tarsel=$1 src=$(cd "$2" && pwd) name=$4
 here=$src/tests/real
 
 command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
+# Without the shared circuits (a clone on its own) the real-circuit decks
+# skip, naming the folder they looked for; the bundled example needs none.
 if [ "$name" != demo ] && [ ! -d "$3/circuits" ]; then
-  echo "the shared circuits are not at $3/circuits"; exit 77
+  echo "skipped: no circuits folder at $3/circuits"; exit 77
 fi
-shared=$(cd "$3" && pwd)
+shared=$(cd "$3" 2>/dev/null && pwd)
 
 # Expectations, one row per model:
 #   deck model type edges pad direct-bias

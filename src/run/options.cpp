@@ -1,0 +1,158 @@
+// The command line and the environment: see options.h.
+//
+// Every option is also an environment variable, so a site can set its
+// defaults once (TARSEL_JOBS=0 in a login script, TARSEL_LAUNCHER on a
+// cluster); an option on the command line wins. A bad value, from either
+// place, is refused with the usage text and exit status -1.
+#include "run/options.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/settings.h"
+
+namespace {
+
+// The one-line usage of a wrong number of file names, as it always was.
+constexpr char kUsage[] = "Usage:   tarsel input_filename [output_filename]\n";
+constexpr char kVersionLine[] = "tarsel: Version 1.0 Dunmere\n";
+constexpr char kHelp[] =
+    "Usage:   tarsel [options] input_filename [output_filename]\n"
+    "Converts a transistor-level SPICE deck of an IC's buffers into an IBIS\n"
+    "model file (standard output when no output file is named).\n"
+    "\n"
+    "Options (each also read from the environment variable shown):\n"
+    "  -j, --jobs N             run up to N simulator jobs at once; 0 means one\n"
+    "                           per online core (TARSEL_JOBS; default 1)\n"
+    "      --launcher 'CMD ARGS'\n"
+    "                           put these words before every simulator command,\n"
+    "                           e.g. 'srun -n1 --quiet' (TARSEL_LAUNCHER)\n"
+    "      --job-timeout SECONDS\n"
+    "                           end a simulator job still running after SECONDS\n"
+    "                           and count it failed (TARSEL_JOB_TIMEOUT; default\n"
+    "                           no limit)\n"
+    "  -h, --help               show this text and exit\n"
+    "  -V, --version            show the version and exit\n"
+    "  --                       end of the options\n";
+constexpr char kBadValueFmt[] = "tarsel: (readoptions) %s %s: %s\n";
+constexpr char kSeeHelp[] = "tarsel: 'tarsel --help' lists the options.\n";
+constexpr char kBadOptionFmt[] = "tarsel: (readoptions) unknown option, or one without its value: %s\n";
+
+enum : int { kLauncher = 1000, kJobTimeout };
+
+constexpr option kLongOptions[] = {
+    {"jobs", required_argument, nullptr, 'j'},
+    {"launcher", required_argument, nullptr, kLauncher},
+    {"job-timeout", required_argument, nullptr, kJobTimeout},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Reports a bad value (`what` names the option or the variable) with the
+// usage text.
+bool badvalue(const char* what, const char* value, const char* why) {
+  std::fprintf(stderr, kBadValueFmt, what, value, why);
+  std::fputs(kUsage, stderr);
+  std::fputs(kSeeHelp, stderr);
+  return false;
+}
+
+// -j: a whole number, 0 or more; 0 means the number of online cores.
+bool setjobs(const char* what, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX)
+    return badvalue(what, text, "needs a whole number of jobs, 0 or more");
+  if (n == 0) {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    settings.jobs = cores > 0 ? static_cast<int>(cores) : 1;
+  } else {
+    settings.jobs = static_cast<int>(n);
+  }
+  return true;
+}
+
+// --launcher: words split on blanks and tabs, no shell; at least one.
+bool setlauncher(const char* what, const char* text) {
+  settings.launcher.clear();
+  const std::string s = text;
+  std::size_t at = 0;
+  while ((at = s.find_first_not_of(" \t", at)) != std::string::npos) {
+    const std::size_t end = s.find_first_of(" \t", at);
+    settings.launcher.push_back(s.substr(at, end == std::string::npos ? end : end - at));
+    at = end;
+  }
+  if (settings.launcher.empty()) return badvalue(what, "''", "needs a command");
+  return true;
+}
+
+// --job-timeout: a number of seconds above 0.
+bool settimeout(const char* what, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const double t = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(t) || t <= 0)
+    return badvalue(what, text, "needs a number of seconds above 0");
+  settings.job_timeout = t;
+  return true;
+}
+
+// The environment's defaults, before the options that override them.
+bool readenvironment() {
+  static constexpr struct {
+    const char* name;
+    bool (*set)(const char*, const char*);
+  } kVariables[] = {
+      {"TARSEL_JOBS", setjobs},
+      {"TARSEL_LAUNCHER", setlauncher},
+      {"TARSEL_JOB_TIMEOUT", settimeout},
+  };
+  for (const auto& v : kVariables) {
+    const char* value = std::getenv(v.name);
+    if (value && !v.set(v.name, value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+options_result readoptions(int argc, char** argv, command_line& files) {
+  if (!readenvironment()) return options_result::error;
+  optind = 0;  // a fresh scan, also for a second run in one process
+  opterr = 0;  // the messages are tarsel's own
+  int c;
+  while ((c = getopt_long(argc, argv, "+j:hV", kLongOptions, nullptr)) != -1) {
+    bool ok = true;
+    switch (c) {
+      case 'j': ok = setjobs("-j", optarg); break;
+      case kLauncher: ok = setlauncher("--launcher", optarg); break;
+      case kJobTimeout: ok = settimeout("--job-timeout", optarg); break;
+      case 'h': std::fputs(kHelp, stdout); return options_result::done;
+      case 'V': std::fputs(kVersionLine, stdout); return options_result::done;
+      default:
+        std::fprintf(stderr, kBadOptionFmt, argv[optind - 1]);
+        std::fputs(kUsage, stderr);
+        std::fputs(kSeeHelp, stderr);
+        return options_result::error;
+    }
+    if (!ok) return options_result::error;
+  }
+  const int names = argc - optind;
+  if (names < 1 || names > 2) {
+    std::fputs(kUsage, stderr);
+    return options_result::error;
+  }
+  files.input = argv[optind];
+  files.output = names == 2 ? argv[optind + 1] : nullptr;
+  return options_result::run;
+}

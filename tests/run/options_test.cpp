@@ -1,0 +1,119 @@
+// The command line and the TARSEL_* environment: values, precedence, and
+// the refusals, each with the usage text.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/settings.h"
+#include "run/options.h"
+#include "test_support.h"
+
+namespace {
+
+struct parsed {
+  options_result result;
+  command_line files;
+  std::string err;
+};
+
+parsed parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "tarsel");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  parsed p;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  p.result = readoptions(static_cast<int>(words.size()), argv.data(), p.files);
+  testing::internal::GetCapturedStdout();
+  p.err = testing::internal::GetCapturedStderr();
+  return p;
+}
+
+class Options : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetstate();
+    for (const char* v : {"TARSEL_JOBS", "TARSEL_LAUNCHER", "TARSEL_JOB_TIMEOUT"}) unsetenv(v);
+  }
+  void TearDown() override { SetUp(); }
+};
+
+}  // namespace
+
+TEST_F(Options, ValuesFromOptionsAndEnvironment) {
+  const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  struct row {
+    const char* name;
+    std::vector<std::string> words;
+    const char* jobs_env;  // TARSEL_JOBS, or nullptr
+    int jobs;
+    std::vector<std::string> launcher;
+    double timeout;
+  } rows[] = {
+      {"no option: one job, no launcher", {"d.deck"}, nullptr, 1, {}, 0},
+      {"-j 4", {"-j", "4", "d.deck"}, nullptr, 4, {}, 0},
+      {"--jobs=3", {"--jobs=3", "d.deck", "o.ibs"}, nullptr, 3, {}, 0},
+      {"-j 0 is one per core", {"-j0", "d.deck"}, nullptr, cores, {}, 0},
+      {"environment alone", {"d.deck"}, "6", 6, {}, 0},
+      {"option wins over environment", {"-j", "2", "d.deck"}, "6", 2, {}, 0},
+      {"launcher split on blanks",
+       {"--launcher", " srun  -n1\t--quiet ", "d.deck"}, nullptr, 1,
+       {"srun", "-n1", "--quiet"}, 0},
+      {"timeout", {"--job-timeout", "2.5", "d.deck"}, nullptr, 1, {}, 2.5},
+      {"-- ends the options", {"--", "-j"}, nullptr, 1, {}, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    if (r.jobs_env) setenv("TARSEL_JOBS", r.jobs_env, 1);
+    parsed p = parse(r.words);
+    EXPECT_EQ(p.result, options_result::run);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(settings.jobs, r.jobs);
+    EXPECT_EQ(settings.launcher, r.launcher);
+    EXPECT_DOUBLE_EQ(settings.job_timeout, r.timeout);
+    EXPECT_NE(p.files.input, nullptr);
+  }
+}
+
+TEST_F(Options, RefusedValuesShowTheUsage) {
+  struct row {
+    std::vector<std::string> words;
+    const char* env;  // NAME=value, or nullptr
+    const char* first_line;
+  } rows[] = {
+      {{"-j", "-3", "d"}, nullptr,
+       "tarsel: (readoptions) -j -3: needs a whole number of jobs, 0 or more\n"},
+      {{"-j", "x", "d"}, nullptr,
+       "tarsel: (readoptions) -j x: needs a whole number of jobs, 0 or more\n"},
+      {{"--launcher", " ", "d"}, nullptr, "tarsel: (readoptions) --launcher '': needs a command\n"},
+      {{"--job-timeout", "0", "d"}, nullptr,
+       "tarsel: (readoptions) --job-timeout 0: needs a number of seconds above 0\n"},
+      {{"d"}, "TARSEL_JOBS=2x",
+       "tarsel: (readoptions) TARSEL_JOBS 2x: needs a whole number of jobs, 0 or more\n"},
+      {{"--frobnicate", "d"}, nullptr,
+       "tarsel: (readoptions) unknown option, or one without its value: --frobnicate\n"},
+      {{"d", "o", "-j", "2"}, nullptr, ""},  // options come first: four file names
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.first_line);
+    SetUp();
+    if (r.env) putenv(const_cast<char*>(r.env));
+    parsed p = parse(r.words);
+    EXPECT_EQ(p.result, options_result::error);
+    const std::string usage = "Usage:   tarsel input_filename [output_filename]\n";
+    EXPECT_EQ(p.err.substr(0, p.err.find(usage)), r.first_line);
+    EXPECT_NE(p.err.find(usage), std::string::npos);
+  }
+}
+
+TEST_F(Options, HelpAndVersionEndTheRun) {
+  for (const char* w : {"--help", "-h", "--version", "-V"}) {
+    SCOPED_TRACE(w);
+    EXPECT_EQ(parse({w}).result, options_result::done);
+  }
+}
