@@ -118,9 +118,6 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
 void makemodel(pin_entry& pin, FILE* out) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
-  static constexpr char kVinhFmt[] = "Vinh %s";
-  static constexpr char kVinlFmt[] = "Vinl %s";
-  static constexpr char kCcompFmt[] = "C_comp %s";
   static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";
 
   // The name is registered before no_model is looked at: a NoModel line on
@@ -154,10 +151,10 @@ void makemodel(pin_entry& pin, FILE* out) {
   if (driving) polarityline(out, pin, *modelstate.input_pin);
   if (enabled) enableline(out, pin, *modelstate.enable_pin);
 
-  if (!pin.Vinh.empty()) std::fprintf(out, kVinhFmt, pin.Vinh.c_str());
-  if (!pin.Vinl.empty()) std::fprintf(out, kVinlFmt, pin.Vinl.c_str());
+  if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
+  if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
   std::fputs("|\n", out);
-  std::fprintf(out, kCcompFmt, pin.c_comp.c_str());
+  std::fprintf(out, kCcompLineFmt, pin.c_comp.c_str());
   std::fputs("|\n", out);
   std::fputs(kBar, out);
   std::fputs("|\n", out);

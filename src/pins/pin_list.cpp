@@ -392,7 +392,8 @@ void checkthreshold(const pin_entry& p, const char* name, const std::string& tex
   const std::size_t at = text.find_first_not_of(" \t");
   if (at != std::string::npos && text[at] == '=') return;
   std::fprintf(stderr, kNoEqualsFmt, p.pin.c_str(), name, name);
-  std::fprintf(stderr, "%s %s", name, text.c_str());
+  if (std::strcmp(name, "Vinh") == 0) std::fprintf(stderr, kVinhLineFmt, text.c_str());
+  else std::fprintf(stderr, kVinlLineFmt, text.c_str());
 }
 
 // C_comp of IBIS has a typ, a min and a max column.
@@ -406,7 +407,7 @@ void checkccomp(const pin_entry& p) {
   }
   if (words >= 3) return;
   std::fprintf(stderr, kFewCcompFmt, p.pin.c_str());
-  std::fprintf(stderr, "C_comp %s", p.c_comp.c_str());
+  std::fprintf(stderr, kCcompLineFmt, p.c_comp.c_str());
 }
 
 // One model name, one model: each [Model] section is built from the first
