@@ -50,8 +50,11 @@ fi
 #   EDIT     sed script making the mistake in the base deck
 #   MESSAGE  a line standard error must hold, whole; ~REGEX: a line matching
 #            REGEX; !REGEX: no line matches REGEX
-ran=0 skipped=0 failed=0
-fail() { echo "FAIL $name: $*"; sed 's/^/  | /' "$w/stderr" | head -n 40; failed=$((failed + 1)); }
+# Rows run side by side, each in a subshell; a row that fails leaves its
+# report in results/, a row that ran leaves its name in ran/.
+mkdir -p "$root/results" "$root/ran"
+skipped=0
+fail() { { echo "FAIL $name: $*"; sed 's/^/  | /' "$w/stderr" | head -n 40; } >"$root/results/$name"; }
 
 run() {  # DIR PATH-KIND DECK OUT
   mkdir -p "$1"
@@ -68,22 +71,26 @@ run() {  # DIR PATH-KIND DECK OUT
 masked() { sed 's/^\[Date\].*$/[Date]/' "$1"; }
 
 row() {
+  local base=$2
+  case $base in
+    gf180 | nongspice) if [ -z "$gf180" ]; then skipped=$((skipped + 1)); return; fi ;;
+  esac
+  onerow "$@" &
+  while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
+}
+
+onerow() {
   name=$1 base=$2 status=$3 file=$4 out=$5 edit=$6
   shift 6
-  local deck
-  case $base in
-    gf180 | nongspice)
-      if [ -z "$gf180" ]; then skipped=$((skipped + 1)); return; fi
-      deck=$gf180 ;;
-    standin) deck=$here/standin.deck ;;
-  esac
+  local deck=$here/standin.deck
+  [ "$base" = standin ] || deck=$gf180
   w=$root/$name
   mkdir -p "$w"
   sed "$edit" "$deck" >"$w/mistake.deck"
   cmp -s "$deck" "$w/mistake.deck" && [ -n "$edit" ] && { fail "the edit changes nothing"; return; }
   run "$w/run" "$base" "$w/mistake.deck" "$out"
   cp "$w/run/stderr" "$w/stderr"
-  ran=$((ran + 1))
+  : >"$root/ran/$name"
   local st
   st=$(cat "$w/run/status")
   [ "$st" = "$status" ] || { fail "exit status $st, not $status"; return; }
@@ -189,6 +196,9 @@ row enable-pin-not-in-the-list standin 255 - out.ibs 's/^\*I\/O pad6 1e-8 3 4 /*
   'tarsel: (getpin) Caution!  Requested pin was not found!' \
   'tarsel: (getpin) No pin of the pin list is named 9.'
 
+wait
 [ "$skipped" = 0 ] || echo "skipped $skipped GF180 rows: $skip"
-echo "$ran rows run, $failed failed"
+cat "$root/results"/* 2>/dev/null
+failed=$(ls "$root/results" | wc -l)
+echo "$(ls "$root/ran" | wc -l) rows run, $failed failed"
 [ "$failed" = 0 ]
