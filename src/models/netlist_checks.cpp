@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "deck/netlist.h"
@@ -15,11 +16,17 @@
 
 namespace {
 
-// Separates words in a SPICE card.
-bool isdelimiter(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '(' ||
-         c == ')' || c == ',' || c == '=' || c == '\'' || c == '"' || c == '{' || c == '}';
-}
+// Separates words in a SPICE card: blanks, line ends, parentheses, commas,
+// quotes, braces and "=".
+struct delimiter_table {
+  bool is[256] = {};
+  constexpr delimiter_table() {
+    for (unsigned char c : std::string_view(" \t\n\r\f\v(),='\"{}")) is[c] = true;
+  }
+};
+constexpr delimiter_table kDelimiters;
+
+bool isdelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
 
 // SPICE names are compared without letter case, ASCII only.
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -74,6 +81,37 @@ struct scan {
   std::vector<std::string> visited; // files read, so an include loop ends
   std::vector<std::string> named;   // unreadable file names already warned about
 };
+
+// Marks the nodes still missing that occur as words of the lower-case text
+// [b, b + n). One pass over the words serves every node: a word is compared
+// only with the nodes of its length. A node holding a delimiter can never be
+// one word; it is looked for as text between delimiters.
+void findnodes(scan& s, const char* b, std::size_t n) {
+  bool lengths[256] = {};
+  bool any = false;
+  for (auto& w : s.nodes) {
+    if (w.found) continue;
+    bool plain = w.node.size() < sizeof lengths;
+    for (char c : w.node) plain = plain && !isdelimiter(c);
+    if (plain) {
+      lengths[w.node.size()] = any = true;
+    } else {
+      w.found = findword(b, n, w.node);
+    }
+  }
+  if (!any) return;
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && isdelimiter(b[i])) ++i;
+    const std::size_t start = i;
+    while (i < n && !isdelimiter(b[i])) ++i;
+    const std::size_t len = i - start;
+    if (len == 0 || len >= sizeof lengths || !lengths[len]) continue;
+    for (auto& w : s.nodes)
+      if (!w.found && w.node.size() == len && std::memcmp(b + start, w.node.data(), len) == 0)
+        w.found = true;
+  }
+}
 
 constexpr char kSourceFmt[] =
     "tarsel: warning: the netlist has a voltage source on the POWER node %s: tarsel adds "
@@ -199,8 +237,7 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
     }
     low.resize(usable);
     for (std::size_t i = 0; i < usable; ++i) low[i] = lower(buf[i]);
-    for (auto& n : s.nodes)
-      if (!n.found) n.found = findword(low.data(), usable, n.node);
+    findnodes(s, low.data(), usable);
     for (std::size_t p = 0; p < usable;) {
       const void* nl = std::memchr(low.data() + p, '\n', usable - p);
       const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - low.data())
