@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -74,4 +75,12 @@ const char* nearkeyword(const std::string& word, const std::vector<const char*>&
     }
   }
   return best;
+}
+
+void checkdeckread(FILE* in, const char* func) {
+  static constexpr char kReadFmt[] = "tarsel: (%s) error reading the input deck: %s\n";
+  const int err = errno;
+  if (!std::ferror(in)) return;
+  std::fprintf(stderr, kReadFmt, func, std::strerror(err != 0 ? err : EIO));
+  fatal();
 }

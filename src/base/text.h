@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,9 @@ void strwrem(char* s);
 // nullptr when word is a keyword itself or close to none.
 // nearkeyword("Spcie", {"Spice", ...}) is "Spice".
 const char* nearkeyword(const std::string& word, const std::vector<const char*>& known);
+
+// After a read of the input deck that gave nothing: when it failed (the deck
+// is a directory, an I/O error) rather than met the end of the deck, ends
+// the run with a message naming func and the error. A failed read is never
+// taken for the end of the deck.
+void checkdeckread(FILE* in, const char* func);

@@ -4,11 +4,14 @@
 // the job's reader.
 #include "models/jobs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "base/fatal.h"
 #include "base/filecopy.h"
+#include "base/newfile.h"
 #include "base/settings.h"
 #include "deck/corners.h"
 #include "deck/netlist.h"
@@ -34,10 +37,11 @@ static void setjobnames(const char* prefix, const pin_entry& model_pin) {
   jobstate.spice_in = base + ".spi";
   jobstate.spice_out = base + ".out";
   jobstate.spice_msg = base + ".msg";
+  jobstate.timed_out = false;
 }
 
 static bool fileexists(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "r");
+  FILE* f = std::fopen(name.c_str(), "re");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;
@@ -129,13 +133,15 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   // [Iterate]: an existing printed output is read again instead of rerun.
   // Only the .out file counts; a stale .spi or .msg changes nothing.
   if (!(settings.iterate && fileexists(jobstate.spice_out))) {
-    FILE* tmp = std::fopen(kTempFile, "rb");
+    FILE* tmp = std::fopen(kTempFile, "rbe");
     if (tmp == nullptr) {
       std::fputs(kTmpFmt, stderr);
       fatal();
     }
-    FILE* deck = std::fopen(jobstate.spice_in.c_str(), "wb");
+    const int deck_fd = createfile(jobstate.spice_in, "runjob");
+    FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
     if (deck == nullptr) {
+      if (deck_fd >= 0) close(deck_fd);
       std::fclose(tmp);
       std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
       fatal();

@@ -3,14 +3,14 @@
 // terminal's erase-line sequence, so it never scrolls.
 #include "models/progress.h"
 
-#include <poll.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 progress_state progress;
+
+// Whether the status line is on the screen, for a signal handler: the run
+// state is no business of one.
+static volatile std::sig_atomic_t on_screen = 0;
 
 double elapsedseconds() {
   const auto d = std::chrono::steady_clock::now() - progress.start;
@@ -32,6 +32,7 @@ static void drawstatus() {
   const long s = static_cast<long>(elapsedseconds());
   std::fprintf(stderr, kStatusFmt, progress.model, progress.models, progress.model_name.c_str(),
                progress.job, progress.jobs, s / 60, s % 60);
+  progress.drawn_second = s;
   std::fflush(stderr);
 }
 
@@ -39,29 +40,25 @@ void statusshow() {
   if (!progress.terminal) return;
   drawstatus();
   progress.shown = true;
+  on_screen = 1;
 }
 
 void statushide() {
   if (!progress.shown) return;
+  on_screen = 0;
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   progress.shown = false;
 }
 
-bool waitchild(pid_t pid, int& status) {
-  // A descriptor that becomes readable when the child ends lets the wait
-  // wake once a second for the clock, and at once when the child is done.
-  int fd = progress.shown ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
-  if (fd >= 0) {
-    pollfd p{fd, POLLIN, 0};
-    for (;;) {
-      const int r = poll(&p, 1, 1000);
-      if (r > 0 || (r < 0 && errno != EINTR)) break;
-      drawstatus();
-    }
-    close(fd);
-  }
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return true;
+void statustick() {
+  if (!progress.shown) return;
+  const long s = static_cast<long>(elapsedseconds());
+  if (s == progress.drawn_second) return;
+  drawstatus();
+}
+
+void statuseraseonsignal() {
+  static constexpr char kErase[] = "\r\033[K";
+  if (on_screen && write(STDERR_FILENO, kErase, sizeof kErase - 1) < 0) on_screen = 0;
 }

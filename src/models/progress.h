@@ -4,7 +4,6 @@
 // written, so logs hold the messages alone.
 #pragma once
 
-#include <sys/types.h>
 
 #include <chrono>
 #include <string>
@@ -21,6 +20,7 @@ struct progress_state {
   int jobs = 0;            // jobs of that model
   int job = 0;             // the job under way, from 1
   bool shown = false;      // the status line is on the screen now
+  long drawn_second = -1;  // the elapsed second it shows
 };
 extern progress_state progress;
 
@@ -37,7 +37,10 @@ void progressjob();
 void statusshow();
 void statushide();
 
-// Waits for the child pid and stores its wait status; on a terminal the
-// status line's clock moves on once a second meanwhile. False when the
-// child cannot be waited for.
-bool waitchild(pid_t pid, int& status);
+// While a simulator runs: redraws the status line when the clock has moved
+// on a second since it was drawn.
+void statustick();
+
+// From a signal handler (async-signal-safe): takes the status line off the
+// screen, so the shell's next line starts clean.
+void statuseraseonsignal();

@@ -6,6 +6,8 @@
 // the pin's row of the IBIS pin table, written as it stands.
 #include "pins/pin_list.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,17 @@ constexpr char kMixedTypesFmt[] =
 constexpr char kMixedNoModelFmt[] =
     "tarsel: (addpinlist) Model %s is used by pin %s, which has NoModel, and by pin %s, "
     "which has not; give them different model names.\n";
+constexpr char kSpiceMark[] =
+    "tarsel: (addpin) pin name %s holds '%c', which SPICE reads as a separator "
+    "or an expression mark. Problem line follows:\n";
+constexpr char kOwnSource[] =
+    "tarsel: (addpin) pin name %s clashes with tarsel's own source V%sTSL: the "
+    "pin's held source would have its name (SPICE names ignore case). Problem "
+    "line follows:\n";
+constexpr char kSamePin[] =
+    "tarsel: (addpin) pin name %s clashes with pin %s of an earlier line: their "
+    "held sources would have one name (SPICE names ignore case). Problem line "
+    "follows:\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -106,6 +119,7 @@ struct pin_input {
   bool endpin = false;   // a line holding "[Endpin]" was read
   bool ended = false;    // the input ended inside the pin list
   bool partial = false;  // the last line read was refused before its end
+  bool failed = false;   // reading the deck failed (a message of its own)
 };
 
 // Reads one line of the pin list into buf; false at end of input. A line
@@ -116,6 +130,8 @@ bool readline(pin_input& src, char (&buf)[kLineBuf]) {
   FILE* in = src.in;
   if (!std::fgets(buf, kLineBuf, in)) {
     src.ended = true;
+    src.failed = std::ferror(in) != 0;
+    checkdeckread(in, "addpinlist");
     return false;
   }
   if (strfind(buf, "[Endpin]")) src.endpin = true;
@@ -130,7 +146,11 @@ bool readline(pin_input& src, char (&buf)[kLineBuf]) {
   }
   if (got > 0 && buf[got - 1] == '\n') return true;
   int c = std::fgetc(in);
-  if (c == EOF) return true;  // last line of the deck, without its newline
+  if (c == EOF) {
+    src.failed = std::ferror(in) != 0;
+    checkdeckread(in, "addpinlist");
+    return true;  // last line of the deck, without its newline
+  }
   std::ungetc(c, in);
   src.partial = true;
   std::fputs(kLongLine, stderr);
@@ -179,6 +199,34 @@ bool safename(const char* name) {
   return true;
 }
 
+// A pin name also names the source that holds the pin in every deck
+// (V<pin>TSL), so it must not be a name SPICE reads otherwise: none of the
+// marks that split a card or open an expression, not the name of one of
+// tarsel's own sources (VPWRTSL, VOUTTSL, VENATSL, VINATSL; RLTSL is a
+// resistor), not the name of another pin in another case.
+void checkspicename(const pin_entry& p, const char* line) {
+  static constexpr char kMarks[] = ";,=(){}'\"";
+  static constexpr const char* kOwnSources[] = {"PWR", "OUT", "ENA", "INA"};
+  const char* name = p.pin.c_str();
+  if (const char* mark = std::strpbrk(name, kMarks)) {
+    std::fprintf(stderr, kSpiceMark, name, *mark);
+    showline(line);
+    fatal();
+  }
+  for (const char* own : kOwnSources) {
+    if (strcasecmp(name, own) != 0) continue;
+    std::fprintf(stderr, kOwnSource, name, own);
+    showline(line);
+    fatal();
+  }
+  for (const auto& other : pinstate.pins) {
+    if (&other == &p || strcasecmp(name, other.pin.c_str()) != 0) continue;
+    std::fprintf(stderr, kSamePin, name, other.pin.c_str());
+    showline(line);
+    fatal();
+  }
+}
+
 // A scan buffer that holds any word of the line it scans.
 struct word {
   std::vector<char> buf;
@@ -205,6 +253,7 @@ void readpinline(pin_entry& p, const char* pin_line) {
     showline(pin_line);
     fatal();
   }
+  checkspicename(p, pin_line);
   storetext(p.signal_name, signal.data(), kNameMax, "addpin", "signal name", pin_line);
   storetext(p.model_name, model.data(), kNameMax, "addpin", "model name", pin_line);
   if (n >= 4) storetext(p.R_pin, r.data(), kNameMax, "addpin", "R_pin", pin_line);
@@ -510,7 +559,7 @@ void lookahead(pin_input& src) {
 // Says after a failure in the pin list whether the cause is a missing
 // "[Endpin]": the input ended inside the list, or a netlist card came in it.
 void tellmissingendpin(pin_input& src) {
-  if (src.endpin) return;
+  if (src.endpin || src.failed) return;
   if (src.card.empty() && !src.ended) lookahead(src);
   if (src.endpin && src.card.empty()) return;
   std::fputs(kMissingEndpin, stderr);
