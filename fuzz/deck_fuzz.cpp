@@ -7,9 +7,8 @@
 // A fatal error (exit status -1) is an expected outcome, and so is status 1:
 // a completed run whose file lacks typical data (here every job aborts). A
 // crash, a sanitizer report, a completed run whose IBIS file lacks its [End]
-// line, a
-// line of tarsel's own longer than 80 characters, or an IBIS number printed
-// as nan or inf is a fault.
+// line, a line of tarsel's own longer than 80 characters, or an IBIS number
+// printed as nan or inf is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
