@@ -66,7 +66,7 @@ timed() {
     st=$?
     [ "$st" = 0 ] || fail "$name" "status $st, not 0"
     [ "$(grep -c 'time limit' err)" = 1 ] || fail "$name" "not one message about the time limit"
-    grep -qxF "tarsel: (callspice) SPICE job pdt6.spi ended: still running after the job time limit of 0.5 seconds." err ||
+    grep -qxF "tarsel: (callspice) SPICE job pdt6.spi ended: still running after the job time limit of 0.5 s." err ||
       fail "$name" "no message naming the job and the limit"
     grep -qE '^tarsel: SPICE job pdt6\.spi aborted\. +Output in ' err || fail "$name" "pdt6 not reported aborted"
     [ "$(grep -cE '^tarsel: SPICE job [^ ]+ aborted\.' err)" = 1 ] || fail "$name" "another job reported aborted"
