@@ -277,7 +277,7 @@ void callspice() {
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
   static constexpr char kTimeoutFmt[] =
       "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
-      "of %g seconds.\n";
+      "of %g s.\n";
   spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
   startmessage();

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr char kVersion[] = "tarsel: Version 1.0 Dunmere\n";
 constexpr char kTechnology[] = "tarsel: Error: technology must be CMOS or BIPOLAR. Exiting.\n";
 constexpr char kNoTemp[] = "tarsel: unable to open temporary storage file tarsel.tmp. aborting.\n";
 constexpr char kTempWrite[] =
@@ -189,7 +188,7 @@ int tarsel_main(int argc, char** argv) {
     case options_result::error: return -1;
     case options_result::run: break;
   }
-  std::fputs(kVersion, stderr);
+  std::fputs(kVersionLine, stderr);
   interrupt_guard interrupts;
   run_end ending;
   return convert(files.input, files.output);

@@ -69,7 +69,7 @@ timed() {
     grep -qxF 'tarsel: 1 typical simulator job failed: the IBIS file lacks typical data. See the messages above.' err ||
       fail "$name" "no closing message on the typical data"
     [ "$(grep -c 'time limit' err)" = 1 ] || fail "$name" "not one message about the time limit"
-    grep -qxF "tarsel: (callspice) SPICE job pdt6.spi ended: still running after the job time limit of 0.5 seconds." err ||
+    grep -qxF "tarsel: (callspice) SPICE job pdt6.spi ended: still running after the job time limit of 0.5 s." err ||
       fail "$name" "no message naming the job and the limit"
     grep -qE '^tarsel: SPICE job pdt6\.spi aborted\. +Output in ' err || fail "$name" "pdt6 not reported aborted"
     [ "$(grep -cE '^tarsel: SPICE job [^ ]+ aborted\.' err)" = 1 ] || fail "$name" "another job reported aborted"
