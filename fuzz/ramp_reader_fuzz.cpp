@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vt_wave wave;
   fuzz_quiet_begin();
   try {
-    if (vt) getwavedata(aborted, wave);
+    if (vt) getwavedata(aborted, corner, wave);
     else getrampdata(aborted, corner, rising);
   } catch (const fatal_error&) {
   }

@@ -17,6 +17,7 @@
 #include "deck/netlist.h"
 #include "models/deck_cards.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 #include "models/simulator.h"
 
 // ======================================================= names and corners
@@ -127,6 +128,7 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
   setjobnames(job.prefix, model_pin);
+  progressjob();
 
   // [Iterate]: an existing printed output is read again instead of rerun.
   // Only the .out file counts; a stale .spi or .msg changes nothing.

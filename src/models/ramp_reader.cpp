@@ -110,18 +110,20 @@ void getrampdata(int& aborted, int corner, int rising) {
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
     if (corner == 1) std::fputs(kNote, stderr);
-    ++totals.jobs_aborted;
+    showsimulatorlines();
+    countaborted(corner);
   }
 }
 
-void getwavedata(int& aborted, vt_wave& kept) {
+void getwavedata(int& aborted, int corner, vt_wave& kept) {
   const model_state& m = modelstate;
   const std::size_t n = readwaveform(aborted);
   kept.present = aborted == 0;
   kept.samples.clear();
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-    ++totals.jobs_aborted;
+    showsimulatorlines();
+    countaborted(corner);
     return;
   }
   kept.samples.reserve(n);

@@ -16,9 +16,9 @@ void getrampdata(int& aborted, int corner, int rising);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading
-// failed or found no point (aborted set to 1, the job reported aborted).
-// No 20 %/80 % crossings are looked for.
-void getwavedata(int& aborted, vt_wave& kept);
+// failed or found no point (aborted set to 1, the job reported aborted and
+// counted for its corner). No 20 %/80 % crossings are looked for.
+void getwavedata(int& aborted, int corner, vt_wave& kept);
 
 // Completes the input pin's ramp levels from its thresholds when the typical
 // levels are missing or less than 0.05 V apart.

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@
 #include "base/signal_block.h"
 #include "base/unique_fd.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 
 extern char** environ;
 
@@ -108,13 +110,16 @@ bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     if (info.si_pid == pid) return true;
     const auto left = deadline - steady_clock::now();
     if (left <= steady_clock::duration::zero()) return false;
+    // The status line's clock moves on once a second meanwhile.
+    const long long wake = progress.shown ? 1000 : 60000;
     if (exit_fd) {
-      const auto ms = std::min<long long>(duration_cast<milliseconds>(left).count() + 1, 60000);
+      const auto ms = std::min<long long>(duration_cast<milliseconds>(left).count() + 1, wake);
       pollfd p{exit_fd.get(), POLLIN, 0};
       poll(&p, 1, static_cast<int>(ms));
     } else {
       pause_step();
     }
+    statustick();
   }
 }
 
@@ -183,6 +188,8 @@ bool waitgroup(pid_t pid, double limit, int& status) {
     const auto span = std::chrono::duration<double>(limit);
     using clock_span = std::chrono::steady_clock::duration;
     exited = exitsby(pid, started + std::chrono::duration_cast<clock_span>(span));
+  } else if (progress.shown) {
+    exited = exitsby(pid, std::chrono::steady_clock::time_point::max());  // wakes for the clock
   } else {
     waitexit(pid);
   }
@@ -208,6 +215,11 @@ void endallgroupsonsignal() { endgroups(running.data(), running.size()); }
 
 // ======================================================= the job's simulator
 
+static bool emptyfile(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) != 0 || st.st_size == 0;
+}
+
 // Starts the command with its redirections and waits for it. Returns ""
 // when the program ran (timed_out tells whether it was ended at the job
 // time limit), else why it could not be started.
@@ -228,13 +240,19 @@ static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
   if (pid < 0) return why;
 
   int status = 0;
-  if (!waitgroup(pid, settings.job_timeout, status)) {
+  statusshow();
+  const bool exited = waitgroup(pid, settings.job_timeout, status);
+  statushide();
+  if (!exited) {
     timed_out = true;
     return "";
   }
   // The simulator's own status says nothing the reader cannot see in its
-  // output; only the "not found" status 127 is worth a word.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+  // output; only the "not found" status 127 is worth a word, unless the
+  // program said itself what it did not find (the spice3 command when
+  // ngspice is missing): its reader shows those words.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+      (cmd.stderr_file.empty() || emptyfile(cmd.stderr_file)))
     return "command not found (exit status 127)";
   return "";
 }
@@ -259,7 +277,7 @@ void callspice() {
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
   static constexpr char kTimeoutFmt[] =
       "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
-      "of %g seconds.\n";
+      "of %g s.\n";
   spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
   startmessage();

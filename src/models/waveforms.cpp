@@ -87,7 +87,7 @@ void waveformsection(const pin_entry& model_pin, FILE* out) {
                      [&](FILE* deck) {
                        edgebody(deck, model_pin, corner, t.rising, t.fixture, edge_steps::waveform);
                      },
-                     [&] { getwavedata(aborted, kept); }};
+                     [&] { getwavedata(aborted, corner, kept); }};
       runjob(model_pin, frame, aborted);
     }
     writetable(model_pin, out, t);

@@ -16,9 +16,11 @@ pin_entry& getpin(const char* name) {
   static constexpr char kNotFound[] =
       "tarsel: (getpin) Caution!  Requested pin was not found!\n"
       "tarsel: (getpin) Probably an error in the input deck.  \n";
+  static constexpr char kNameFmt[] = "tarsel: (getpin) No pin of the pin list is named %s.\n";
   for (auto& p : pinstate.pins)
     if (p.pin == name) return p;
   std::fputs(kNotFound, stderr);
+  std::fprintf(stderr, kNameFmt, name);
   fatal();
 }
 

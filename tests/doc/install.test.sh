@@ -22,7 +22,7 @@ cmp -s "$page" "$src/doc/tarsel.1" || { echo "installed man page differs"; fail=
 text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$prefix/warnings.txt") || { echo "man failed"; fail=1; }
 if [ -s "$prefix/warnings.txt" ]; then echo "man warnings:"; cat "$prefix/warnings.txt"; fail=1; fi
 for want in "tarsel input_deck [output_file]" "spice3 -b IN" "pspice IN OUT /D0" \
-            "hspice IN" "EXIT STATUS"; do
+            "hspice IN" "EXIT STATUS" "tarsel: Summary:"; do
   grep -qF -- "$want" <<<"$text" || { echo "man page lacks: $want"; fail=1; }
 done
 

@@ -40,8 +40,16 @@ awk '/^\[(Rising|Falling) Waveform\]/ { skip = 2 } !skip { print } skip && /^\|$
       -e 's/^\[IBIS Ver\]\t2\.1$/[IBIS Ver]\t1.1/' -e 's/^\[Date\].*//' >v21-less-tables.ibs
 sed 's/^\[Date\].*//' v11/out.ibs >v11-nodate.ibs
 diff v21-less-tables.ibs v11-nodate.ibs || { echo "1.1 file is not the 2.1 file less its tables"; fail=1; }
-grep -v -e 'input file \(ug\|us\|dg\|ds\)' -e 'job \(ug\|us\|dg\|ds\)' -e 'Waveform' stderr |
-  diff - v11/stderr || { echo "1.1 messages differ"; fail=1; }
+# The closing lines aside: the 2.1 run's failed V-T jobs make its status 1,
+# and its summary counts the eighteen V-T jobs (twelve of the Output model,
+# six of the Open_drain model) with the 1.1 run's twenty-four.
+grep -v -e 'input file \(ug\|us\|dg\|ds\)' -e 'job \(ug\|us\|dg\|ds\)' -e 'Waveform' \
+  -e 'simulator jobs\? failed' -e '^tarsel: Summary: ' stderr |
+  diff - <(grep -v '^tarsel: Summary: ' v11/stderr) || { echo "1.1 messages differ"; fail=1; }
+grep -q '^tarsel: Summary: 2 models written, 42 simulator jobs run, 3 jobs aborted, ' stderr ||
+  { echo "2.1 summary: $(grep Summary stderr)"; fail=1; }
+grep -q '^tarsel: Summary: 2 models written, 24 simulator jobs run, 0 jobs aborted, ' v11/stderr ||
+  { echo "1.1 summary: $(grep Summary v11/stderr)"; fail=1; }
 for d in *.spi; do
   case $d in ug*|us*|dg*|ds*) [ ! -e "v11/$d" ] || { echo "1.1 run wrote $d"; fail=1; } ;;
     *) cmp -s "$d" "v11/$d" || { echo "1.1 deck $d differs"; fail=1; } ;;
