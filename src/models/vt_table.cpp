@@ -11,8 +11,16 @@
 // Each reach is found by doubling and halving, so a table costs
 // O(points log points). This takes fewer rows than adding rows one by one
 // where the error is largest (on a 10,000-point ringing edge 86 rows where
-// that needs more than 100). When 100 rows are not enough, the tolerances
-// are loosened together, by bisection, to the least that fits in 100.
+// that needs more than 100).
+//
+// The rows aim well inside the 0.5 % promised (kTarget): an IBIS simulator
+// reading a table drawn to 0.5 % of the swing shifts a fast edge's 20 %-80 %
+// time by up to 1.5 % (the cmos33 buffer's rising edge into the supply),
+// drawn to 0.15 % by 0.4 %, for some 30 to 50 rows instead of 15 to 25.
+// When 100 rows are not enough for that, the tolerances are loosened
+// together, by bisection, to the least that fits in 100; the table follows
+// its waveforms within kVtTolerance as long as that least loosening stays
+// below kVtTolerance / kTarget.
 #include "models/vt_table.h"
 
 #include <algorithm>
@@ -22,7 +30,10 @@
 
 namespace {
 
-// Share of the tolerance the rows aim at (see vtrows).
+// Fraction of each column's swing the rows aim at while 100 rows suffice.
+constexpr double kTarget = 0.0015;
+// Share of kVtTolerance a loosened aim may reach and still count as within
+// it: the rest is room for the rounding of the printed numbers.
 constexpr double kAim = 0.98;
 
 // ======================================================== cleaned columns
@@ -157,39 +168,38 @@ vt_table vtrows(const std::array<vt_wave, 3>& waves) {
 
   grid g;
   g.t = candidates(cols);
-  // Weights that make 1 the largest error allowed, and weights that give
-  // the error as a fraction of the swing (0 for a flat column). The rows aim
-  // at 98 % of the tolerance, which leaves room for the rounding of the
-  // printed numbers, and never below half a printed voltage step.
-  std::array<double, 3> per_tolerance{}, per_swing{};
+  // Weights that make 1 the error aimed at (kTarget of the swing, never
+  // below half a printed voltage step), and weights that give the error as
+  // a fraction of the swing (0 for a flat column).
+  std::array<double, 3> per_target{}, per_swing{};
   for (std::size_t c = 0; c < 3; ++c) {
     if (!table.present[c]) continue;
     g.v[c] = resample(cols[c], g.t);
-    per_tolerance[c] = 1.0 / std::max(kAim * kVtTolerance * cols[c].swing, kVtVoltStep / 2);
+    per_target[c] = 1.0 / std::max(kTarget * cols[c].swing, kVtVoltStep / 2);
     per_swing[c] = cols[c].swing > 0 ? 1.0 / cols[c].swing : 0.0;
   }
 
-  // Rows within the tolerance if 100 are enough; else the rows of the
-  // smallest common loosening of the tolerances that fits in 100 rows. A
-  // loosening by the error of the single line from first to last row lets
-  // that line fit, but a shorter line from the first row may still miss and
-  // stop the reach, hence the doubling.
+  // The rows of the aim if 100 are enough; else the rows of the smallest
+  // common loosening of the aim that fits in 100 rows. A loosening by the
+  // error of the single line from first to last row lets that line fit, but
+  // a shorter line from the first row may still miss and stop the reach,
+  // hence the doubling.
   const std::size_t limit = kVtMaxRows;
   auto loosened = [&](double scale) {
-    std::array<double, 3> w = per_tolerance;
+    std::array<double, 3> w = per_target;
     for (double& x : w) x /= scale;
     return reach(g, w);
   };
   std::vector<std::size_t> rows = loosened(1);
-  table.within = rows.size() <= limit;
-  if (!table.within) {
-    double lo = 1, hi = std::max(1.0, measure(g, per_tolerance, 0, g.t.size() - 1));
+  if (rows.size() > limit) {
+    double lo = 1, hi = std::max(1.0, measure(g, per_target, 0, g.t.size() - 1));
     while (loosened(hi).size() > limit) lo = hi, hi *= 2;
     for (int k = 0; k < 40; ++k) {
       const double mid = std::sqrt(lo * hi);
       (loosened(mid).size() > limit ? lo : hi) = mid;
     }
     rows = loosened(hi);
+    table.within = hi <= kAim * kVtTolerance / kTarget;
   }
 
   for (std::size_t k = 0; k < rows.size(); ++k) {

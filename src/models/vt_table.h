@@ -55,10 +55,11 @@ struct vt_table {
 // Picks the rows for the three waveforms (indexed typ, min, max). The rows
 // share one time column taken from the union of the sample times: the first
 // and last times, and between them few enough rows to keep linear
-// interpolation within kVtTolerance of each column's swing (or half a
-// printed voltage step, if larger) at every sample time. When kVtMaxRows
-// rows cannot do that, they are placed for the smallest error found and
-// within is false (max_error says how far off, for a warning).
+// interpolation within 0.15 % of each column's swing (or half a printed
+// voltage step, if larger) at every sample time; when kVtMaxRows rows
+// cannot do that, within kVtTolerance. When kVtMaxRows rows cannot do that
+// either, they are placed for the smallest error found and within is false
+// (max_error says how far off, for a warning).
 // A column's voltage at a row is the linear interpolation of its own
 // samples, held at its first or last value outside its time span.
 //

@@ -133,7 +133,11 @@ struct edge_case {
   const char* what;
   std::array<vt_wave, 3> waves;
   std::size_t max_rows;  // rows the case should need at most
+  double max_error;      // as a fraction of the swing: the rows' aim, or kVtTolerance
 };
+
+// What the rows aim at while 100 of them suffice.
+constexpr double kAimed = 0.0015;
 
 TEST(VtRows, SyntheticEdgesMeetTheToleranceWithinTheRowLimit) {
   const shape step = [](double t) { return t < 1e-9 ? 0.0 : 3.3; };
@@ -147,22 +151,22 @@ TEST(VtRows, SyntheticEdgesMeetTheToleranceWithinTheRowLimit) {
   const std::vector<edge_case> cases = {
       {"a step between two samples: its two sides and the ends",
        {sampled(step, 0, 5e-9, 501), sampled(step, 0, 5e-9, 501), sampled(step, 0, 5e-9, 501)},
-       4},
-      {"a ringing edge with 40 % overshoot, corners of their own speed",
+       4, kAimed},
+      {"a ringing edge with 40 % overshoot, corners of their own speed: 100 rows",
        {sampled(ringing(1e-9, 1e-9, 1e9, 0.4), 0, 1e-8, 2000, true),
         sampled(ringing(1.3e-9, 1.6e-9, 0.7e9, 0.3, 0.0, 3.0), 0, 1.2e-8, 1700, true),
         sampled(ringing(0.8e-9, 0.7e-9, 1.4e9, 0.5, 0.0, 3.6), 0, 0.9e-8, 2300, true)},
-       80},
+       100, kVtTolerance},
       {"a slow linear ramp: four rows",
        {sampled(ramp, 0, 1e-8, 1001), sampled(ramp, 0, 1e-8, 1001), sampled(ramp, 0, 1e-8, 1001)},
-       4},
+       4, kAimed},
       {"a falling RC edge, typical corner only",
        {sampled(rc, 0, 2e-8, 3000), vt_wave{}, vt_wave{}},
-       20},
+       40, kAimed},
       {"10,000 points of ringing, one time printed twice",
        {dense, sampled(ringing(2.2e-9, 1.8e-9, 1e9, 0.3), 0, 2e-8, 10000),
         sampled(ringing(1.8e-9, 1.2e-9, 1.4e9, 0.5), 0, 2e-8, 10000)},
-       100},
+       100, kVtTolerance},
   };
   for (const edge_case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -170,7 +174,7 @@ TEST(VtRows, SyntheticEdgesMeetTheToleranceWithinTheRowLimit) {
     checkrows(tb, k.waves);
     EXPECT_LE(tb.rows.size(), k.max_rows);
     const double err = worsterror(tb, k.waves);
-    EXPECT_LE(err, kVtTolerance);
+    EXPECT_LE(err, k.max_error);
     EXPECT_TRUE(tb.within);
     EXPECT_NEAR(tb.max_error, err, 1e-12) << "reported error";
     const std::string text = table_text(tb);
