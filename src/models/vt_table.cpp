@@ -10,8 +10,8 @@
 // column's waveform within its tolerance; the last sample ends the table.
 // Each reach is found by doubling and halving, so a table costs
 // O(points log points). This takes fewer rows than adding rows one by one
-// where the error is largest (on a 10,000-point ringing edge 86 rows where
-// that needs more than 100).
+// where the error is largest (on a 10,000-point ringing edge drawn to
+// 0.5 %, 86 rows where that needs more than 100).
 //
 // The rows aim well inside the 0.5 % promised (kTarget): an IBIS simulator
 // reading a table drawn to 0.5 % of the swing shifts a fast edge's 20 %-80 %
