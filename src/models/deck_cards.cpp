@@ -11,18 +11,14 @@
 
 void nodepush(const std::string& name) {
   try {
-    jobstate.node_list.push_back(name);
+    jobstate.node_list.insert(name);
   } catch (const std::bad_alloc&) {
     std::fputs("tarsel: Unable to allocate memory.  Exiting.\n", stderr);
     fatal();
   }
 }
 
-int nodecheck(const std::string& name) {
-  for (const auto& n : jobstate.node_list)
-    if (n == name) return 1;
-  return 0;
-}
+int nodecheck(const std::string& name) { return jobstate.node_list.count(name) != 0 ? 1 : 0; }
 
 void nodeclean() { jobstate.node_list.clear(); }
 

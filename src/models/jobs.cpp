@@ -1,6 +1,7 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
 // frame every deck shares (banner, netlist copy, temperature line, closing
-// cards), the simulator run (simulator.cpp) and the job's reader.
+// cards), the simulator run (simulator.cpp, or the job list of a parallel
+// run, job_queue.cpp) and the job's reader.
 #include "models/jobs.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "base/settings.h"
 #include "deck/netlist.h"
 #include "models/deck_cards.h"
+#include "models/job_queue.h"
 #include "models/model_state.h"
 #include "models/simulator.h"
 
@@ -117,38 +119,59 @@ static void closedeck(FILE* deck) {
   }
 }
 
-void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+bool reusedoutput() { return settings.iterate && fileexists(jobstate.spice_out); }
+
+// The deck of the current job: banner, netlist, temperature, body, closing
+// cards.
+static void writedeck(const job_plan& job) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
-  setjobnames(job.prefix, model_pin);
+  FILE* tmp = std::fopen(kTempFile, "rb");
+  if (tmp == nullptr) {
+    std::fputs(kTmpFmt, stderr);
+    fatal();
+  }
+  FILE* deck = std::fopen(jobstate.spice_in.c_str(), "wb");
+  if (deck == nullptr) {
+    std::fclose(tmp);
+    std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
+    fatal();
+  }
+  jobstate.spice_deck = deck;
+  spiceheader(deck, jobstate.spice_in.c_str());
+  pastenetlist(tmp, deck);
+  writetemperature(deck, jobcorner(job.prefix));
+  nodeclean();  // every body starts with no node taken
+  if (job.body) job.body(deck);
+  if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
+  std::fputs(".END\n", deck);
+  closedeck(deck);
+}
 
-  // [Iterate]: an existing printed output is read again instead of rerun.
-  // Only the .out file counts; a stale .spi or .msg changes nothing.
-  if (!(settings.iterate && fileexists(jobstate.spice_out))) {
-    FILE* tmp = std::fopen(kTempFile, "rb");
-    if (tmp == nullptr) {
-      std::fputs(kTmpFmt, stderr);
-      fatal();
-    }
-    FILE* deck = std::fopen(jobstate.spice_in.c_str(), "wb");
-    if (deck == nullptr) {
-      std::fclose(tmp);
-      std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
-      fatal();
-    }
-    jobstate.spice_deck = deck;
-    spiceheader(deck, jobstate.spice_in.c_str());
-    pastenetlist(tmp, deck);
-    writetemperature(deck, jobcorner(job.prefix));
-    nodeclean();  // every body starts with no node taken
-    if (job.body) job.body(deck);
-    if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
-    std::fputs(".END\n", deck);
-    closedeck(deck);
-    callspice();
+void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+  setjobnames(job.prefix, model_pin);
+  const auto deck = [&job] { writedeck(job); };
+  switch (jobqueue.pass) {
+    case job_pass::planning:
+      // The deck only: the tables of this pass are thrown away, and see
+      // every job as failed.
+      planjob(deck);
+      aborted = 1;
+      return;
+    case job_pass::consuming:
+      if (consumejob(deck)) break;
+      [[fallthrough]];  // a job past the list
+    case job_pass::sequential:
+      // [Iterate]: an existing printed output is read again instead of
+      // rerun. Only the .out file counts; a stale .spi or .msg changes
+      // nothing.
+      if (!reusedoutput()) {
+        writedeck(job);
+        callspice();
+      }
+      break;
   }
 
   aborted = 0;
   if (job.read) job.read();
 }
-

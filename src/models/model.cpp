@@ -10,6 +10,7 @@
 
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
+#include "models/job_queue.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "models/readers.h"
@@ -20,8 +21,10 @@ static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
 void addmodels(FILE* out) {
-  for (auto& p : pinstate.pins)
-    if (p.model_type < kPower) makemodel(p, out);
+  runjobpasses(out, [](FILE* to) {
+    for (auto& p : pinstate.pins)
+      if (p.model_type < kPower) makemodel(p, to);
+  });
 }
 
 // Step of every DC sweep of the model. The widest sweep spans three times

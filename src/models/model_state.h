@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pins/pin_entry.h"
@@ -55,7 +56,9 @@ struct job_state {
   std::string spice_msg;  // error stream (SPICE3, HSPICE): ".msg"
   FILE* spice_deck = nullptr;           // open while a deck is written
   char linebuf[kLineBufSize] = {};      // every read from a job file
-  std::vector<std::string> node_list;   // nodes that carry a source in this deck
+  // Nodes that carry a source in this deck, each as often as it was given
+  // one: a hash table, as every held input of a deck asks it.
+  std::unordered_multiset<std::string> node_list;
 };
 extern job_state jobstate;
 

@@ -10,6 +10,7 @@
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
+#include "models/job_queue.h"
 #include "models/model.h"
 #include "models/model_state.h"
 #include "pins/pin_list.h"
@@ -106,6 +107,7 @@ void resetrun() {
   jobstate = job_state{};
   modelstate = model_state{};
   totals = run_totals{};
+  jobqueue = job_queue_state{};
 }
 
 int tarsel_main(int argc, char** argv) {

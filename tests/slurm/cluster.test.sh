@@ -8,9 +8,6 @@
 # Arguments: tarsel binary, source tree, shared folder.
 set -u
 . "$(dirname "$0")/../demo/demo-run.sh"
-# Guard until tarsel has -j and --launcher; remove it then.
-help=$("$tarsel" --help 2>&1) && grep -q -e '--launcher' <<<"$help" ||
-  { echo "skipped: tarsel has no --launcher option"; exit 77; }
 
 . "$src/tests/slurm/cluster.sh"
 slurm_start || { echo "skipped: the Slurm test found no cluster: $slurm_why"; exit 77; }
