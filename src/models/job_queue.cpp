@@ -204,7 +204,8 @@ struct run_snapshot {
     pinstate.model_names = model_names;
     totals = sums;
     modelstate = model_state{};
-    jobstate.node_list.clear();
+    jobstate.nodes = node_list{};
+    jobstate.held = held_cards{};
   }
 };
 

@@ -137,6 +137,10 @@ static void writedeck(const job_plan& job) {
     std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
     fatal();
   }
+  // A deck holds a card for each other input of the component: thousands
+  // of lines in a large one, so a large buffer keeps the writes few.
+  static char deckbuf[1 << 16];
+  std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
   jobstate.spice_deck = deck;
   spiceheader(deck, jobstate.spice_in.c_str());
   pastenetlist(tmp, deck);

@@ -9,6 +9,7 @@
 
 #include "base/settings.h"
 #include "models/dc_decks.h"
+#include "models/deck_cards.h"
 #include "models/model_state.h"
 #include "pins/pin_queries.h"
 #include "base/fatal.h"
@@ -56,7 +57,7 @@ void usemodel(const pin_entry& model) {
 
 std::string body(const pin_entry& model, dc_curve curve, int corner) {
   std::string s = capture([&](FILE* f) { dcbody(f, model, curve, corner); });
-  EXPECT_TRUE(jobstate.node_list.empty()) << "node_list left filled";
+  EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
 }
 
@@ -278,7 +279,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             "V6TSL in6 0 0.000000\n"
             ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
             ".PRINT DC I(VOUTTSL)\n");
-  EXPECT_TRUE(jobstate.node_list.empty());
+  EXPECT_EQ(nodecount(), 0u);
   resetstate();
 }
 

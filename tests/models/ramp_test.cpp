@@ -7,6 +7,7 @@
 
 #include "jobs_env.h"
 
+#include "models/deck_cards.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "pins/pin_queries.h"
@@ -119,7 +120,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addpin("8", "x8", kOpenDrain);
     addpin("9", "", kNC);
     EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.corner, c.rising); }), c.expected);
-    EXPECT_TRUE(jobstate.node_list.empty());
+    EXPECT_EQ(nodecount(), 0u);
   }
   resetstate();
 }
