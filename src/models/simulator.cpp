@@ -185,9 +185,14 @@ static std::string spawnchild(const spice_command& cmd, const start_plan& how, p
   argv.push_back(nullptr);
 
   // Whatever tarsel has buffered goes out before the child can write to
-  // the same streams.
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // the same streams. A background child writes to its unnamed copies,
+  // which its report passes on after flushing; flushing here would put
+  // tarsel's buffered output before messages that come first in a
+  // sequential run.
+  if (!how.background) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
   const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
