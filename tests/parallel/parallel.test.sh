@@ -24,7 +24,9 @@ trap 'rm -rf "$root"' EXIT
 #   set-up: none; outputs (a first sequential run, then every third .out
 #     file removed, so [Iterate] reruns only those jobs); stdout (the IBIS
 #     file on standard output, and standard error into the same file);
-#     missing (no simulator on the search path)
+#     missing (no simulator on the search path); launcher (every simulator
+#     command run through --launcher 'launch --tag x', a script that notes
+#     its arguments in launch.log and runs the rest)
 cases='
 spice3 all jobs work        | spice3 | ok     |                     | base            | none
 spice2 writes among messages| spice  | ok     |                     | base            | stdout
@@ -36,6 +38,7 @@ colliding job names         | spice3 | ok     |                     | collide   
 colliding names, some abort | pspice | signal | gct6 pdx6           | collide         | none
 iterate, some outputs there | spice3 | ok     |                     | iterate         | outputs
 iterate, colliding names    | spice3 | ok     |                     | collide-iterate | none
+through a launcher          | spice3 | signal | pdn6 rux6           | base            | launcher
 '
 
 # makedeck KIND FILE
@@ -72,6 +75,10 @@ runtarsel() {
     [ "$3" = missing ] && PATH=/usr/bin:/bin
     if [ "$3" = stdout ]; then
       "$tarsel" -j "$2" deck.in >stdout 2>&1
+    elif [ "$3" = launcher ]; then
+      printf '#!/bin/sh\necho "$*" >>launch.log\nshift 2\nexec "$@"\n' >"$root/bin-$2/launch"
+      chmod +x "$root/bin-$2/launch"
+      "$tarsel" -j "$2" --launcher 'launch --tag x' deck.in out.ibs >stdout 2>stderr
     else
       "$tarsel" -j "$2" deck.in out.ibs >stdout 2>stderr
     fi
@@ -119,6 +126,12 @@ while IFS='|' read -r name sim mode only deck setup; do
   done <"$w/files1"
   started=$(cat "$w/j1/stderr" "$w/j1/stdout" 2>/dev/null | grep -c '^tarsel: Starting ')
   [ "$started" -gt 0 ] || bad="$bad no-job-started"
+  if [ "$setup" = launcher ]; then
+    for j in j1 j4; do
+      n=$(grep -c '^--tag x spice3 -b [a-z]*[0-9]*\.spi$' "$w/$j/launch.log")
+      [ "$n" = "$started" ] || bad="$bad $j-launched-$n-of-$started"
+    done
+  fi
   if grep -qE 'Sanitizer|runtime error:' "$w/j4/stderr" "$w/j4/stdout" 2>/dev/null; then
     bad="$bad sanitizer"
   fi
