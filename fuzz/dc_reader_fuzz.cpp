@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/fatal.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "pins/pin_entry.h"
-#include "base/settings.h"
-#include "base/fatal.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_sandbox();

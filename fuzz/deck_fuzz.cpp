@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
 #include "base/fatal.h"
+#include "fuzz_support.h"
 #include "run/run.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

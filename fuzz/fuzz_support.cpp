@@ -16,9 +16,9 @@
 #include <sstream>
 #include <vector>
 
+#include "base/settings.h"
 #include "models/model_state.h"
 #include "pins/pin_entry.h"
-#include "base/settings.h"
 #include "run/run.h"
 
 namespace {

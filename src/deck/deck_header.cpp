@@ -1,15 +1,17 @@
 // The input deck header reader: see deck_header.h. Reads the four
 // positional lines (manufacturer, device, an unused line, technology), then
-// keyword lines and free-text sections up to the "[Pin]" line, and hands the
-// kept texts to the IBIS file header writer (ibis_header.cpp).
+// keyword lines, free-text sections and corner card sections up to the
+// "[Pin]" line, and hands the kept texts to the IBIS file header writer
+// (ibis_header.cpp).
 #include "deck/deck_header.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "base/fatal.h"
-#include "deck/ibis_header.h"
 #include "base/text.h"
+#include "deck/corners.h"
+#include "deck/ibis_header.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ std::string readname(FILE* in, header_line& line, const char* first_msg) {
 bool endssection(const char* line) {
   static constexpr const char* kKeywords[] = {
       "[Pin]",   "[Spice]",           "[Source]",  "[Disclaimer]", "[Notes]",
-      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]"};
+      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]", "[Corner"};
   for (const char* k : kKeywords)
     if (strfind(line, k)) return true;
   return false;
@@ -80,6 +82,58 @@ void readsection(FILE* in, header_line& line, text_list& list) {
     textpush(text, list);
     headerline(in, line);
   } while (!endssection(line.text));
+}
+
+// A piece that holds its line's newline; a longer line goes on in the next.
+bool wholeline(const header_line& line) {
+  const std::size_t n = std::strlen(line.text);
+  return n > 0 && line.text[n - 1] == '\n';
+}
+
+// The corner of a "[Corner" keyword line: "[Corner typ]" 0, "[Corner min]"
+// 1, "[Corner max]" 2, blanks and tabs allowed around the word and after the
+// bracket; -1 for anything else on the line from the keyword on.
+int cornerword(const char* key) {
+  const char* p = key + std::strlen("[Corner");
+  const std::size_t blanks = std::strspn(p, " \t");
+  if (blanks == 0) return -1;
+  p += blanks;
+  for (int c = 0; c < 3; ++c) {
+    const std::size_t n = std::strlen(kCornerWords[c]);
+    if (std::strncmp(p, kCornerWords[c], n) != 0) continue;
+    const char* q = p + n;
+    q += std::strspn(q, " \t");
+    if (*q++ != ']') return -1;
+    q += std::strspn(q, " \t\r");
+    return q[0] == '\n' && q[1] == '\0' ? c : -1;
+  }
+  return -1;
+}
+
+// A corner section: the SPICE cards for every deck of one corner, each line
+// up to the next keyword line. The keyword line itself is not a card. Cards
+// are kept whole, not cut like the text lines: a card longer than a read
+// piece is joined again, and its later pieces are not searched for keywords.
+// A repeated section of a corner adds its cards after the earlier ones.
+void readcorner(FILE* in, header_line& line, const char* key) {
+  static constexpr char kCornerFmt[] =
+      "tarsel: (addheader) Unknown corner: write [Corner typ], [Corner min] or "
+      "[Corner max]. Problem line follows:\n%s";
+  const int corner = cornerword(key);
+  if (corner < 0) {
+    std::fprintf(stderr, kCornerFmt, line.text);
+    fatal();
+  }
+  corners.given = true;
+  text_list& cards = corners.cards[static_cast<std::size_t>(corner)];
+  for (headerline(in, line); !endssection(line.text); headerline(in, line)) {
+    std::string card = linetext(line);
+    while (!wholeline(line)) {
+      headerline(in, line);
+      card += line.text;
+    }
+    cards.push_back(std::move(card));
+  }
 }
 
 // "[Spice]" names the simulator by the first of 2, 3, P, H on the line,
@@ -168,6 +222,9 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       continue;
     } else if (strfind(line.text, "[Package]")) {
       readsection(in, line, h.package);
+      continue;
+    } else if ((key = strfind(line.text, "[Corner"))) {
+      readcorner(in, line, key);
       continue;
     }
     headerline(in, line);

@@ -129,43 +129,52 @@ bool samefile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The staged netlist for a deck whose netlist starts at offset `deck_at`,
-// or -1 when none can be made (the block copy is used then).
-int stagednetlist(int tmp, off_t deck_at) {
+// The staged copy for a deck whose netlist starts at offset `deck_at`, or
+// nullptr when none can be made (the block copy is used then).
+const staged_netlist* stagednetlist(int tmp, off_t deck_at) {
   struct stat st;
-  if (fstat(tmp, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fstat(tmp, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   const off_t at = deck_at % 4096;
-  struct stat self;
-  const bool valid = netlist.staged && fstat(netlist.staged.get(), &self) == 0 &&
-                     samefile(netlist.self, self);
-  if (valid && netlist.at == at && samefile(netlist.from, st)) return netlist.staged.get();
-  // A descriptor that is no longer the staged file belongs to someone else now.
-  if (!valid) netlist.staged.release();
-  netlist = netlist_state{};
+  staged_netlist* slot = nullptr;  // a free one
+  for (auto& s : netlist.staged) {
+    struct stat self;
+    if (s.fd && (fstat(s.fd.get(), &self) != 0 || !samefile(s.self, self))) {
+      // A descriptor that is no longer the staged file belongs to someone else now.
+      s.fd.release();
+      s = staged_netlist{};
+    }
+    if (s.fd && !samefile(s.from, st)) s = staged_netlist{};  // tarsel.tmp changed
+    if (s.fd && s.at == at) return &s;
+    if (!s.fd && !slot) slot = &s;
+  }
+  if (!slot) {
+    slot = &netlist.staged[netlist.next];
+    netlist.next = (netlist.next + 1) % netlist.staged.size();
+  }
+  *slot = staged_netlist{};
   int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) return nullptr;
   if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at ||
       copyrange(tmp, 0, st.st_size, fd) != copy_result::copied) {
     close(fd);
-    return -1;
+    return nullptr;
   }
   struct stat self_now;
   if (fstat(fd, &self_now) != 0) {
     close(fd);
-    return -1;
+    return nullptr;
   }
-  netlist.staged.reset(fd);
-  netlist.self = self_now;
-  netlist.at = at;
-  netlist.from = st;
-  return fd;
+  slot->fd.reset(fd);
+  slot->self = self_now;
+  slot->at = at;
+  slot->from = st;
+  return slot;
 }
 
 }  // namespace
 
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
-  const int staged = deck_at >= 0 ? stagednetlist(tmp, deck_at) : -1;
-  return staged >= 0
-             ? copyrange(staged, netlist.at, netlist.at + netlist.from.st_size, deck)
-             : copyrange(tmp, 0, -1, deck);
+  const staged_netlist* staged = deck_at >= 0 ? stagednetlist(tmp, deck_at) : nullptr;
+  return staged ? copyrange(staged->fd.get(), staged->at, staged->at + staged->from.st_size, deck)
+                : copyrange(tmp, 0, -1, deck);
 }

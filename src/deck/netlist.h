@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 
@@ -35,12 +36,19 @@ bool copynetlisttotemp(FILE* in, FILE* tmp);
 // unnamed file (no directory entry, gone when closed) where it starts at the
 // banner's offset within a page, and each deck is copied from there. The
 // copy is made again whenever tarsel.tmp is another file or has changed.
-// Reset with `netlist = netlist_state{};` (closes the unnamed file).
-struct netlist_state {
-  unique_fd staged;      // the unnamed file, or none
+struct staged_netlist {
+  unique_fd fd;          // the unnamed file, or none
   off_t at = 0;          // where the netlist starts in it
   struct stat from {};   // tarsel.tmp as it was when staged
-  struct stat self {};   // the unnamed file, to know staged still is it
+  struct stat self {};   // the unnamed file, to know fd still is it
+};
+// The decks of the three corners carry their own cards between the banner
+// and the netlist, so the netlist of one model's decks starts at up to three
+// offsets: a copy is kept for each, and a fourth offset replaces the oldest.
+// Reset with `netlist = netlist_state{};` (closes the unnamed files).
+struct netlist_state {
+  std::array<staged_netlist, 3> staged;
+  std::size_t next = 0;  // the copy a new offset replaces when all are taken
 };
 extern netlist_state netlist;
 

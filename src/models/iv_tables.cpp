@@ -19,8 +19,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "models/model_state.h"
 #include "base/settings.h"
+#include "models/model_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
-// frame every deck shares (banner, netlist copy, temperature line, closing
-// cards), the simulator run (simulator.cpp, or the job list of a parallel
-// run, job_queue.cpp) and the job's reader.
+// frame every deck shares (banner, the corner's cards, netlist copy,
+// temperature line, closing cards), the simulator run (simulator.cpp, or
+// the job list of a parallel run, job_queue.cpp) and the job's reader.
 #include "models/jobs.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include "base/fatal.h"
 #include "base/filecopy.h"
 #include "base/settings.h"
+#include "deck/corners.h"
 #include "deck/netlist.h"
 #include "models/deck_cards.h"
 #include "models/job_queue.h"
@@ -121,8 +122,8 @@ static void closedeck(FILE* deck) {
 
 bool reusedoutput() { return settings.iterate && fileexists(jobstate.spice_out); }
 
-// The deck of the current job: banner, netlist, temperature, body, closing
-// cards.
+// The deck of the current job: banner, the corner's cards, netlist,
+// temperature, body, closing cards.
 static void writedeck(const job_plan& job) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
@@ -142,9 +143,11 @@ static void writedeck(const job_plan& job) {
   static char deckbuf[1 << 16];
   std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
   jobstate.spice_deck = deck;
+  const int corner = jobcorner(job.prefix);
   spiceheader(deck, jobstate.spice_in.c_str());
+  writecornercards(deck, corner - 1);  // the corner's model libraries, if the deck gave any
   pastenetlist(tmp, deck);
-  writetemperature(deck, jobcorner(job.prefix));
+  writetemperature(deck, corner);
   nodeclean();  // every body starts with no node taken
   if (job.body) job.body(deck);
   if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);

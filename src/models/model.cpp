@@ -1,13 +1,16 @@
 // The model driver: one [Model] section per model name, on the first pin
 // that uses the name. makemodel sets what every phase of a model shares
 // (reference pins, sweep step, input and enable pins), writes the section's
-// header down to [Voltage range], and runs the DC, table and ramp phases in
-// the order the tables depend on.
+// header down to [Voltage range] (and the corners' models, when the deck
+// chose them), and runs the DC, table and ramp phases in the order the
+// tables depend on.
 #include "models/model.h"
 
 #include <algorithm>
 #include <string>
 
+#include "base/fatal.h"
+#include "deck/corners.h"
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/job_queue.h"
@@ -15,7 +18,6 @@
 #include "models/ramp.h"
 #include "models/readers.h"
 #include "pins/pin_queries.h"
-#include "base/fatal.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
@@ -134,6 +136,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   const pin_entry& power = *modelstate.power_pin;
   std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
                static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
+  writecornercomments(out);  // what the min and max models were, when the deck chose them
   std::fputs("|\n", out);
   std::fputs(kBar, out);
   std::fputs("|\n", out);

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <string>
 
-#include "models/model_state.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "models/model_state.h"
 
 namespace {
 

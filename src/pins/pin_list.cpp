@@ -13,9 +13,9 @@
 #include <new>
 #include <vector>
 
-#include "pins/pin_queries.h"
 #include "base/fatal.h"
 #include "base/text.h"
+#include "pins/pin_queries.h"
 
 namespace {
 

@@ -37,26 +37,26 @@ pin_entry& getpin(const char* name) {
   fatal();
 }
 
+// The first pin of a type, or the two-line caution and a fatal error.
+static pin_entry& firstoftype(int type, const char* missing) {
+  for (auto& p : pinstate.pins)
+    if (p.model_type == type) return p;
+  std::fputs(missing, stderr);
+  fatal();
+}
+
 // The reference ground of every deck: the first GND pin.
 pin_entry& findground() {
-  static constexpr char kNoGround[] =
-      "tarsel: (findground()) Caution!  No GND pins in pin list!\n"
-      "tarsel: (findground()) Probably an error in the input deck.  \n";
-  for (auto& p : pinstate.pins)
-    if (p.model_type == kGnd) return p;
-  std::fputs(kNoGround, stderr);
-  fatal();
+  return firstoftype(kGnd,
+                     "tarsel: (findground()) Caution!  No GND pins in pin list!\n"
+                     "tarsel: (findground()) Probably an error in the input deck.  \n");
 }
 
 // The supply of every deck: the first POWER pin.
 pin_entry& findpower() {
-  static constexpr char kNoPower[] =
-      "tarsel: (findpower()) Caution!  No POWER pins in pin list!\n"
-      "tarsel: (findpower()) Probably an error in the input deck.  \n";
-  for (auto& p : pinstate.pins)
-    if (p.model_type == kPower) return p;
-  std::fputs(kNoPower, stderr);
-  fatal();
+  return firstoftype(kPower,
+                     "tarsel: (findpower()) Caution!  No POWER pins in pin list!\n"
+                     "tarsel: (findpower()) Probably an error in the input deck.  \n");
 }
 
 int has_inpin(const pin_entry& pin) { return pin.inpin.empty() ? 0 : 1; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/settings.h"
+#include "deck/corners.h"
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
@@ -102,6 +103,7 @@ bool savenetlist(FILE* in) {
 
 void resetrun() {
   settings = run_settings{};
+  corners = corner_cards{};
   pinstate = pin_state{};
   netlist = netlist_state{};
   jobstate = job_state{};

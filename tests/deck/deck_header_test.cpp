@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "deck/deck_header.h"
 #include "base/fatal.h"
+#include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "test_support.h"
 

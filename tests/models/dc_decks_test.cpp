@@ -7,45 +7,23 @@
 
 #include "jobs_env.h"
 
+#include "base/fatal.h"
 #include "base/settings.h"
 #include "models/dc_decks.h"
 #include "models/deck_cards.h"
 #include "models/model_state.h"
+#include "pin_builder.h"
 #include "pins/pin_queries.h"
-#include "base/fatal.h"
 #include "test_support.h"
 
 namespace {
 
-pin_entry& addpin(const char* name, const char* node, int type, int polarity = 0,
-                  float vil = 0.8f, float vih = 2.0f) {
-  pin_entry p;
-  p.pin = name;
-  p.spice_node = node;
-  p.model_type = type;
-  p.polarity = polarity;
-  p.vil = vil;
-  p.vih = vih;
-  pinstate.pins.push_back(p);
-  return pinstate.pins.back();
-}
-
 pin_entry& addbuffer(const char* name, const char* node, int type, const char* inpin,
                      const char* enable = "") {
-  pin_entry& p = addpin(name, node, type);
+  pin_entry& p = addtestpin(name, node, type);
   p.inpin = inpin;
   p.enable = enable;
   return p;
-}
-
-void setsupply(float typ, float min, float max) {
-  pin_entry& pw = addpin("1", "vdd", kPower);
-  pw.vpwr_typ = typ;
-  pw.vpwr_min = min;
-  pw.vpwr_max = max;
-  modelstate.power_pin = &pw;
-  modelstate.ground_pin = &addpin("2", "0", kGnd);
-  modelstate.sweep_step = 0.1f;
 }
 
 // Points modelstate at the model's input and enable pins, as makemodel does.
@@ -84,11 +62,11 @@ class DcDeckTest : public TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     settings.tech = technology::cmos;  // the decks' corner temperatures
-    setsupply(5.0f, 4.5f, 5.5f);
-    addpin("3", "in3", kInput, 0);
-    addpin("4", "en4", kInput, 1);
+    addtestsupply(5.0f, 4.5f, 5.5f);
+    addtestpin("3", "in3", kInput, 0);
+    addtestpin("4", "en4", kInput, 1);
     model_ = &addbuffer("5", "out5", kThreeState, "3", "4");
-    addpin("6", "in6", kInput, 0);
+    addtestpin("6", "in6", kInput, 0);
     usemodel(*model_);
   }
   pin_entry* model_ = nullptr;
@@ -163,8 +141,8 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyReaderArgumentsAndFlag) {
 // pullup start by a digit, and a float 2T + 0.01 would end in 8.030001.
 TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
   resetstate();
-  setsupply(4.01f, 0.1f, 4.5f);
-  pin_entry& in = addpin("3", "in3", kInput);
+  addtestsupply(4.01f, 0.1f, 4.5f);
+  pin_entry& in = addtestpin("3", "in3", kInput);
   pin_entry& out = addbuffer("5", "out5", kOutput, "3");
   modelstate.input_pin = &in;
   const auto dcline = [&](dc_curve curve, int corner) {
@@ -199,10 +177,10 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     resetstate();
-    setsupply(5.0f, 4.5f, 5.5f);
-    addpin("3", "in3", kInput);
-    addpin("4", "en4", kInput);
-    pin_entry& m = r.type == kInput ? addpin("5", "out5", kInput)
+    addtestsupply(5.0f, 4.5f, 5.5f);
+    addtestpin("3", "in3", kInput);
+    addtestpin("4", "en4", kInput);
+    pin_entry& m = r.type == kInput ? addtestpin("5", "out5", kInput)
                                     : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
     usemodel(m);
     const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, kTyp); });
@@ -235,9 +213,9 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     resetstate();
-    setsupply(5.0f, 4.5f, 5.5f);
-    addpin("3", "in3", kInput, r.polarity);
-    addpin("4", "en4", kInput);
+    addtestsupply(5.0f, 4.5f, 5.5f);
+    addtestpin("3", "in3", kInput, r.polarity);
+    addtestpin("4", "en4", kInput);
     pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == kIO ? "4" : "");
     usemodel(m);
     const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, kTyp); });
@@ -248,17 +226,17 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
 
 TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   resetstate();
-  setsupply(5.0f, 4.5f, 5.5f);
-  addpin("3", "vdd", kInput);         // input pin on the supply node
-  addpin("4", "en4", kInput, 0);
+  addtestsupply(5.0f, 4.5f, 5.5f);
+  addtestpin("3", "vdd", kInput);         // input pin on the supply node
+  addtestpin("4", "en4", kInput, 0);
   pin_entry& m = addbuffer("5", "out5", kIO, "3", "4");
-  addpin("6", "in6", kInput);
-  addpin("7", "in6", kInput);         // same node as pin 6
-  addpin("8", "out5", kIO);           // on the model pin's node
-  addpin("9", "en4", kInput);         // on the enable pin's node
-  addpin("10", "vdd", kIO);           // on the supply node
-  addpin("11", "x11", kOutput);       // outputs are never held
-  addpin("12", "0", kInput);          // tied to ground: nothing to hold
+  addtestpin("6", "in6", kInput);
+  addtestpin("7", "in6", kInput);         // same node as pin 6
+  addtestpin("8", "out5", kIO);           // on the model pin's node
+  addtestpin("9", "en4", kInput);         // on the enable pin's node
+  addtestpin("10", "vdd", kIO);           // on the supply node
+  addtestpin("11", "x11", kOutput);       // outputs are never held
+  addtestpin("12", "0", kInput);          // tied to ground: nothing to hold
   usemodel(m);
 
   EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }),
@@ -302,11 +280,11 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     resetstate();
-    setsupply(5.0f, 4.5f, 5.5f);
-    addpin("a", "a", kInput).forceto = 1.5f;
-    addpin("c", "c", kInput, 1).forceto = 1.5f;  // active low: disabling level is vih
+    addtestsupply(5.0f, 4.5f, 5.5f);
+    addtestpin("a", "a", kInput).forceto = 1.5f;
+    addtestpin("c", "c", kInput, 1).forceto = 1.5f;  // active low: disabling level is vih
     for (auto& b : r.buffers) addbuffer(b[0], b[0], b[2][0] ? kThreeState : kOutput, b[1], b[2]);
-    pin_entry& m = addpin("m", "m", kInput);
+    pin_entry& m = addtestpin("m", "m", kInput);
     usemodel(m);
     for (dc_curve curve : {kGndClamp, kPowerClamp}) {
       const std::string s = capture([&](FILE* f) { dcbody(f, m, curve, kTyp); });
@@ -370,7 +348,7 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
 
 TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   resetstate();
-  setsupply(5.0f, 4.5f, 5.5f);
+  addtestsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", kOutput, "99");
   testing::internal::CaptureStderr();
   EXPECT_THROW(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }), fatal_error);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "models/iv_tables.h"
 #include "models/model_state.h"
-#include "base/settings.h"
 #include "test_support.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <set>
 
-#include "jobs_env.h"
+#include "base/fatal.h"
 #include "base/settings.h"
+#include "jobs_env.h"
 #include "models/deck_cards.h"
 #include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/output_reader.h"
 #include "models/simulator.h"
-#include "base/fatal.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -2,14 +2,17 @@
 // [Model] header down to [Voltage range]. The phases after the header run
 // their jobs through the replay stand-in with nothing stored, so each job
 // comes back empty; the tests look only at the header.
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "base/fatal.h"
+#include "base/settings.h"
 #include "jobs_env.h"
 #include "models/model.h"
 #include "models/model_state.h"
+#include "pin_builder.h"
 #include "pins/pin_queries.h"
-#include "base/settings.h"
-#include "base/fatal.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -66,15 +69,12 @@ class ModelTest : public TempDirTest {
     path_.reset();
     TempDirTest::TearDown();
   }
+  // A pin with its signal and model names, thresholds left at 0 V.
   static pin_entry& addpin(const char* name, int type, const char* model, const char* node) {
-    pin_entry p;
-    p.pin = name;
-    p.model_type = type;
+    pin_entry& p = addtestpin(name, node, type, 0, 0.0f, 0.0f);
     p.model_name = model;
     p.signal_name = name;
-    p.spice_node = node;
-    pinstate.pins.push_back(p);
-    return pinstate.pins.back();
+    return p;
   }
   // A buffer pin of the given type, wired to the input and enable pins.
   pin_entry& buffer(const char* name, int type, const char* model) {
@@ -210,17 +210,6 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
   }
 }
 
-TEST_F(ModelTest, FatalSweepStepWritesNothingOfTheModel) {
-  power->vpwr_typ = 26.0f;
-  buffer("1", kInput, "M");
-  FILE* f = std::tmpfile();
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(addmodels(f), fatal_error);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::ftell(f), 0);
-  std::fclose(f);
-}
-
 TEST_F(ModelTest, OnlyTheFirstPinOfAModelBuildsIt) {
   pin_entry& first = buffer("1", kOutput, "DRV");
   pin_entry& second = buffer("2", kOutput, "DRV");
@@ -266,30 +255,49 @@ TEST_F(ModelTest, VoltageRangeShowsTheSupplyAsGiven) {
       << out;
 }
 
-TEST_F(ModelTest, MissingInputPinEndsTheRunAfterModelType) {
-  buffer("1", kOutput, "M").inpin = "NOPE";
-  std::string out;
-  FILE* f = std::tmpfile();
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(addmodels(f), fatal_error);
-  testing::internal::GetCapturedStderr();
-  std::fflush(f);
-  std::rewind(f);
-  int c;
-  while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char>(c));
-  std::fclose(f);
-  EXPECT_EQ(out, banner("M", 36) + "[Model]\t\tM\nModel_type\tOutput\n");
-}
-
-TEST_F(ModelTest, MissingGroundPinWritesNothing) {
-  pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == kGnd; });
-  buffer("1", kInput, "M");
-  FILE* f = std::tmpfile();
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(addmodels(f), fatal_error);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::ftell(f), 0);
-  std::fclose(f);
+// Faults found by the model driver end the run; what the section wrote
+// before the fault stays, and nothing of it is written before the supply
+// and ground are known.
+TEST_F(ModelTest, FatalFaultsAndWhatTheyLeaveWritten) {
+  struct row {
+    const char* what;
+    std::function<void()> setup;
+    const char* message;  // start of standard error
+    bool header_written;  // banner, [Model] and Model_type before the fault
+  } rows[] = {
+      {"supply span too wide for 0.5 V steps",
+       [this] {
+         power->vpwr_typ = 26.0f;
+         buffer("1", kInput, "M");
+       },
+       "Voltage range (75 Volts) exceeded. Exiting.\n", false},
+      {"input pin named but missing",
+       [this] { buffer("1", kOutput, "M").inpin = "NOPE"; },
+       "tarsel: (getpin) Caution!  Requested pin was not found!\n", true},
+      {"no ground pin",
+       [this] {
+         pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == kGnd; });
+         buffer("1", kInput, "M");
+       },
+       "tarsel: (findground()) Caution!  No GND pins in pin list!\n", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fresh();
+    r.setup();
+    FILE* f = std::tmpfile();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(addmodels(f), fatal_error);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, std::strlen(r.message)), r.message);
+    std::fflush(f);
+    std::rewind(f);
+    std::string out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char>(c));
+    std::fclose(f);
+    EXPECT_EQ(out, r.header_written ? banner("M", 36) + "[Model]\t\tM\nModel_type\tOutput\n" : "");
+  }
 }
 
 }  // namespace

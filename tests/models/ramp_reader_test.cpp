@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "output_reader_fixtures.h"
-#include "base/settings.h"
 #include "test_support.h"
 
 namespace {

@@ -7,38 +7,22 @@
 
 #include "jobs_env.h"
 
+#include "base/fatal.h"
+#include "base/settings.h"
 #include "models/deck_cards.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
+#include "pin_builder.h"
 #include "pins/pin_queries.h"
-#include "base/settings.h"
-#include "base/fatal.h"
 #include "test_support.h"
 
 namespace {
 
-pin_entry& addpin(const char* name, const char* node, int type, int polarity = 0) {
-  pin_entry p;
-  p.pin = name;
-  p.spice_node = node;
-  p.model_type = type;
-  p.polarity = polarity;
-  p.vil = 0.8f;
-  p.vih = 2.0f;
-  pinstate.pins.push_back(p);
-  return pinstate.pins.back();
-}
-
 // POWER vdd 5.0/4.5/5.5, GND 0, and the input pin 3 on in3 with distinct
 // ramp levels and edge times per corner.
 pin_entry& addsupplyandinput(int polarity) {
-  pin_entry& pw = addpin("1", "vdd", kPower);
-  pw.vpwr_typ = 5.0f;
-  pw.vpwr_min = 4.5f;
-  pw.vpwr_max = 5.5f;
-  modelstate.power_pin = &pw;
-  modelstate.ground_pin = &addpin("2", "0", kGnd);
-  pin_entry& in = addpin("3", "in3", kInput, polarity);
+  addtestsupply(5.0f, 4.5f, 5.5f);
+  pin_entry& in = addtestpin("3", "in3", kInput, polarity);
   in.vihrt = 3.0f, in.vilrt = 0.5f, in.trt = 1e-10, in.tft = 2e-10;
   in.vihrn = 2.9f, in.vilrn = 0.4f, in.trn = 3e-10, in.tfn = 4e-10;
   in.vihrx = 3.1f, in.vilrx = 0.6f, in.trx = 5e-10, in.tfx = 6e-10;
@@ -47,7 +31,7 @@ pin_entry& addsupplyandinput(int polarity) {
 }
 
 pin_entry& addmodel(const char* node, int type, double sim_time = 1e-8) {
-  pin_entry& m = addpin("5", node, type);
+  pin_entry& m = addtestpin("5", node, type);
   m.inpin = "3";
   m.ramp_sim_time = sim_time;
   return m;
@@ -115,10 +99,10 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     resetstate();
     addsupplyandinput(c.input_polarity);
     pin_entry& m = addmodel("out5", c.model_type, c.sim_time);
-    addpin("6", "in6", kInput);
-    addpin("7", "x7", kOutput);  // outputs and other drivers are never held
-    addpin("8", "x8", kOpenDrain);
-    addpin("9", "", kNC);
+    addtestpin("6", "in6", kInput);
+    addtestpin("7", "x7", kOutput);  // outputs and other drivers are never held
+    addtestpin("8", "x8", kOpenDrain);
+    addtestpin("9", "", kNC);
     EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.corner, c.rising); }), c.expected);
     EXPECT_EQ(nodecount(), 0u);
   }
@@ -128,16 +112,16 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
 TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   resetstate();
   addsupplyandinput(0);
-  pin_entry& en = addpin("4", "en4", kInput, 1);  // active low: enabling level is vil
+  pin_entry& en = addtestpin("4", "en4", kInput, 1);  // active low: enabling level is vil
   modelstate.enable_pin = &en;
   pin_entry& m = addmodel("out5", kIO);
   m.enable = "4";
-  addpin("6", "in6", kInput);
-  addpin("7", "io7", kIO);
-  addpin("8", "in6", kInput);  // second pin on node in6: no second source
-  addpin("10", "vdd", kInput); // on the supply node
-  addpin("11", "out5", kInput); // bonded to the measured pad: left free
-  addpin("12", "0", kInput);    // tied to ground: nothing to hold
+  addtestpin("6", "in6", kInput);
+  addtestpin("7", "io7", kIO);
+  addtestpin("8", "in6", kInput);  // second pin on node in6: no second source
+  addtestpin("10", "vdd", kInput); // on the supply node
+  addtestpin("11", "out5", kInput); // bonded to the measured pad: left free
+  addtestpin("12", "0", kInput);    // tied to ground: nothing to hold
   EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, kTyp, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
@@ -228,7 +212,7 @@ class RampSectionTest : public TempDirTest {
 
 TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
   addsupplyandinput(0);
-  pin_entry& m = addpin("5", "in5", kInput);
+  pin_entry& m = addtestpin("5", "in5", kInput);
   EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f); }), "");
   EXPECT_EQ(readfile("rut5.spi"), "");
 }

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/fatal.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
-#include "base/fatal.h"
 #include "test_support.h"
 
 struct pin_run {
