@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <list>
 
@@ -249,7 +250,9 @@ void runjobpasses(FILE* out, const std::function<void(FILE*)>& driver) {
   before.restore();
   jobqueue.decks.clear();
   jobqueue.pass = job_pass::consuming;
-  reserverunningspice(settings.jobs);
+  // Never more children at once than there are jobs, however large -j is.
+  reserverunningspice(static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(settings.jobs), jobqueue.jobs.size() + 1)));
   signal_guard guard;
   try {
     driver(out);
