@@ -2,6 +2,7 @@
 // and the small string helpers shared by every reader: see text.h.
 #include "base/text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -34,4 +35,12 @@ void truncate(char* s, std::size_t n) {
 void strwrem(char* s) {
   std::size_t skip = std::strspn(s, " \t");
   if (skip) std::memmove(s, s + skip, std::strlen(s + skip) + 1);
+}
+
+void checkdeckread(FILE* in, const char* func) {
+  static constexpr char kReadFmt[] = "tarsel: (%s) error reading the input deck: %s\n";
+  const int err = errno;
+  if (!std::ferror(in)) return;
+  std::fprintf(stderr, kReadFmt, func, std::strerror(err != 0 ? err : EIO));
+  fatal();
 }

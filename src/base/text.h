@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,9 @@ void truncate(char* s, std::size_t n);
 
 // Removes leading blanks and tabs in place.
 void strwrem(char* s);
+
+// After a read of the input deck that gave nothing: when it failed (the deck
+// is a directory, an I/O error) rather than met the end of the deck, ends
+// the run with a message naming func and the error. A failed read is never
+// taken for the end of the deck.
+void checkdeckread(FILE* in, const char* func);

@@ -40,6 +40,7 @@ void headerline(FILE* in, header_line& line) {
     std::fprintf(stderr, "%s\n", line.text);
     fatal();
   }
+  checkdeckread(in, "addheader");
   std::fprintf(stderr, "tarsel: (addheader) [Pin] statement missing in input file\n");
   fatal();
 }

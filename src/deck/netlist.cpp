@@ -31,7 +31,8 @@ namespace {
 
 // The copy line by line through the streams: for input that is not a
 // regular file (a pipe), and the reference for the fast copy below.
-void copylines(FILE* in, FILE* tmp) {
+// Returns false when reading the deck failed.
+bool copylines(FILE* in, FILE* tmp) {
   // Whole lines, however long, so that the rule always sees a line's first
   // character and first ".END", and every other line is copied byte for byte.
   char* line = nullptr;
@@ -42,6 +43,7 @@ void copylines(FILE* in, FILE* tmp) {
     std::fwrite(line, 1, static_cast<std::size_t>(n), tmp);
   }
   std::free(line);
+  return !std::ferror(in);
 }
 
 bool isregular(int fd) {
@@ -51,8 +53,9 @@ bool isregular(int fd) {
 
 // Scans the regular file fd from offset start (the first byte of a line)
 // for the deck's .END card, with isendcard's rule on each line holding one. Returns the
-// offset where that line begins, or -1 when there is none; `after` is the
-// offset just past the line (or the end of the file). The scan jumps from
+// offset where that line begins, or -1 when there is none, or -2 when a
+// read failed; `after` is the offset just past the line (or the end of the
+// file). The scan jumps from
 // one ".END" to the next with memmem, so a netlist of hundreds of megabytes
 // costs little more than reading it.
 off_t findendcard(int fd, off_t start, off_t& after) {
@@ -64,7 +67,8 @@ off_t findendcard(int fd, off_t start, off_t& after) {
     while (!eof && held < buf.size()) {
       ssize_t n = pread(fd, buf.data() + held, buf.size() - held, base + static_cast<off_t>(held));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) eof = true;
+      if (n < 0) return -2;
+      if (n == 0) eof = true;
       else held += static_cast<std::size_t>(n);
     }
     const char* b = buf.data();
@@ -105,19 +109,18 @@ off_t findendcard(int fd, off_t start, off_t& after) {
 
 }  // namespace
 
-bool copynetlisttotemp(FILE* in, FILE* tmp) {
+copy_result copynetlisttotemp(FILE* in, FILE* tmp) {
   const off_t start = ftello(in);
-  if (start < 0 || !isregular(fileno(in)) || std::fflush(tmp) != 0) {
-    copylines(in, tmp);
-    return true;
-  }
+  if (start < 0 || !isregular(fileno(in)) || std::fflush(tmp) != 0)
+    return copylines(in, tmp) ? copy_result::copied : copy_result::read_failed;
   // A regular file: find the end card, then copy the bytes before it in one
   // go, and leave the input just past the card as the line copy would.
   off_t after = start;
   const off_t end = findendcard(fileno(in), start, after);
-  const bool ok = copyrange(fileno(in), start, end, fileno(tmp)) == copy_result::copied;
+  if (end == -2) return copy_result::read_failed;
+  const copy_result r = copyrange(fileno(in), start, end, fileno(tmp));
   fseeko(in, after, SEEK_SET);
-  return ok;
+  return r;
 }
 
 /* ====================== tarsel.tmp into each deck ====================== */
@@ -129,12 +132,24 @@ bool samefile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The staged copy for a deck whose netlist starts at offset `deck_at`, or
+// A new unnamed file holding bytes [from, from + size) of fd at offset at,
+// or -1 when none can be made.
+int stage(int fd, off_t from, off_t size, off_t at) {
+  const int copy = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copy < 0) return -1;
+  if (ftruncate(copy, at) != 0 || lseek(copy, at, SEEK_SET) != at ||
+      copyrange(fd, from, from + size, copy) != copy_result::copied) {
+    close(copy);
+    return -1;
+  }
+  return copy;
+}
+
+// The staged copy for a deck whose netlist starts at offset `at` within a
+// page, made from the first size bytes of src when there is none. With tmp
+// (tarsel.tmp as it is now), copies of another tarsel.tmp are dropped first.
 // nullptr when none can be made (the block copy is used then).
-const staged_netlist* stagednetlist(int tmp, off_t deck_at) {
-  struct stat st;
-  if (fstat(tmp, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  const off_t at = deck_at % 4096;
+const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t size) {
   staged_netlist* slot = nullptr;  // a free one
   for (auto& s : netlist.staged) {
     struct stat self;
@@ -143,7 +158,7 @@ const staged_netlist* stagednetlist(int tmp, off_t deck_at) {
       s.fd.release();
       s = staged_netlist{};
     }
-    if (s.fd && !samefile(s.from, st)) s = staged_netlist{};  // tarsel.tmp changed
+    if (s.fd && tmp && !samefile(s.from, *tmp)) s = staged_netlist{};  // tarsel.tmp changed
     if (s.fd && s.at == at) return &s;
     if (!s.fd && !slot) slot = &s;
   }
@@ -152,29 +167,48 @@ const staged_netlist* stagednetlist(int tmp, off_t deck_at) {
     netlist.next = (netlist.next + 1) % netlist.staged.size();
   }
   *slot = staged_netlist{};
-  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) != at ||
-      copyrange(tmp, 0, st.st_size, fd) != copy_result::copied) {
-    close(fd);
-    return nullptr;
-  }
-  struct stat self_now;
-  if (fstat(fd, &self_now) != 0) {
-    close(fd);
+  const int fd = stage(src, 0, size, at);
+  struct stat self;
+  if (fd < 0 || fstat(fd, &self) != 0) {
+    if (fd >= 0) close(fd);
     return nullptr;
   }
   slot->fd.reset(fd);
-  slot->self = self_now;
   slot->at = at;
-  slot->from = st;
+  slot->size = size;
+  if (tmp) slot->from = *tmp;
+  slot->self = self;
   return slot;
 }
 
 }  // namespace
 
+void keepnetlist(int tmp) {
+  netlist = netlist_state{};
+  struct stat st;
+  if (fstat(tmp, &st) != 0) return;
+  int fd = stage(tmp, 0, st.st_size, 0);
+  // Where no unnamed file can be made, tarsel.tmp itself, held open: a file
+  // put in its place later is still not read.
+  if (fd < 0) fd = fcntl(tmp, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return;
+  netlist.kept.reset(fd);
+  netlist.kept_size = st.st_size;
+}
+
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
-  const staged_netlist* staged = deck_at >= 0 ? stagednetlist(tmp, deck_at) : nullptr;
-  return staged ? copyrange(staged->fd.get(), staged->at, staged->at + staged->from.st_size, deck)
-                : copyrange(tmp, 0, -1, deck);
+  const staged_netlist* staged = nullptr;
+  if (netlist.kept) {
+    // The run's own netlist, from its private copy.
+    const off_t size = netlist.kept_size;
+    if (deck_at >= 0 && size >= 0)
+      staged = stagedfor(deck_at % 4096, nullptr, netlist.kept.get(), size);
+    if (!staged) return copyrange(netlist.kept.get(), 0, size, deck);
+  } else {
+    struct stat st;
+    if (deck_at >= 0 && fstat(tmp, &st) == 0 && S_ISREG(st.st_mode))
+      staged = stagedfor(deck_at % 4096, &st, tmp, st.st_size);
+    if (!staged) return copyrange(tmp, 0, -1, deck);
+  }
+  return copyrange(staged->fd.get(), staged->at, staged->at + staged->size, deck);
 }

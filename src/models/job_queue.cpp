@@ -4,10 +4,8 @@
 #include "models/job_queue.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <list>
 
@@ -40,9 +38,13 @@ static void startjobs() {
       j.finished = true;
       continue;
     }
-    j.child = startspice(cmd);
+    j.child = startspice(cmd, j.spice_out);
+    if (j.child.foreground) {  // run at its turn
+      j.finished = true;
+      continue;
+    }
     if (j.child.pid < 0) {
-      j.result = endedspice(j.child, 0);
+      j.result = endedspice(j.child, 0, false);
       j.finished = true;
       continue;
     }
@@ -58,12 +60,14 @@ static void awaitjob(std::size_t k) {
     startjobs();
     if (q.jobs[k].finished) return;
     int status = 0;
-    const pid_t pid = waitspice(status);
+    bool timed_out = false;
+    // Every running job gets the time limit, counted from its own start.
+    const pid_t pid = waitanygroup(settings.job_timeout, status, timed_out);
     if (pid < 0) {
       // No child left to wait for, which cannot be while job k runs: the
       // children are gone either way, and their readers find what they left.
       for (auto& [p, i] : q.by_pid) {
-        q.jobs[i].result = endedspice(q.jobs[i].child, 0);
+        q.jobs[i].result = endedspice(q.jobs[i].child, 0, false);
         q.jobs[i].finished = true;
       }
       q.by_pid.clear();
@@ -76,13 +80,13 @@ static void awaitjob(std::size_t k) {
     queued_job& j = q.jobs[it->second];
     q.by_pid.erase(it);
     --q.running;
-    j.result = endedspice(j.child, status);
+    j.result = endedspice(j.child, status, timed_out);
     j.finished = true;
   }
 }
 
 void endjobqueue() {
-  endrunningspice();
+  endallgroups();
   for (auto& j : jobqueue.jobs) dropspice(j.child);
   jobqueue = job_queue_state{};
 }
@@ -122,7 +126,11 @@ bool consumejob(const std::function<void()>& writedeck) {
   }
   if (!j.reuse) {
     awaitjob(k);
-    reportspice(j.result);
+    if (j.child.foreground) {
+      callspice();  // refuses the link as a sequential run does, at this job's turn
+    } else {
+      reportspice(j.result);
+    }
     j.result = spice_result{};
   }
   ++q.next_consume;
@@ -153,38 +161,6 @@ class quiet_stderr {
  private:
   int null_ = -1, saved_ = -1;
   bool on_ = false;
-};
-
-// SIGINT and SIGTERM, while simulators run in the background: every one
-// of them is ended, then tarsel ends of the signal as it would have.
-// A signal the run was started with ignored stays ignored.
-void onsignal(int sig) {
-  endrunningspice();
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered when the handler returns
-}
-
-class signal_guard {
- public:
-  signal_guard() {
-    struct sigaction sa {};
-    sa.sa_handler = onsignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      sigaction(kSignals[i], nullptr, &old_[i]);
-      if (old_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &sa, nullptr);
-    }
-  }
-  ~signal_guard() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-  signal_guard(const signal_guard&) = delete;
-  signal_guard& operator=(const signal_guard&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM};
-  struct sigaction old_[2] {};
 };
 
 // What the planning pass changes and the consuming pass must find as it
@@ -250,10 +226,6 @@ void runjobpasses(FILE* out, const std::function<void(FILE*)>& driver) {
   before.restore();
   jobqueue.decks.clear();
   jobqueue.pass = job_pass::consuming;
-  // Never more children at once than there are jobs, however large -j is.
-  reserverunningspice(static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(settings.jobs), jobqueue.jobs.size() + 1)));
-  signal_guard guard;
   try {
     driver(out);
   } catch (...) {

@@ -12,6 +12,10 @@
 // The two passes see the same jobs because no deck depends on a job's
 // output: the decks come from the pin list, the header and the netlist
 // alone, and the pin list is put back as it was before the second pass.
+//
+// Each running simulator is recorded with its process group (simulator.h),
+// as a sequential run's one is: the job time limit holds for each from its
+// own start, and an interrupt or a fatal error ends every one of them.
 #pragma once
 
 #include <cstddef>

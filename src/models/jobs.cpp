@@ -4,11 +4,14 @@
 // the job list of a parallel run, job_queue.cpp) and the job's reader.
 #include "models/jobs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "base/fatal.h"
 #include "base/filecopy.h"
+#include "base/newfile.h"
 #include "base/settings.h"
 #include "deck/corners.h"
 #include "deck/netlist.h"
@@ -34,10 +37,11 @@ static void setjobnames(const char* prefix, const pin_entry& model_pin) {
   jobstate.spice_in = base + ".spi";
   jobstate.spice_out = base + ".out";
   jobstate.spice_msg = base + ".msg";
+  jobstate.timed_out = false;
 }
 
 static bool fileexists(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "r");
+  FILE* f = std::fopen(name.c_str(), "re");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;
@@ -127,13 +131,15 @@ bool reusedoutput() { return settings.iterate && fileexists(jobstate.spice_out);
 static void writedeck(const job_plan& job) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
-  FILE* tmp = std::fopen(kTempFile, "rb");
+  FILE* tmp = std::fopen(kTempFile, "rbe");
   if (tmp == nullptr) {
     std::fputs(kTmpFmt, stderr);
     fatal();
   }
-  FILE* deck = std::fopen(jobstate.spice_in.c_str(), "wb");
+  const int deck_fd = createfile(jobstate.spice_in, "runjob");
+  FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
   if (deck == nullptr) {
+    if (deck_fd >= 0) close(deck_fd);
     std::fclose(tmp);
     std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
     fatal();

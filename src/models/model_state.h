@@ -90,6 +90,7 @@ struct job_state {
   std::string spice_out;  // printed output: ".out"
   std::string spice_msg;  // error stream (SPICE3, HSPICE): ".msg"
   FILE* spice_deck = nullptr;           // open while a deck is written
+  bool timed_out = false;               // the simulator was ended at the job time limit
   char linebuf[kLineBufSize] = {};      // every read from a job file
   node_list nodes;                      // nodes that carry a source in this deck
   held_cards held;                      // the held-input cards, made once per run

@@ -25,7 +25,7 @@ namespace {
 // Closes a job file on every way out of a grammar.
 struct job_file {
   FILE* f;
-  explicit job_file(const std::string& name) : f(std::fopen(name.c_str(), "r")) {}
+  explicit job_file(const std::string& name) : f(std::fopen(name.c_str(), "re")) {}
   ~job_file() {
     if (f) std::fclose(f);
   }
@@ -145,6 +145,8 @@ int readjoboutput(table_kind kind, const point_sink& sink) {
   if (version != simulator::spice2 && version != simulator::spice3 &&
       version != simulator::pspice && version != simulator::hspice)
     return 0;  // no simulator: nothing to read
+  // A simulator ended at the time limit did not finish, whatever it printed.
+  if (jobstate.timed_out) return 1;
 
   static constexpr char kOpenFailFmt[] =
       "tarsel: unable to open spice deck output file %s\n";

@@ -1,27 +1,38 @@
-// Running the simulator of a job as a child process: see simulator.h.
+// Running the simulators as child processes: the current job's in the
+// foreground, the jobs of a parallel run in the background (reported later,
+// when each is consumed), and the record of their process groups.
 //
 // The simulator is started directly with posix_spawnp, never through a
 // shell: job file names carry the user's pin name, and a name such as
 // "a;b" or "$(x)" must stay a file name. Output redirections are opened here,
-// as a shell would open them. A launcher (--launcher) is the first words of
-// the command; the redirections are the launcher's, which hands them on to
-// the simulator wherever it runs it.
+// as a shell would open them. Each simulator leads a process group of its
+// own, recorded while it runs, so that it can be ended with everything it
+// started: at the job time limit, after a fatal error, on an interrupt.
+// A launcher (--launcher) is the first words of the command; the
+// redirections are the launcher's, which hands them on to the simulator
+// wherever it runs it.
 #include "models/simulator.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "base/newfile.h"
 #include "base/settings.h"
+#include "base/signal_block.h"
+#include "base/unique_fd.h"
 #include "models/model_state.h"
 
 extern char** environ;
@@ -44,171 +55,257 @@ spice_command spicecommand() {
   return spicecommand(jobstate.spice_in, jobstate.spice_out, jobstate.spice_msg);
 }
 
-// ======================================================= the registry
-
-// Every child under way, foreground or background: a fixed array of pids
-// (0 for a free slot), so a signal handler can walk it while the run is
-// stopped anywhere.
-namespace {
-pid_t one_slot[1];
-std::vector<pid_t> slot_store;
-pid_t* volatile slots = one_slot;
-volatile std::size_t slot_count = 1;
-
-void registerchild(pid_t pid) {
-  for (std::size_t i = 0; i < slot_count; ++i)
-    if (slots[i] == 0) {
-      slots[i] = pid;
-      return;
-    }
-}
-
-void unregisterchild(pid_t pid) {
-  for (std::size_t i = 0; i < slot_count; ++i)
-    if (slots[i] == pid) slots[i] = 0;
-}
-}  // namespace
-
-void reserverunningspice(int n) {
-  const std::size_t want = n > 1 ? static_cast<std::size_t>(n) : 1;
-  if (want <= slot_count) return;
-  slot_store.assign(want, 0);
-  for (std::size_t i = 0; i < slot_count; ++i) slot_store[i] = slots[i];
-  slots = slot_store.data();
-  slot_count = want;
-}
-
-// Signals a child's process group, or the child alone when it leads none
-// (a foreground child shares tarsel's group).
-static void signalchild(pid_t pid, int sig) {
-  if (kill(-pid, sig) != 0) kill(pid, sig);
-}
-
-void endrunningspice() {
-  bool any = false;
-  for (std::size_t i = 0; i < slot_count; ++i)
-    if (slots[i] > 0) {
-      signalchild(slots[i], SIGTERM);
-      any = true;
-    }
-  if (!any) return;
-  const timespec tick{0, 20 * 1000 * 1000};  // 20 ms
-  for (int t = 0; t < 100; ++t) {           // two seconds to end on SIGTERM
-    any = false;
-    for (std::size_t i = 0; i < slot_count; ++i) {
-      const pid_t pid = slots[i];
-      if (pid <= 0) continue;
-      int status;
-      const pid_t r = waitpid(pid, &status, WNOHANG);
-      if (r == pid || (r < 0 && errno == ECHILD)) {
-        slots[i] = 0;
-      } else {
-        any = true;
-      }
-    }
-    if (!any) return;
-    nanosleep(&tick, nullptr);
-  }
-  for (std::size_t i = 0; i < slot_count; ++i) {
-    const pid_t pid = slots[i];
-    if (pid <= 0) continue;
-    signalchild(pid, SIGKILL);
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    slots[i] = 0;
-  }
-}
-
-// ======================================================= starting a child
-
-// Opens a redirection target the way "cmd >file" does: created or
-// truncated, close-on-exec in tarsel itself (the child gets it by dup2).
-static int openredirect(const std::string& name) {
-  return open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-// An unnamed file for a child's writes to one of tarsel's streams, closed
-// on exec in tarsel's other children; nullptr when none can be made (the
-// child then writes to the stream itself).
-static FILE* unnamedcopy() {
-  FILE* f = std::tmpfile();
-  if (f != nullptr) fcntl(fileno(f), F_SETFD, FD_CLOEXEC);
-  return f;
-}
-
-// True when tarsel's standard output and error are one file (a terminal,
-// or 2>&1): a child's writes to both then keep their order in one copy.
-static bool streamsareone() {
-  struct stat o {}, e {};
-  return fstat(STDOUT_FILENO, &o) == 0 && fstat(STDERR_FILENO, &e) == 0 &&
-         o.st_dev == e.st_dev && o.st_ino == e.st_ino;
-}
+// ======================================================= process groups
 
 namespace {
-// How a child is started.
-struct start_plan {
-  bool background = false;  // own process group, stdin from /dev/null
-  int out_copy = -1;        // fd its standard output goes to when not redirected
-  int err_copy = -1;        // ... and its standard error
+
+struct running_group {
+  pid_t pid;                                      // the leader; also the group's id
+  std::chrono::steady_clock::time_point started;  // for the job time limit
 };
+
+// The simulators running now. The signal handler reads it, so it is only
+// changed inside a signal_block.
+std::vector<running_group> running;
+
+// How long an ended group has between SIGTERM and SIGKILL: 200 steps of 10 ms.
+constexpr int kGraceSteps = 200;
+constexpr long kStepNanoseconds = 10'000'000;
+
+void pause_step() {
+  const timespec step{0, kStepNanoseconds};
+  nanosleep(&step, nullptr);
+}
+
+// Ends n process groups: SIGTERM to each, up to the grace period for their
+// leaders to exit, then SIGKILL to whatever is left of each group; the
+// leaders are reaped. Only async-signal-safe calls, for the signal handler.
+void endgroups(const running_group* groups, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) kill(-groups[i].pid, SIGTERM);
+  for (int step = 0; step < kGraceSteps; ++step) {
+    bool left = false;
+    // 0: still running; the leader's pid once reaped, -1 (no such child) after
+    for (std::size_t i = 0; i < n; ++i)
+      if (waitpid(groups[i].pid, nullptr, WNOHANG) == 0) left = true;
+    if (!left) break;
+    pause_step();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    kill(-groups[i].pid, SIGKILL);
+    while (waitpid(groups[i].pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void forget(pid_t pid) {
+  std::erase_if(running, [pid](const running_group& g) { return g.pid == pid; });
+}
+
+// True once pid has exited (left unreaped, so that it stays recorded as a
+// pid of its own until it is reaped and forgotten in one step); false when
+// it is still running at the deadline.
+bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  // A descriptor that becomes readable when pid exits; without one (an old
+  // kernel) the wait looks again every 10 ms.
+  const unique_fd exit_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // no such child: nothing left to wait for
+    }
+    if (info.si_pid == pid) return true;
+    const auto left = deadline - steady_clock::now();
+    if (left <= steady_clock::duration::zero()) return false;
+    if (exit_fd) {
+      const auto ms = std::min<long long>(duration_cast<milliseconds>(left).count() + 1, 60000);
+      pollfd p{exit_fd.get(), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(ms));
+    } else {
+      pause_step();
+    }
+  }
+}
+
+// Waits, without a limit, until pid has exited (left unreaped, as above).
+void waitexit(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
-// Starts cmd with its redirections. Returns "" with pid set when the
-// program was started, else why it could not be.
-static std::string spawnchild(const spice_command& cmd, const start_plan& how, pid_t& pid) {
-  int out_fd = -1, err_fd = -1;
-  if (!cmd.stdout_file.empty() && (out_fd = openredirect(cmd.stdout_file)) < 0)
-    return "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
-  if (!cmd.stderr_file.empty() && (err_fd = openredirect(cmd.stderr_file)) < 0) {
-    std::string why = "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
-    if (out_fd >= 0) close(out_fd);
-    return why;
-  }
-
+pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why,
+                 bool flush_first) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+
+  // A new group (0: the child's own pid), no signal held back, and SIGINT
+  // and SIGTERM at their defaults even when tarsel was started ignoring them.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  if (how.background) {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  }
-  const int to_out = out_fd >= 0 ? out_fd : how.out_copy;
-  const int to_err = err_fd >= 0 ? err_fd : how.err_copy;
-  if (to_out >= 0) posix_spawn_file_actions_adddup2(&actions, to_out, STDOUT_FILENO);
-  if (to_err >= 0) posix_spawn_file_actions_adddup2(&actions, to_err, STDERR_FILENO);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> argv;
-  for (const auto& a : cmd.argv) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
 
   // Whatever tarsel has buffered goes out before the child can write to
-  // the same streams. A background child writes to its unnamed copies,
-  // which its report passes on after flushing; flushing here would put
-  // tarsel's buffered output before messages that come first in a
-  // sequential run.
-  if (!how.background) {
+  // the same streams.
+  if (flush_first) {
     std::fflush(stdout);
     std::fflush(stderr);
   }
-  const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (out_fd >= 0) close(out_fd);
-  if (err_fd >= 0) close(err_fd);
-  if (rc != 0) {
-    pid = -1;
-    return std::strerror(rc);
+  pid_t pid = -1;
+  int rc;
+  {
+    signal_block held;  // started and recorded in one step
+    rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (rc == 0) running.push_back({pid, std::chrono::steady_clock::now()});
   }
-  registerchild(pid);
-  return "";
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    why = std::strerror(rc);
+    return -1;
+  }
+  return pid;
 }
 
-// The simulator's own status says nothing the reader cannot see in its
-// output; only the "not found" status 127 is worth a word.
-static std::string statuswhy(int status) {
+bool waitgroup(pid_t pid, double limit, int& status) {
+  status = 0;
+  bool exited = true;
+  if (limit > 0) {
+    auto started = std::chrono::steady_clock::now();
+    for (const auto& g : running)
+      if (g.pid == pid) started = g.started;
+    const auto span = std::chrono::duration<double>(limit);
+    using clock_span = std::chrono::steady_clock::duration;
+    exited = exitsby(pid, started + std::chrono::duration_cast<clock_span>(span));
+  } else {
+    waitexit(pid);
+  }
+  signal_block held;  // reaped (or ended) and forgotten in one step
+  if (exited) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    const running_group group{pid, {}};
+    endgroups(&group, 1);
+  }
+  forget(pid);
+  return exited;
+}
+
+pid_t waitanygroup(double limit, int& status, bool& timed_out) {
+  using namespace std::chrono;
+  status = 0;
+  timed_out = false;
+  for (;;) {
+    if (running.empty()) return -1;
+    // A leader that has exited, left unreaped until it is reaped and
+    // forgotten in one step.
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      return -1;  // no child at all
+    }
+    if (info.si_pid != 0) {
+      const pid_t pid = info.si_pid;
+      signal_block held;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      forget(pid);
+      return pid;
+    }
+    // None has exited. The first one past the time limit is ended; else the
+    // wait lasts until one exits or the next one reaches the limit.
+    const auto now = steady_clock::now();
+    const auto span = duration_cast<steady_clock::duration>(duration<double>(limit));
+    const running_group* first = nullptr;
+    if (limit > 0)
+      for (const auto& g : running)
+        if (first == nullptr || g.started < first->started) first = &g;
+    if (first != nullptr && first->started + span <= now) {
+      const running_group group{first->pid, {}};
+      signal_block held;
+      endgroups(&group, 1);
+      forget(group.pid);
+      timed_out = true;
+      return group.pid;
+    }
+    // Descriptors that become readable when a leader exits; without them
+    // (an old kernel) the wait looks again every 10 ms.
+    std::vector<unique_fd> exits;
+    std::vector<pollfd> polls;
+    for (const auto& g : running) {
+      unique_fd fd(static_cast<int>(syscall(SYS_pidfd_open, g.pid, 0)));
+      if (!fd) break;
+      polls.push_back({fd.get(), POLLIN, 0});
+      exits.push_back(std::move(fd));
+    }
+    if (polls.size() == running.size()) {
+      long long ms = -1;
+      if (first != nullptr)
+        ms = std::min<long long>(
+            duration_cast<milliseconds>(first->started + span - now).count() + 1, 60000);
+      poll(polls.data(), polls.size(), static_cast<int>(ms));
+    } else {
+      pause_step();
+    }
+  }
+}
+
+void endallgroups() {
+  signal_block held;
+  endgroups(running.data(), running.size());
+  running.clear();
+}
+
+void endallgroupsonsignal() { endgroups(running.data(), running.size()); }
+
+// ======================================================= the job's simulator
+
+// Starts the command with its redirections and waits for it. Returns ""
+// when the program ran (timed_out tells whether it was ended at the job
+// time limit), else why it could not be started.
+static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
+  // The redirections are opened as "cmd >file" opens them, created or
+  // emptied, but never through a symbolic link; close-on-exec in tarsel
+  // itself (the child gets them by dup2).
+  unique_fd out_fd, err_fd;
+  if (!cmd.stdout_file.empty() && !(out_fd = unique_fd(createfile(cmd.stdout_file, "callspice"))))
+    return "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
+  if (!cmd.stderr_file.empty() && !(err_fd = unique_fd(createfile(cmd.stderr_file, "callspice"))))
+    return "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
+
+  std::string why;
+  const pid_t pid = startgroup(cmd.argv, out_fd.get(), err_fd.get(), why);
+  out_fd.reset();
+  err_fd.reset();
+  if (pid < 0) return why;
+
+  int status = 0;
+  if (!waitgroup(pid, settings.job_timeout, status)) {
+    timed_out = true;
+    return "";
+  }
+  // The simulator's own status says nothing the reader cannot see in its
+  // output; only the "not found" status 127 is worth a word.
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
     return "command not found (exit status 127)";
   return "";
@@ -230,10 +327,18 @@ static void startmessage() {
   }
 }
 
-// The end of a job's report: one more job run, or why it did not start.
-// The job's reader then finds no output and reports the job aborted.
-static void outcomemessage(const spice_command& cmd, const std::string& why) {
+// The end of a job's report: the time limit if it was ended there (its
+// reader then reports it aborted, whatever it printed), and one more job
+// run, or why it did not start (its reader then finds no output).
+static void outcomemessage(const spice_command& cmd, const std::string& why, bool timed_out) {
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
+  static constexpr char kTimeoutFmt[] =
+      "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
+      "of %g seconds.\n";
+  if (timed_out) {
+    std::fprintf(stderr, kTimeoutFmt, jobstate.spice_in.c_str(), settings.job_timeout);
+    jobstate.timed_out = true;
+  }
   if (why.empty()) {
     ++totals.jobs_run;
     return;
@@ -242,51 +347,70 @@ static void outcomemessage(const spice_command& cmd, const std::string& why) {
 }
 
 void callspice() {
-  const spice_command cmd = spicecommand();
+  spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
   startmessage();
-  pid_t pid = -1;
-  std::string why = spawnchild(cmd, start_plan{}, pid);
-  if (why.empty()) {
-    int status = 0;
-    pid_t r;
-    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    unregisterchild(pid);
-    if (r == pid) why = statuswhy(status);  // else the child is gone either way
-  }
-  outcomemessage(cmd, why);
+  // SPICE2 and PSPICE create their printed output by name themselves.
+  if (cmd.stdout_file.empty()) refuselink(jobstate.spice_out, "callspice");
+  bool timed_out = false;
+  std::string why = spawnandwait(cmd, timed_out);
+  outcomemessage(cmd, why, timed_out);
 }
 
 // ======================================================= background children
 
-spice_child startspice(const spice_command& cmd) {
-  spice_child child;
-  start_plan how;
-  how.background = true;
-  const bool one = streamsareone();
-  if (cmd.stdout_file.empty()) child.out_copy = unnamedcopy();
-  if (cmd.stderr_file.empty()) {
-    if (one && child.out_copy != nullptr)
-      how.err_copy = fileno(child.out_copy);
-    else
-      child.err_copy = unnamedcopy();
-  }
-  if (child.out_copy != nullptr) how.out_copy = fileno(child.out_copy);
-  if (child.err_copy != nullptr) how.err_copy = fileno(child.err_copy);
-  child.why = spawnchild(cmd, how, child.pid);
-  return child;
+// An unnamed file for a child's writes to one of tarsel's streams, closed
+// on exec in tarsel's other children; nullptr when none can be made (the
+// child then writes to the stream itself).
+static FILE* unnamedcopy() {
+  FILE* f = std::tmpfile();
+  if (f != nullptr) fcntl(fileno(f), F_SETFD, FD_CLOEXEC);
+  return f;
 }
 
-pid_t waitspice(int& status) {
-  for (;;) {
-    const pid_t pid = waitpid(-1, &status, 0);
-    if (pid > 0) {
-      unregisterchild(pid);
-      return pid;
-    }
-    if (errno != EINTR) return -1;
+// True when tarsel's standard output and error are one file (a terminal,
+// or 2>&1): a child's writes to both then keep their order in one copy.
+static bool streamsareone() {
+  struct stat o {}, e {};
+  return fstat(STDOUT_FILENO, &o) == 0 && fstat(STDERR_FILENO, &e) == 0 &&
+         o.st_dev == e.st_dev && o.st_ino == e.st_ino;
+}
+
+static bool islink(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
+  spice_child child;
+  // A link where a job file goes is refused, with a message and the end of
+  // the run, at the job's own turn: such a job runs in the foreground then.
+  if (islink(cmd.stdout_file) || islink(cmd.stderr_file) ||
+      (cmd.stdout_file.empty() && islink(spice_out))) {
+    child.foreground = true;
+    return child;
   }
+  unique_fd out_fd, err_fd;
+  if (!cmd.stdout_file.empty() && !(out_fd = unique_fd(createfile(cmd.stdout_file, "callspice")))) {
+    child.why = "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
+    return child;
+  }
+  if (!cmd.stderr_file.empty() && !(err_fd = unique_fd(createfile(cmd.stderr_file, "callspice")))) {
+    child.why = "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
+    return child;
+  }
+  const bool one = streamsareone();
+  if (cmd.stdout_file.empty()) child.out_copy = unnamedcopy();
+  if (cmd.stderr_file.empty() && !(one && child.out_copy != nullptr))
+    child.err_copy = unnamedcopy();
+  int to_out = out_fd.get(), to_err = err_fd.get();
+  if (child.out_copy != nullptr) to_out = fileno(child.out_copy);
+  if (child.err_copy != nullptr) to_err = fileno(child.err_copy);
+  if (cmd.stderr_file.empty() && one && child.out_copy != nullptr) to_err = to_out;
+  // Nothing is flushed first: the child's writes wait in its copies until
+  // its report, which flushes tarsel's own output before passing them on.
+  child.pid = startgroup(cmd.argv, to_out, to_err, child.why, false);
+  return child;
 }
 
 // All of an unnamed copy, closed.
@@ -302,9 +426,12 @@ static std::string takecopy(FILE*& f) {
   return text;
 }
 
-spice_result endedspice(spice_child& child, int status) {
+spice_result endedspice(spice_child& child, int status, bool timed_out) {
   spice_result r;
-  r.why = child.pid > 0 ? statuswhy(status) : child.why;
+  r.timed_out = timed_out;
+  r.why = child.why;
+  if (child.pid > 0 && !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    r.why = "command not found (exit status 127)";
   r.out_text = takecopy(child.out_copy);
   r.err_text = takecopy(child.err_copy);
   return r;
@@ -335,5 +462,5 @@ void reportspice(const spice_result& result) {
   std::fflush(stderr);
   writeall(STDOUT_FILENO, result.out_text);
   writeall(STDERR_FILENO, result.err_text);
-  outcomemessage(cmd, result.why);
+  outcomemessage(cmd, result.why, result.timed_out);
 }

@@ -6,6 +6,8 @@
 // the pin's row of the IBIS pin table, written as it stands.
 #include "pins/pin_list.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,17 @@ constexpr char kTooLong[] =
 constexpr char kUnsafeName[] =
     "tarsel: (addpin) pin name holds a '/' or a control character, which no "
     "job file name may hold:\n";
+constexpr char kSpiceMark[] =
+    "tarsel: (addpin) pin name %s holds '%c', which SPICE reads as a separator "
+    "or an expression mark. Problem line follows:\n";
+constexpr char kOwnSource[] =
+    "tarsel: (addpin) pin name %s clashes with tarsel's own source V%sTSL: the "
+    "pin's held source would have its name (SPICE names ignore case). Problem "
+    "line follows:\n";
+constexpr char kSamePin[] =
+    "tarsel: (addpin) pin name %s clashes with pin %s of an earlier line: their "
+    "held sources would have one name (SPICE names ignore case). Problem line "
+    "follows:\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -72,7 +85,10 @@ void showline(const char* line) {
 // NUL byte would lose its tail without a trace: both are refused.
 bool readline(FILE* in, char (&buf)[kLineBuf]) {
   std::memset(buf, 'x', sizeof buf);  // so fgets's terminator is the last NUL
-  if (!std::fgets(buf, kLineBuf, in)) return false;
+  if (!std::fgets(buf, kLineBuf, in)) {
+    checkdeckread(in, "addpinlist");
+    return false;
+  }
   std::size_t got = sizeof buf - 1;
   while (buf[got] != '\0') --got;
   if (std::strlen(buf) != got) {
@@ -82,7 +98,10 @@ bool readline(FILE* in, char (&buf)[kLineBuf]) {
   }
   if (got > 0 && buf[got - 1] == '\n') return true;
   int c = std::fgetc(in);
-  if (c == EOF) return true;  // last line of the deck, without its newline
+  if (c == EOF) {
+    checkdeckread(in, "addpinlist");
+    return true;  // last line of the deck, without its newline
+  }
   std::ungetc(c, in);
   std::fputs(kLongLine, stderr);
   showline(buf);
@@ -128,6 +147,34 @@ bool safename(const char* name) {
   return true;
 }
 
+// A pin name also names the source that holds the pin in every deck
+// (V<pin>TSL), so it must not be a name SPICE reads otherwise: none of the
+// marks that split a card or open an expression, not the name of one of
+// tarsel's own sources (VPWRTSL, VOUTTSL, VENATSL, VINATSL; RLTSL is a
+// resistor), not the name of another pin in another case.
+void checkspicename(const pin_entry& p, const char* line) {
+  static constexpr char kMarks[] = ";,=(){}'\"";
+  static constexpr const char* kOwnSources[] = {"PWR", "OUT", "ENA", "INA"};
+  const char* name = p.pin.c_str();
+  if (const char* mark = std::strpbrk(name, kMarks)) {
+    std::fprintf(stderr, kSpiceMark, name, *mark);
+    showline(line);
+    fatal();
+  }
+  for (const char* own : kOwnSources) {
+    if (strcasecmp(name, own) != 0) continue;
+    std::fprintf(stderr, kOwnSource, name, own);
+    showline(line);
+    fatal();
+  }
+  for (const auto& other : pinstate.pins) {
+    if (&other == &p || strcasecmp(name, other.pin.c_str()) != 0) continue;
+    std::fprintf(stderr, kSamePin, name, other.pin.c_str());
+    showline(line);
+    fatal();
+  }
+}
+
 // A scan buffer that holds any word of the line it scans.
 struct word {
   std::vector<char> buf;
@@ -154,6 +201,7 @@ void readpinline(pin_entry& p, const char* pin_line) {
     showline(pin_line);
     fatal();
   }
+  checkspicename(p, pin_line);
   storetext(p.signal_name, signal.data(), kNameMax, "addpin", "signal name", pin_line);
   storetext(p.model_name, model.data(), kNameMax, "addpin", "model name", pin_line);
   if (n >= 4) storetext(p.R_pin, r.data(), kNameMax, "addpin", "R_pin", pin_line);

@@ -1,11 +1,20 @@
 // The run driver: see run.h. One straight sequence: the command line, the
-// input deck and the output, the deck header and IBIS file header, the pin
-// list and pin table, the netlist copy into tarsel.tmp, the models, [End].
+// input deck and the output (run_files.cpp: checked, written under a
+// temporary name), the deck header and IBIS file header, the pin list and
+// pin table, the lock on the working directory, the netlist copy into
+// tarsel.tmp, the models, [End], and the
+// output renamed into place. However the run ends, nothing of it is left
+// running or half-written (run_end).
 #include "run/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/newfile.h"
 #include "base/settings.h"
 #include "deck/corners.h"
 #include "deck/deck_header.h"
@@ -14,89 +23,91 @@
 #include "models/job_queue.h"
 #include "models/model.h"
 #include "models/model_state.h"
+#include "models/simulator.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
+#include "run/interrupt.h"
 #include "run/options.h"
+#include "run/run_files.h"
 
 namespace {
 
 constexpr char kVersion[] = "tarsel: Version 1.0 Dunmere\n";
-constexpr char kNoInputFmt[] = "tarsel: unable to open %s\n";
-constexpr char kInputFmt[] = "tarsel: Using input file named %s\n";
-constexpr char kToStdout[] = "tarsel: Output going to stdout.\n";
-constexpr char kNoOutputFmt[] = "tarsel: Unable to open %s.\n";
-constexpr char kOutputFmt[] = "tarsel: Using output file named %s\n";
-constexpr char kLongOutput[] = "tarsel: Output file name cannot exceed 255 characters.\n";
 constexpr char kTechnology[] = "tarsel: Error: technology must be CMOS or BIPOLAR. Exiting.\n";
 constexpr char kNoTemp[] = "tarsel: unable to open temporary storage file tarsel.tmp. aborting.\n";
 constexpr char kTempWrite[] =
     "tarsel: unable to write temporary storage file tarsel.tmp. aborting.\n";
-constexpr char kOutputWriteFmt[] = "tarsel: unable to write %s\n";
+constexpr char kTempReadFmt[] = "tarsel: (savenetlist) error reading the input deck: %s\n";
 
-constexpr std::size_t kOutputNameMax = 255;
-
-// True when anything written to f was lost: an earlier write error, or the
-// final flush failing (disk full, a closed pipe).
-bool closefailed(FILE* f) {
-  bool failed = std::ferror(f) != 0;
-  if (std::fclose(f) != 0) failed = true;
-  return failed;
-}
-
-// Post-layout netlists run to hundreds of megabytes: large stream buffers
-// on the deck and on tarsel.tmp keep the copy to a few hundred system calls.
-char inbuf[1 << 18], tmpbuf[1 << 18];
-
-// The input deck, announced; nullptr (after the message) when it cannot be
-// opened.
-FILE* openinput(const char* name) {
-  FILE* in = std::fopen(name, "r");
-  if (!in) {
-    std::fprintf(stderr, kNoInputFmt, name);
-    return nullptr;
-  }
-  std::setvbuf(in, inbuf, _IOFBF, sizeof inbuf);
-  std::fprintf(stderr, kInputFmt, name);
-  return in;
-}
-
-// The IBIS output: the named file, or the standard output when out_name is
-// nullptr; nullptr (after the message) when it cannot be opened.
-FILE* openoutput(const char* out_name) {
-  if (!out_name) {
-    std::fputs(kToStdout, stderr);
-    return stdout;
-  }
-  if (std::strlen(out_name) > kOutputNameMax) {
-    std::fputs(kLongOutput, stderr);
-    return nullptr;
-  }
-  FILE* out = std::fopen(out_name, "w");
-  if (!out) {
-    std::fprintf(stderr, kNoOutputFmt, out_name);
-    return nullptr;
-  }
-  std::fprintf(stderr, kOutputFmt, out_name);
-  return out;
-}
+// A large stream buffer on tarsel.tmp keeps the netlist copy to a few
+// hundred system calls.
+char tmpbuf[1 << 18];
 
 // The netlist after "[Endpin]" into tarsel.tmp, which every deck copies;
 // closes the input. False (after the message) when tarsel.tmp cannot be
 // made whole.
-bool savenetlist(FILE* in) {
-  FILE* tmp = std::fopen(kTempFile, "w");
+bool savenetlist() {
+  const int fd = createfile(kTempFile, "savenetlist", O_RDWR);
+  FILE* tmp = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (!tmp) {
+    if (fd >= 0) close(fd);
     std::fputs(kNoTemp, stderr);
     return false;
   }
   std::setvbuf(tmp, tmpbuf, _IOFBF, sizeof tmpbuf);
-  const bool copied = copynetlisttotemp(in, tmp);
-  std::fclose(in);
-  if (closefailed(tmp) || !copied) {
+  const copy_result copied = copynetlisttotemp(runfiles.in, tmp);
+  const int err = errno;
+  std::fclose(runfiles.in);
+  runfiles.in = nullptr;
+  bool failed = std::ferror(tmp) != 0 || std::fflush(tmp) != 0;
+  if (!failed && copied == copy_result::copied) keepnetlist(fileno(tmp));
+  if (std::fclose(tmp) != 0) failed = true;
+  if (copied == copy_result::read_failed) {
+    std::fprintf(stderr, kTempReadFmt, std::strerror(err != 0 ? err : EIO));
+    return false;
+  }
+  if (failed || copied != copy_result::copied) {
     std::fputs(kTempWrite, stderr);
     return false;
   }
   return true;
+}
+
+// The end of every run, by any way out (a return, a fatal error's
+// exception): the simulators still running are ended, the unfinished
+// output is removed, the lock released and the run's lists emptied.
+struct run_end {
+  ~run_end() {
+    endallgroups();
+    closerunfiles();
+    pinstate = pin_state{};
+    netlist = netlist_state{};
+  }
+};
+
+int convert(const char* in_name, const char* out_name) {
+  if (!openinput(in_name)) return -1;
+  if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
+  if (!openoutput(out_name)) return -1;
+  FILE* in = runfiles.in;
+  FILE* out = runfiles.out;
+
+  addheader(in, out, out_name);  // the deck header and the IBIS file header
+  if (settings.tech == technology::unknown) {
+    std::fputs(kTechnology, stderr);
+    std::fflush(out);  // on the standard output the header written so far stays
+    return -1;
+  }
+  addpinlist(in, out);  // the pin list and the IBIS pin table
+  std::fputs("|\n", out);
+  if (!checkjobfiles(in_name, out_name)) return -1;
+  // From here on the run writes the working directory's shared files.
+  if (!lockdirectory()) return -1;
+  if (!savenetlist()) return -1;
+
+  addmodels(out);  // every [Model] section, its simulator jobs and tables
+  std::fputs("[End]\n", out);
+  return commitoutput(out_name) ? 0 : -1;
 }
 
 }  // namespace
@@ -110,6 +121,7 @@ void resetrun() {
   modelstate = model_state{};
   totals = run_totals{};
   jobqueue = job_queue_state{};
+  closerunfiles();
 }
 
 int tarsel_main(int argc, char** argv) {
@@ -121,30 +133,7 @@ int tarsel_main(int argc, char** argv) {
     case options_result::run: break;
   }
   std::fputs(kVersion, stderr);
-
-  FILE* in = openinput(files.input);
-  if (!in) return -1;
-  const char* out_name = files.output;
-  FILE* out = openoutput(out_name);
-  if (!out) return -1;
-
-  addheader(in, out, out_name);  // the deck header and the IBIS file header
-  if (settings.tech == technology::unknown) {
-    std::fputs(kTechnology, stderr);
-    std::fflush(out);  // the header written so far stays
-    return -1;
-  }
-  addpinlist(in, out);  // the pin list and the IBIS pin table
-  std::fputs("|\n", out);
-  if (!savenetlist(in)) return -1;
-
-  addmodels(out);  // every [Model] section, its simulator jobs and tables
-  std::fputs("[End]\n", out);
-  if (closefailed(out)) {
-    std::fprintf(stderr, kOutputWriteFmt, out_name ? out_name : kStdoutName);
-    return -1;
-  }
-  pinstate = pin_state{};
-  netlist = netlist_state{};
-  return 0;
+  interrupt_guard interrupts;
+  run_end ending;
+  return convert(files.input, files.output);
 }

@@ -12,7 +12,9 @@
 #                     PATH and keeping the .out and non-empty .msg files
 #   ngspice           marker: run the real ngspice through tools/spice3
 #                     instead of the replay stand-in
-#   expected.ibs      the IBIS file out.ibs, [Date] line masked
+#   expected.ibs      the IBIS file out.ibs, [Date] line masked; a case that
+#                     ends with a status other than 0 and has none must leave
+#                     no out.ibs (an unfinished IBIS file never keeps its name)
 #   expected.stdout   standard output, [Date] line masked
 #   expected.stderr   standard error
 #   expected.status   exit status (default 0)
@@ -65,6 +67,9 @@ compare expected.stdout stdout.masked
 compare expected.stderr stderr
 if [ -f "$case_dir/expected.status" ]; then compare expected.status status
 elif [ "$(cat status)" != 0 ]; then echo "exit status $(cat status)"; cat stderr; fail=1; fi
+if [ "$(cat status)" != 0 ] && [ ! -f "$case_dir/expected.ibs" ] && [ -e out.ibs ]; then
+  echo "--- a failed run left out.ibs"; fail=1
+fi
 if [ -f "$case_dir/check.sh" ]; then
   CASE_DIR="$case_dir" TOP="$top" bash "$case_dir/check.sh" || { echo "--- check.sh failed"; fail=1; }
 fi

@@ -1,6 +1,8 @@
 // Simulator jobs: file names, the deck frame, the [Iterate] rule, the four
 // simulator command lines and how they are started, and a job run through
 // the replay stand-in and through real ngspice.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,17 +268,63 @@ TEST_F(JobTest, DeckThatCannotBeCreatedUsesTheJobsWording) {
   }
 }
 
+// A deck write that fails (here at the file size limit, as on a full disk)
+// ends the run before the simulator starts.
 TEST_F(JobTest, FailedDeckWriteIsFatalAndRunsNothing) {
-  ASSERT_EQ(symlink("/dev/full", "gct12.spi"), 0);
+  writefile("tarsel.tmp", std::string(20000, 'n') + "\n");
+  struct sigaction ignore {}, old_action {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit small = was;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   test_job job;
   testing::internal::CaptureStderr();
   EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tarsel: (runjob) error writing spice deck file gct12.spi: "
-            "No space left on device\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &was);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(err, "tarsel: (runjob) error writing spice deck file gct12.spi: File too large\n");
   EXPECT_EQ(replaylog(), "");
   EXPECT_EQ(job.reads, 0);
   EXPECT_EQ(jobstate.spice_deck, nullptr);
+}
+
+// A symbolic link planted where a job file goes would have the run write
+// over whatever it names: it is refused with a message before the
+// simulator starts, and the file it names stays as it was. SPICE2 and
+// PSPICE write their .out themselves, by name, so theirs is looked at first.
+TEST_F(JobTest, LinkInPlaceOfAJobFileIsRefused) {
+  struct row {
+    int version;
+    const char* file;
+    const char* func;
+  } rows[] = {
+      {3, "gct12.spi", "runjob"}, {3, "gct12.out", "callspice"}, {3, "gct12.msg", "callspice"},
+      {5, "gct12.out", "callspice"}, {2, "gct12.spi", "runjob"}, {2, "gct12.out", "callspice"},
+      {4, "gct12.out", "callspice"},
+  };
+  writefile("replay/gct12.out", "printed output\n");
+  writefile("victim", "precious\n");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.version) + " " + r.file);
+    for (const char* f : {"gct12.spi", "gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
+    ASSERT_EQ(symlink("victim", r.file), 0);
+    settings.spice = static_cast<simulator>(r.version);
+    test_job job;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("tarsel: (") + r.func + ") " + r.file +
+                       " is a symbolic link; tarsel writes no file through a link. Remove it.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(readfile("victim"), "precious\n");
+    EXPECT_EQ(replaylog(), "");
+    EXPECT_EQ(job.reads, 0);
+  }
 }
 
 // ======================================================= the simulators

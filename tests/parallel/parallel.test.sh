@@ -19,36 +19,35 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-parallel-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
 # Cases: name | simulator | stand-in mode | jobs the mode is for ("" all) | deck | set-up
-#   deck: base (deck.in), collide (a second pin named 6: its jobs have the
-#     names of the I/O pin's jobs), iterate (with [Iterate]), collide-iterate
+#   deck: base (deck.in) or iterate (with [Iterate])
 #   set-up: none; outputs (a first sequential run, then every third .out
 #     file removed, so [Iterate] reruns only those jobs); stdout (the IBIS
 #     file on standard output, and standard error into the same file);
 #     missing (no simulator on the search path); launcher (every simulator
 #     command run through --launcher 'launch --tag x', a script that notes
-#     its arguments in launch.log and runs the rest)
+#     its arguments in launch.log and runs the rest); timeout (the listed
+#     jobs sleep 3 s first, and --job-timeout 1 ends them)
+# Jobs with the same file names cannot come from a deck (the pin list
+# reader refuses two pins of one name); tests/models/job_queue_test.cpp
+# covers them.
 cases='
-spice3 all jobs work        | spice3 | ok     |                     | base            | none
-spice2 writes among messages| spice  | ok     |                     | base            | stdout
-simulators killed           | spice3 | signal | pdn6 rux6 gcn3 put8 | base            | none
-outputs cut short           | spice  | noend  | gct5 pcx6 rdn7 run8 | base            | none
-every job ends at once      | hspice | exit   |                     | base            | none
-simulator missing           | spice3 | ok     |                     | base            | missing
-colliding job names         | spice3 | ok     |                     | collide         | none
-colliding names, some abort | pspice | signal | gct6 pdx6           | collide         | none
-iterate, some outputs there | spice3 | ok     |                     | iterate         | outputs
-iterate, colliding names    | spice3 | ok     |                     | collide-iterate | none
-through a launcher          | spice3 | signal | pdn6 rux6           | base            | launcher
+spice3 all jobs work        | spice3 | ok     |                     | base    | none
+spice2 writes among messages| spice  | ok     |                     | base    | stdout
+simulators killed           | spice3 | signal | pdn6 rux6 gcn3 put8 | base    | none
+outputs cut short           | spice  | noend  | gct5 pcx6 rdn7 run8 | base    | none
+killed, printed output named| pspice | signal | gct6 pdx6           | base    | none
+every job ends at once      | hspice | exit   |                     | base    | none
+simulator missing           | spice3 | ok     |                     | base    | missing
+iterate, some outputs there | spice3 | ok     |                     | iterate | outputs
+through a launcher          | spice3 | signal | pdn6 rux6           | base    | launcher
+jobs past the time limit    | spice3 | ok     | gcn3 pdt6 rux7      | base    | timeout
 '
 
 # makedeck KIND FILE
 makedeck() {
-  local collide='/^\*\[Endpin\]/i *6 PAD2 in2_buf\n*Input pad9 0 0.8 2.0'
   case $1 in
     base) cp "$here/deck.in" "$2" ;;
-    collide) sed "$collide" "$here/deck.in" >"$2" ;;
     iterate) sed '5a *[Iterate]' "$here/deck.in" >"$2" ;;
-    collide-iterate) sed -e "$collide" -e '5a *[Iterate]' "$here/deck.in" >"$2" ;;
   esac
 }
 
@@ -60,6 +59,7 @@ makebin() {
 for a; do case \$a in *.spi) deck=\$a ;; esac; done
 ms=\$(( (\$\$ * 7919) % 23 ))
 sleep \$(printf '0.%03d' \$ms)
+case " \${SLOW_JOBS:-} " in *" \$(basename "\$deck" .spi) "*) sleep 3 ;; esac
 echo "stand-in: \$deck read, sum \$(cksum <"\$deck")" >&2
 exec sh "$top/tests/failsim/standin" $3 $2 "\$@"
 EOF
@@ -75,6 +75,8 @@ runtarsel() {
     [ "$3" = missing ] && PATH=/usr/bin:/bin
     if [ "$3" = stdout ]; then
       "$tarsel" -j "$2" deck.in >stdout 2>&1
+    elif [ "$3" = timeout ]; then
+      SLOW_JOBS="$4" FAILSIM_ONLY= "$tarsel" -j "$2" --job-timeout 1 deck.in out.ibs >stdout 2>stderr
     elif [ "$3" = launcher ]; then
       printf '#!/bin/sh\necho "$*" >>launch.log\nshift 2\nexec "$@"\n' >"$root/bin-$2/launch"
       chmod +x "$root/bin-$2/launch"

@@ -324,7 +324,7 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
        "tarsel: (addpin) pin name holds a '/' or a control character, which no job file name "
        "may hold:\na\x1b S m\n"},
       {"shell characters and dots are harmless in a file name",
-       "*$(x) S m\n*GND 0\n*;a|b S n\n*GND 0\n*.. S o\n*GND 0\n*[Endpin]\n", ""},
+       "*$x S m\n*GND 0\n*a|b&c S n\n*GND 0\n*.. S o\n*GND 0\n*[Endpin]\n", ""},
       {"nan level", "*1 S m\n*Input i 0 nan 2.0\n*[Endpin]\n",
        "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
        "follows:\nInput i 0 nan 2.0\n"},
@@ -357,6 +357,57 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
     pin_run r = readpins(c.deck);
     EXPECT_EQ(r.fatal, !c.message.empty());
     EXPECT_EQ(r.err, c.message);
+  }
+}
+
+// A pin name also names the source holding the pin in every deck
+// (V<pin>TSL). A name holding a mark SPICE reads inside a card, naming one
+// of tarsel's own sources, or naming an earlier pin in another case would
+// break or silently change every deck: refused where it is read, with the
+// pin, the clash and the line. Names that only look alike pass.
+TEST_F(PinTest, PinNamesThatWouldBreakTheDecksAreRefused) {
+  const std::string input = "*Input i 0 0.8 2.0\n";
+  const std::string follows = ". Problem line follows:\n";
+  auto own = [&](const std::string& pin, const char* source) {
+    return "tarsel: (addpin) pin name " + pin + " clashes with tarsel's own source " + source +
+           ": the pin's held source would have its name (SPICE names ignore case)" + follows +
+           pin + " S m\n";
+  };
+  auto same = [&](const std::string& pin, const std::string& earlier, const std::string& line) {
+    return "tarsel: (addpin) pin name " + pin + " clashes with pin " + earlier +
+           " of an earlier line: their held sources would have one name (SPICE names ignore "
+           "case)" + follows + line;
+  };
+  struct row {
+    std::string name, deck, err;
+  };
+  std::vector<row> rows = {
+      {"the supply source", "*pwr S m\n" + input + "*[Endpin]\n", own("pwr", "VPWRTSL")},
+      {"the swept source", "*OUT S m\n" + input + "*[Endpin]\n", own("OUT", "VOUTTSL")},
+      {"the enable source", "*Ena S m\n" + input + "*[Endpin]\n", own("Ena", "VENATSL")},
+      {"the input source", "*iNA S m\n" + input + "*[Endpin]\n", own("iNA", "VINATSL")},
+      {"two pins in two cases", "*a1 S m\n" + input + "*A1 S m\n" + input + "*[Endpin]\n",
+       same("A1", "a1", "A1 S m\n")},
+      {"one name twice", "*7 S m\n" + input + "*7 T n\n" + input + "*[Endpin]\n",
+       same("7", "7", "7 T n\n")},
+      {"an NC pin of that name", "*Q S m\n" + input + "*q NC NC \n*[Endpin]\n",
+       same("q", "Q", "q NC NC \n")},
+      {"names that only look alike", "*PWR1 S m\n" + input + "*OU S m\n" + input + "*INAB S m\n" +
+       input + "*a+b.c S m\n" + input + "*[Endpin]\n", ""},
+  };
+  for (char mark : std::string(";,=(){}'\"")) {
+    const std::string pin = std::string("a") + mark + "b";
+    rows.push_back({std::string("mark ") + mark, "*" + pin + " S m\n" + input + "*[Endpin]\n",
+                    "tarsel: (addpin) pin name " + pin + " holds '" + mark +
+                        "', which SPICE reads as a separator or an expression mark" + follows +
+                        pin + " S m\n"});
+  }
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    resetstate();
+    pin_run run = readpins(r.deck);
+    EXPECT_EQ(run.fatal, !r.err.empty());
+    EXPECT_EQ(run.err, r.err);
   }
 }
 

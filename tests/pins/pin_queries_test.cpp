@@ -6,8 +6,11 @@
 namespace {
 
 TEST_F(PinTest, GetpinFindsTheFirstOfThatNameExactly) {
-  pin_entry& first = addpin("A1 S m\n", "GND 0\n");
-  addpin("A1 T n\n", "NC");
+  // The reader refuses a second pin of one name; the lookup still stops at
+  // the first.
+  pin_entry& first = pinstate.pins.emplace_back();
+  first.pin = "A1";
+  pinstate.pins.emplace_back().pin = "A1";
   EXPECT_EQ(&getpin("A1"), &first);
   bool ended = false;
   std::string err = stderr_of([] { getpin("a1"); }, &ended);

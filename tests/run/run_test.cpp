@@ -1,4 +1,6 @@
-// The netlist copy into tarsel.tmp: where the deck's own .END card ends it.
+// The netlist copy into tarsel.tmp: where the deck's own .END card ends it;
+// and from tarsel.tmp into the decks: only the netlist the run wrote.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -29,7 +31,7 @@ FILE* pipeof(const std::string& text) {
 // What copynetlisttotemp writes, and whether it reported success.
 bool copyof(FILE* in, std::string& copied) {
   bool ok = false;
-  copied = capture([&](FILE* tmp) { ok = copynetlisttotemp(in, tmp); });
+  copied = capture([&](FILE* tmp) { ok = copynetlisttotemp(in, tmp) == copy_result::copied; });
   return ok;
 }
 
@@ -81,4 +83,69 @@ TEST(CopyNetlist, StopsAtFirstUncommentedEndCard) {
       std::fclose(in);
     }
   }
+}
+
+namespace {
+
+// A netlist longer than a page, so that a staged copy must start right.
+std::string netlistof(const std::string& value) {
+  std::string n;
+  for (int i = 0; i < 300; ++i) n += "R" + std::to_string(i) + " a b " + value + "\n";
+  return n;
+}
+
+// A deck holding `at` bytes of banner, then the netlist that
+// copynetlisttodeck gives it from the tarsel.tmp now in place.
+std::string deckat(off_t at) {
+  const std::string banner(static_cast<std::size_t>(at), '*');
+  writefile("deck.spi", banner);
+  const int tmp = open(kTempFile, O_RDONLY | O_CLOEXEC);
+  const int deck = open("deck.spi", O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(tmp, 0);
+  EXPECT_EQ(lseek(deck, at, SEEK_SET), at);
+  EXPECT_EQ(copynetlisttodeck(tmp, deck, at), copy_result::copied);
+  close(tmp);
+  close(deck);
+  return readfile("deck.spi").substr(banner.size());
+}
+
+}  // namespace
+
+class NetlistIntoDecks : public TempDirTest {};
+
+// The run keeps tarsel.tmp as it wrote it: a tarsel.tmp rewritten in place
+// or replaced by another file afterwards (another run, a user) reaches none
+// of its decks, at any offset of the netlist (the corners' decks start it at
+// up to three, a fourth replaces the oldest copy). A job copied on its own,
+// with nothing kept, takes tarsel.tmp as it is now.
+TEST_F(NetlistIntoDecks, OnlyTheNetlistTheRunWrote) {
+  const std::string own = netlistof("1k");
+  writefile(kTempFile, own);
+  {
+    const int fd = open(kTempFile, O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    keepnetlist(fd);
+    close(fd);
+  }
+  const off_t offsets[] = {5, 300, 4100, 2000, 5, 300};
+  struct change {
+    const char* name;
+    bool replace;
+    const char* value;
+  } changes[] = {{"rewritten in place", false, "2k"}, {"replaced by another file", true, "3k"}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (c.replace) {
+      ASSERT_EQ(unlink(kTempFile), 0);
+    }
+    writefile(kTempFile, netlistof(c.value));
+    for (off_t at : offsets) {
+      SCOPED_TRACE(at);
+      EXPECT_TRUE(deckat(at) == own);  // (not printed: 3,000 lines)
+    }
+  }
+  netlist = netlist_state{};
+  for (off_t at : offsets) EXPECT_TRUE(deckat(at) == netlistof("3k")) << at;
+  writefile(kTempFile, netlistof("47k"));  // another length: seen as changed at once
+  EXPECT_TRUE(deckat(5) == netlistof("47k"));
 }

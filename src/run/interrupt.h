@@ -1,0 +1,25 @@
+// What SIGINT and SIGTERM do to a run: the process group of every running
+// simulator is ended, the unfinished output file (its temporary name) is
+// removed, and tarsel exits with status 128 + the signal's number. The job
+// files and tarsel.tmp stay, as after any run; an older output file stays
+// as it was. The handler only uses what was prepared before the signal,
+// with async-signal-safe calls (kill, waitpid, nanosleep, unlink, _exit).
+#pragma once
+
+#include <string>
+
+// Installs the handlers for the life of the guard and puts the earlier ones
+// back at its end. A signal that tarsel was started ignoring (as a shell
+// starts a background job) stays ignored. A guard made while another lives
+// changes nothing, so a run inside a run (tests) is harmless.
+class interrupt_guard {
+ public:
+  interrupt_guard();
+  ~interrupt_guard();
+  interrupt_guard(const interrupt_guard&) = delete;
+  interrupt_guard& operator=(const interrupt_guard&) = delete;
+};
+
+// The file the handler removes, or none. Called inside a signal_block.
+void removeoninterrupt(const std::string& path);
+void keeponinterrupt();

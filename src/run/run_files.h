@@ -1,0 +1,71 @@
+// The files of one run, and what keeps a user's files whole:
+//  - the lock: tarsel.lock in the working directory, held (flock) from
+//    before the run writes tarsel.tmp until its end, so two runs never share
+//    that directory's tarsel.tmp and job files; a second run is refused at
+//    once, before it writes any of them;
+//  - no file tarsel writes is the input deck (compared by device and inode,
+//    so a link or another spelling of its name is found too), and the
+//    output is none of the run's own files (tarsel.tmp, tarsel.lock, a job
+//    file);
+//  - the IBIS file is written under a temporary name in its own directory
+//    and renamed to its name only once it is complete: a run that fails or
+//    is interrupted leaves no half-written file there, and an older file of
+//    that name stays as it was. The standard output, a device or a pipe is
+//    written as it goes.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/unique_fd.h"
+
+// The lock file, left in place after the run (an empty file).
+constexpr char kLockFile[] = "tarsel.lock";
+
+// Reset (after closerunfiles) with `runfiles = run_files{};`.
+struct run_files {
+  unique_fd lock;          // tarsel.lock, locked; none before lockdirectory
+  FILE* in = nullptr;      // the input deck while it is read
+  struct stat deck {};     // the input deck, to know it under any name
+  FILE* out = nullptr;     // the IBIS output: stdout, the temporary, or a device
+  std::string target;      // the output's final path (a link followed); "" for stdout
+  bool in_cwd = false;     // the target lies in the working directory
+  std::string target_base; // the target's last name
+  bool in_place = false;   // a device or a pipe: written as it goes, no temporary
+  bool existed = false;    // a regular file of that name was there before the run
+  mode_t mode = 0;         // its permissions, kept by the new file
+  std::string temp;        // the temporary name, until renamed; "" for none
+};
+extern run_files runfiles;
+
+// Opens the input deck (close-on-exec) and announces it; false after the
+// message when it cannot be opened.
+bool openinput(const char* name);
+
+// Before anything is created: the output name's length, and that neither the
+// output (out_name; nullptr for the standard output) nor tarsel.tmp is the
+// input deck, and the output is not tarsel.tmp or tarsel.lock. False after a
+// message naming both files.
+bool checkoutput(const char* in_name, const char* out_name);
+
+// Takes the lock on the working directory (once the deck and the output
+// passed every check, so that a refused run creates nothing); false after
+// the message when another run holds it or it cannot be made.
+bool lockdirectory();
+
+// Opens the output (see above) and announces it; false after the message.
+bool openoutput(const char* out_name);
+
+// Once the pin list is read: the output is none of the run's job files, and
+// none of them is the input deck. False after a message naming both.
+bool checkjobfiles(const char* in_name, const char* out_name);
+
+// After [End]: closes the output and, when it was written under a temporary
+// name, renames it to its own. False after the message when a write failed.
+bool commitoutput(const char* out_name);
+
+// Closes whatever is still open, removes an unfinished temporary output,
+// releases the lock and resets runfiles: the end of every run.
+void closerunfiles();
