@@ -479,14 +479,21 @@ int main(int argc, char** argv) {
     g_path = bin.string() + ":" + syspath;
     const int heavy = 3;
     std::vector<double> own, wall;
+    // Each run in a folder of its own, all removed at the end: 36,000 job
+    // files deleted just before a run would make the file system's search
+    // for free inodes, which passes over recently deleted ones, part of the
+    // figure.
     for (int r = 0; r < heavy; ++r) {
-      cleanjobs(d);
-      const run_figures f =
-          spawn({tarsel.string(), "many.deck", "many.ibs"}, d.string(), "", (d / "log").string());
+      const fs::path run = d / ("run" + std::to_string(r));
+      fs::remove_all(run);
+      fs::create_directories(run);
+      fs::copy_file(d / "many.deck", run / "many.deck");
+      const run_figures f = spawn({tarsel.string(), "many.deck", "many.ibs"}, run.string(), "",
+                                  (run / "log").string());
       own.push_back(f.own_cpu);
       wall.push_back(f.wall);
     }
-    cleanjobs(d);
+    for (int r = 0; r < heavy; ++r) fs::remove_all(d / ("run" + std::to_string(r)));
     char v[200];
     std::snprintf(v, sizeof v, "%.2f s (wall %.2f s with its 12,000 simulator runs)", median(own),
                   median(wall));
