@@ -4,10 +4,11 @@
 // empty search path so every simulator job aborts at once (the deck writers
 // and the table writers still run on what the reader accepted).
 //
-// A fatal error (exit status -1) is an expected outcome. A crash, a
-// sanitizer report, a completed run whose IBIS file lacks its [End] line, a
-// line of tarsel's own longer than 80 characters, or an IBIS number printed
-// as nan or inf is a fault.
+// A fatal error (exit status -1) is an expected outcome, and so is status 1:
+// a completed run whose file lacks typical data (here every job aborts). A
+// crash, a sanitizer report, a completed run whose IBIS file lacks its [End]
+// line, a line of tarsel's own longer than 80 characters, or an IBIS number
+// printed as nan or inf is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_close_leaked_fds();
 
   std::string ibis = fuzz_readfile("out.ibs");
-  if (status != 0 && status != -1) fuzz_fail("exit status neither 0 nor -1", std::to_string(status));
-  if (status == 0 && (ibis.size() < 6 || ibis.compare(ibis.size() - 6, 6, "[End]\n") != 0))
+  if (status != 0 && status != 1 && status != -1)
+    fuzz_fail("exit status neither 0, 1 nor -1", std::to_string(status));
+  if (status >= 0 && (ibis.size() < 6 || ibis.compare(ibis.size() - 6, 6, "[End]\n") != 0))
     fuzz_fail("completed run without [End]", ibis.substr(ibis.size() > 200 ? ibis.size() - 200 : 0));
   std::string bad = fuzz_ibis_fault(ibis);
   if (!bad.empty()) fuzz_fail("IBIS file not well formed", bad);

@@ -2,6 +2,8 @@
 // and the small string helpers shared by every reader: see text.h.
 #include "base/text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,44 @@ void truncate(char* s, std::size_t n) {
 void strwrem(char* s) {
   std::size_t skip = std::strspn(s, " \t");
   if (skip) std::memmove(s, s + skip, std::strlen(s + skip) + 1);
+}
+
+// Edit distance of a and b, letter case ignored: insertions, deletions,
+// substitutions and swaps of neighbours each count one.
+static std::size_t editdistance(const std::string& a, const std::string& b) {
+  auto low = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= m; ++j) {
+      const std::size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[n][m];
+}
+
+const char* nearkeyword(const std::string& word, const std::vector<const char*>& known) {
+  if (word.empty()) return nullptr;
+  for (const char* k : known)
+    if (word == k) return nullptr;
+  const char* best = nullptr;
+  std::size_t best_distance = 0;
+  for (const char* k : known) {
+    const std::size_t len = std::strlen(k);
+    const std::size_t limit = len <= 4 ? 1 : 2;
+    // Words much longer or shorter than the keyword cannot be within reach.
+    if (word.size() > len + limit || word.size() + limit < len) continue;
+    const std::size_t d = editdistance(word, k);
+    if (d <= limit && (!best || d < best_distance)) {
+      best = k;
+      best_distance = d;
+    }
+  }
+  return best;
 }
 
 void checkdeckread(FILE* in, const char* func) {

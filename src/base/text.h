@@ -29,6 +29,14 @@ void truncate(char* s, std::size_t n);
 // Removes leading blanks and tabs in place.
 void strwrem(char* s);
 
+// A word that looks like one of the known keywords without being it: equal
+// but for letter case, or within a small edit distance (one edit for a
+// keyword of up to four characters, two for a longer one; a swap of two
+// neighbouring characters counts as one edit). Returns that keyword, or
+// nullptr when word is a keyword itself or close to none.
+// nearkeyword("Spcie", {"Spice", ...}) is "Spice".
+const char* nearkeyword(const std::string& word, const std::vector<const char*>& known);
+
 // After a read of the input deck that gave nothing: when it failed (the deck
 // is a directory, an I/O error) rather than met the end of the deck, ends
 // the run with a message naming func and the error. A failed read is never

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/text.h"
@@ -74,6 +76,30 @@ bool endssection(const char* line) {
   return false;
 }
 
+// The bracketed keywords of a deck header and pin list, and [IBIS Ver] of
+// the IBIS file, as written; a bracketed word close to one of them is a
+// misspelt keyword.
+const std::vector<const char*> kHeaderKeywords = {
+    "Pin",     "Spice",   "Source",     "Disclaimer", "Notes",      "Package",  "Clamp_Tolerance",
+    "Iterate", "File Rev", "Endpin", "Corner typ", "Corner min", "Corner max", "IBIS Ver"};
+
+// Warns about a header line that holds no keyword but a bracketed word
+// close to one: "*[Spcie] 3" would otherwise be passed over in silence.
+void warnnearmiss(const char* line) {
+  static constexpr char kNearFmt[] =
+      "tarsel: warning: (addheader) [%s] is no keyword; did you mean [%s]? Line follows:\n%s";
+  for (const char* open = std::strchr(line, '['); open; open = std::strchr(open + 1, '[')) {
+    const char* close = std::strchr(open + 1, ']');
+    if (!close) return;
+    const std::string word(open + 1, close);
+    if (const char* k = nearkeyword(word, kHeaderKeywords)) {
+      std::fprintf(stderr, kNearFmt, word.c_str(), k, line);
+      if (line[0] == '\0' || line[std::strlen(line) - 1] != '\n') std::fputc('\n', stderr);
+      return;
+    }
+  }
+}
+
 // Stores the section's keyword line and every following line up to the
 // next keyword line, which is left in `line` for the keyword loop.
 void readsection(FILE* in, header_line& line, text_list& list) {
@@ -82,6 +108,7 @@ void readsection(FILE* in, header_line& line, text_list& list) {
     truncate(text, kSectionLine);
     textpush(text, list);
     headerline(in, line);
+    if (!endssection(line.text)) warnnearmiss(line.text);
   } while (!endssection(line.text));
 }
 
@@ -227,6 +254,8 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
     } else if ((key = strfind(line.text, "[Corner"))) {
       readcorner(in, line, key);
       continue;
+    } else {
+      warnnearmiss(line.text);
     }
     headerline(in, line);
   }

@@ -66,7 +66,8 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-    ++totals.jobs_aborted;
+    showsimulatorlines();
+    countaborted(row);
     return;
   }
   if (!first_run && points != m.sweep_points) {
@@ -74,7 +75,7 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
     std::fputs(kCountFmt2, stderr);
     std::fprintf(stderr, kCountFmt3, jobstate.spice_out.c_str());
     aborted = 1;
-    ++totals.jobs_aborted;
+    countaborted(row);
     return;
   }
   if (!row_ok) return;

@@ -48,8 +48,12 @@ static constexpr char kAbortedRowFmt[] = "   %7.3f           NA \n";
 void writerow(FILE* out, const std::array<double, 4>& row, const int aborted[3]) {
   if (std::isfinite(row[0])) std::fprintf(out, kVoltFmt, row[0]);
   else std::fputs(kNaMid, out);
-  if (std::isfinite(row[1])) std::fprintf(out, kTypFmt, row[1]);
-  else std::fputs(kNaMid, out);
+  if (std::isfinite(row[1])) {
+    std::fprintf(out, kTypFmt, row[1]);
+  } else {
+    std::fputs(kNaMid, out);
+    ++totals.typ_na;
+  }
   if (!aborted[kMin - 1] && std::isfinite(row[2])) std::fprintf(out, kMinFmt, row[2]);
   else std::fputs(kNaMid, out);
   if (!aborted[kMax - 1] && std::isfinite(row[3])) std::fprintf(out, kMaxFmt, row[3]);

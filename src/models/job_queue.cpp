@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "models/jobs.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 #include "pins/pin_entry.h"
 
 job_queue_state jobqueue;
@@ -125,7 +126,9 @@ bool consumejob(const std::function<void()>& writedeck) {
     j.released = true;
   }
   if (!j.reuse) {
+    statusshow();  // the status line while the job's simulator may still run
     awaitjob(k);
+    statushide();
     if (j.child.foreground) {
       callspice();  // refuses the link as a sequential run does, at this job's turn
     } else {
@@ -165,12 +168,13 @@ class quiet_stderr {
 
 // What the planning pass changes and the consuming pass must find as it
 // was: the pin list (the clamp decks set hold levels, the ramp check fills
-// input levels), the model registry and the totals.
+// input levels), the model registry, the totals and the progress counts.
 struct run_snapshot {
   std::list<pin_entry> pins = pinstate.pins;
   std::list<std::string> models = pinstate.models;
   std::unordered_set<std::string> model_names = pinstate.model_names;
   run_totals sums = totals;
+  progress_state shown = progress;
 
   // Each pin is assigned in place: pointers into the list stay good.
   void restore() const {
@@ -180,6 +184,7 @@ struct run_snapshot {
     pinstate.models = models;
     pinstate.model_names = model_names;
     totals = sums;
+    progress = shown;
     modelstate = model_state{};
     jobstate.nodes = node_list{};
     jobstate.held = held_cards{};

@@ -18,6 +18,7 @@
 #include "models/deck_cards.h"
 #include "models/job_queue.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 #include "models/simulator.h"
 
 // ======================================================= names and corners
@@ -163,6 +164,7 @@ static void writedeck(const job_plan& job) {
 
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   setjobnames(job.prefix, model_pin);
+  progressjob();
   const auto deck = [&job] { writedeck(job); };
   switch (jobqueue.pass) {
     case job_pass::planning:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/fatal.h"
 #include "deck/corners.h"
@@ -15,14 +16,44 @@
 #include "models/iv_tables.h"
 #include "models/job_queue.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 #include "models/ramp.h"
 #include "models/readers.h"
+#include "models/result_checks.h"
 #include "pins/pin_queries.h"
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
+// The models the run builds: one per model name, on its first pin, unless
+// that pin has NoModel.
+static int modelcount() {
+  std::vector<const std::string*> names;
+  int n = 0;
+  for (const auto& p : pinstate.pins) {
+    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
+    bool seen = false;
+    for (const std::string* s : names) seen = seen || *s == p.model_name;
+    if (seen) continue;
+    names.push_back(&p.model_name);
+    if (!p.no_model) ++n;
+  }
+  return n;
+}
+
+// Jobs of a model: three corners of each DC curve it has, six ramp jobs
+// for a driver.
+static int jobcount(int type) {
+  int curves = 0;
+  if (type != kOutput) ++curves;                                          // GND clamp
+  if (isdriver(type)) ++curves;                                           // pulldown
+  if (type == kInput || type == kIO || type == kThreeState) ++curves;     // POWER clamp
+  if (type == kOutput || type == kIO || type == kThreeState) ++curves;    // pullup
+  return 3 * curves + (isdriver(type) ? 6 : 0);
+}
+
 void addmodels(FILE* out) {
+  progress.models = modelcount();
   runjobpasses(out, [](FILE* to) {
     for (auto& p : pinstate.pins)
       if (p.model_type < kPower) makemodel(p, to);
@@ -90,9 +121,6 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
 void makemodel(pin_entry& pin, FILE* out) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
-  static constexpr char kVinhFmt[] = "Vinh %s";
-  static constexpr char kVinlFmt[] = "Vinl %s";
-  static constexpr char kCcompFmt[] = "C_comp %s";
   static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";
 
   // The name is registered before no_model is looked at: a NoModel line on
@@ -106,6 +134,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   const bool enabled = type == kIO || type == kThreeState;
 
   modelstate = model_state{};
+  progressmodel(pin.model_name, jobcount(type));
   modelstate.ground_pin = &findground();
   modelstate.power_pin = &findpower();
   if (!choosesweepstep(*modelstate.power_pin, *modelstate.ground_pin)) {
@@ -125,10 +154,10 @@ void makemodel(pin_entry& pin, FILE* out) {
   if (driving) polarityline(out, pin, *modelstate.input_pin);
   if (enabled) enableline(out, pin, *modelstate.enable_pin);
 
-  if (!pin.Vinh.empty()) std::fprintf(out, kVinhFmt, pin.Vinh.c_str());
-  if (!pin.Vinl.empty()) std::fprintf(out, kVinlFmt, pin.Vinl.c_str());
+  if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
+  if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
   std::fputs("|\n", out);
-  std::fprintf(out, kCcompFmt, pin.c_comp.c_str());
+  std::fprintf(out, kCcompLineFmt, pin.c_comp.c_str());
   std::fputs("|\n", out);
   std::fputs(kBar, out);
   std::fputs("|\n", out);
@@ -151,12 +180,14 @@ void makemodel(pin_entry& pin, FILE* out) {
   if (driving) {                                                          // 2
     rundccurve(pin, kPulldown);
     pulldowntable(out, pin);
+    checkdrivertable(pin, false);
   }
   if (type != kOutput) gndclamptable(out, pin);                          // 3
   if (clamped) rundccurve(pin, kPowerClamp);                 // 4
   if (pulled_up) {                                                        // 5
     rundccurve(pin, kPullup);
     pulluptable(out, pin);
+    checkdrivertable(pin, true);
   }
   if (clamped) powerclamptable(out, pin);                                // 6
   if (driving) rampsection(pin, out);                        // 7

@@ -4,3 +4,8 @@
 job_state jobstate;
 model_state modelstate;
 run_totals totals;
+
+void countaborted(int corner) {
+  ++totals.jobs_aborted;
+  if (corner == kTyp) ++totals.typ_aborted;
+}

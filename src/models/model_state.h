@@ -129,13 +129,22 @@ struct model_state {
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;
+
+  // ---- the simulator's own error lines already shown for this model
+  std::vector<std::string> simulator_lines;
 };
 extern model_state modelstate;
 
-// Run totals, for the closing summary. Reset with `totals = run_totals{};`.
+// Run totals, for the closing summary and the exit status. Reset with
+// `totals = run_totals{};`.
 struct run_totals {
   int models_written = 0;
   int jobs_run = 0;      // simulator jobs started
   int jobs_aborted = 0;  // jobs whose reader reported them aborted
+  int typ_aborted = 0;   // of those, typical-corner jobs: the file lacks typical data
+  int typ_na = 0;        // typical values written as NA (a value that is no number)
 };
 extern run_totals totals;
+
+// Counts a job that its reader reported aborted, by its corner.
+void countaborted(int corner);

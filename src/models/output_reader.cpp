@@ -12,9 +12,12 @@
 // travel into the IBIS tables.
 #include "models/output_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/settings.h"
 #include "base/text.h"
@@ -172,6 +175,79 @@ int readjoboutput(table_kind kind, const point_sink& sink) {
       return pspice(out.f, kind, sink);
     default:
       return spice3like(out.f, dc ? "transfer" : "analysis", "job", false, sink);
+  }
+}
+
+// ------------------------------------------------- the simulator's own words
+
+namespace {
+
+// Words of the lines that say what went wrong, strongest first: an error
+// line names the cause; "aborted" and "singular" lines only say that the
+// run failed, or where the matrix broke.
+constexpr const char* kErrorWords[] = {"Error",     "error",         "ERROR",     "Fatal",
+                                       "fatal",     "FATAL",         "not found", "not installed",
+                                       "Could not", "could not",     "cannot",    "Cannot",
+                                       "No such file"};
+constexpr const char* kFailWords[] = {"aborted", "ABORT", "singular", "Singular"};
+
+template <std::size_t N>
+bool holdsany(const std::string& line, const char* const (&words)[N]) {
+  for (const char* w : words)
+    if (line.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// A file's line as it can stand in a message: no blanks around it, no
+// control characters, at most 200 characters (a longer one ends in "...").
+std::string showable(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  line.erase(0, line.find_first_not_of(" \t"));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  if (line.size() > 200) line = line.substr(0, 200) + " ...";
+  return line;
+}
+
+// The first two distinct error lines of a file: lines with an error word
+// first, then lines that only tell of the failure.
+std::vector<std::string> errorlines(const std::string& name) {
+  std::vector<std::string> strong, weak;
+  job_file f(name);
+  if (!f.f) return {};
+  char* buf = nullptr;
+  std::size_t size = 0;
+  auto add = [](std::vector<std::string>& to, const std::string& text) {
+    if (to.size() < 2 && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
+  };
+  while (getline(&buf, &size, f.f) > 0 && strong.size() < 2) {
+    const std::string line = showable(buf);
+    if (holdsany(line, kErrorWords)) add(strong, line);
+    else if (holdsany(line, kFailWords)) add(weak, line);
+  }
+  std::free(buf);
+  for (const auto& w : weak) add(strong, w);
+  return strong;
+}
+
+}  // namespace
+
+void showsimulatorlines() {
+  static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
+  const bool has_msg = settings.spice == simulator::spice3 || settings.spice == simulator::hspice;
+  std::string file = jobstate.spice_msg;
+  std::vector<std::string> lines;
+  if (has_msg) lines = errorlines(file);
+  if (lines.empty()) {
+    file = jobstate.spice_out;
+    lines = errorlines(file);
+  }
+  auto& shown = modelstate.simulator_lines;
+  for (const auto& l : lines) {
+    if (std::find(shown.begin(), shown.end(), l) != shown.end()) continue;
+    shown.push_back(l);
+    std::fprintf(stderr, kLineFmt, file.c_str(), l.c_str());
   }
 }
 

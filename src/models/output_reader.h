@@ -27,3 +27,9 @@ int readjoboutput(table_kind kind, const point_sink& sink);
 // Reads the next piece (at most 89 characters) of f into jobstate.linebuf;
 // false at end of file.
 bool readpiece(FILE* f);
+
+// After a job was reported aborted: shows the simulator's own words, the
+// first one or two lines of its message file (else of its printed output)
+// that tell of an error, each prefixed with the file's name. A text already
+// shown for the model is not shown again.
+void showsimulatorlines();

@@ -95,8 +95,10 @@ void ramplines(FILE* out, int rising, const int aborted[3]) {
     const double dt = (r.time80 - r.time20) * 1e9;
     const bool last = i == 2;
     // A value that is not a finite number never goes into the IBIS file.
-    if (aborted[i] || !std::isfinite(dv) || !std::isfinite(dt))
+    if (aborted[i] || !std::isfinite(dv) || !std::isfinite(dt)) {
       std::fputs(last ? kLastNa : kNa, out);
+      if (i == 0 && !aborted[i]) ++totals.typ_na;  // an aborted job is counted as such
+    }
     else
       std::fprintf(out, last ? kLastValueFmt : kValueFmt, dv, dt);
   }

@@ -100,7 +100,8 @@ void getrampdata(int& aborted, int corner, int rising) {
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
     if (corner == 1) std::fputs(kNote, stderr);
-    ++totals.jobs_aborted;
+    showsimulatorlines();
+    countaborted(corner);
   }
 }
 

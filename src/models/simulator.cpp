@@ -34,6 +34,7 @@
 #include "base/signal_block.h"
 #include "base/unique_fd.h"
 #include "models/model_state.h"
+#include "models/progress.h"
 
 extern char** environ;
 
@@ -118,13 +119,16 @@ bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     if (info.si_pid == pid) return true;
     const auto left = deadline - steady_clock::now();
     if (left <= steady_clock::duration::zero()) return false;
+    // The status line's clock moves on once a second meanwhile.
+    const long long wake = progress.shown ? 1000 : 60000;
     if (exit_fd) {
-      const auto ms = std::min<long long>(duration_cast<milliseconds>(left).count() + 1, 60000);
+      const auto ms = std::min<long long>(duration_cast<milliseconds>(left).count() + 1, wake);
       pollfd p{exit_fd.get(), POLLIN, 0};
       poll(&p, 1, static_cast<int>(ms));
     } else {
       pause_step();
     }
+    statustick();
   }
 }
 
@@ -196,6 +200,8 @@ bool waitgroup(pid_t pid, double limit, int& status) {
     const auto span = std::chrono::duration<double>(limit);
     using clock_span = std::chrono::steady_clock::duration;
     exited = exitsby(pid, started + std::chrono::duration_cast<clock_span>(span));
+  } else if (progress.shown) {
+    exited = exitsby(pid, std::chrono::steady_clock::time_point::max());  // wakes for the clock
   } else {
     waitexit(pid);
   }
@@ -259,14 +265,17 @@ pid_t waitanygroup(double limit, int& status, bool& timed_out) {
       exits.push_back(std::move(fd));
     }
     if (polls.size() == running.size()) {
-      long long ms = -1;
-      if (first != nullptr)
-        ms = std::min<long long>(
-            duration_cast<milliseconds>(first->started + span - now).count() + 1, 60000);
+      // The status line's clock moves on once a second meanwhile.
+      long long ms = progress.shown ? 1000 : -1;
+      if (first != nullptr) {
+        const long long left = duration_cast<milliseconds>(first->started + span - now).count() + 1;
+        ms = std::min<long long>(left, progress.shown ? 1000 : 60000);
+      }
       poll(polls.data(), polls.size(), static_cast<int>(ms));
     } else {
       pause_step();
     }
+    statustick();
   }
 }
 
@@ -279,6 +288,23 @@ void endallgroups() {
 void endallgroupsonsignal() { endgroups(running.data(), running.size()); }
 
 // ======================================================= the job's simulator
+
+static bool emptyfile(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) != 0 || st.st_size == 0;
+}
+
+// What an ended simulator's wait status says. The simulator's own status
+// says nothing the reader cannot see in its output; only the "not found"
+// status 127 is worth a word, unless the program said itself what it did
+// not find (the spice3 command when ngspice is missing): its reader shows
+// those words.
+static std::string exitwhy(const spice_command& cmd, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+      (cmd.stderr_file.empty() || emptyfile(cmd.stderr_file)))
+    return "command not found (exit status 127)";
+  return "";
+}
 
 // Starts the command with its redirections and waits for it. Returns ""
 // when the program ran (timed_out tells whether it was ended at the job
@@ -300,15 +326,14 @@ static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
   if (pid < 0) return why;
 
   int status = 0;
-  if (!waitgroup(pid, settings.job_timeout, status)) {
+  statusshow();
+  const bool exited = waitgroup(pid, settings.job_timeout, status);
+  statushide();
+  if (!exited) {
     timed_out = true;
     return "";
   }
-  // The simulator's own status says nothing the reader cannot see in its
-  // output; only the "not found" status 127 is worth a word.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-    return "command not found (exit status 127)";
-  return "";
+  return exitwhy(cmd, status);
 }
 
 // Start messages, one per simulator, with the deck's name.
@@ -334,7 +359,7 @@ static void outcomemessage(const spice_command& cmd, const std::string& why, boo
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
   static constexpr char kTimeoutFmt[] =
       "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
-      "of %g seconds.\n";
+      "of %g s.\n";
   if (timed_out) {
     std::fprintf(stderr, kTimeoutFmt, jobstate.spice_in.c_str(), settings.job_timeout);
     jobstate.timed_out = true;
@@ -383,6 +408,7 @@ static bool islink(const std::string& name) {
 
 spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
   spice_child child;
+  child.stderr_file = cmd.stderr_file;
   // A link where a job file goes is refused, with a message and the end of
   // the run, at the job's own turn: such a job runs in the foreground then.
   if (islink(cmd.stdout_file) || islink(cmd.stderr_file) ||
@@ -430,8 +456,11 @@ spice_result endedspice(spice_child& child, int status, bool timed_out) {
   spice_result r;
   r.timed_out = timed_out;
   r.why = child.why;
-  if (child.pid > 0 && !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 127)
-    r.why = "command not found (exit status 127)";
+  if (child.pid > 0 && !timed_out) {
+    spice_command redirected;
+    redirected.stderr_file = child.stderr_file;
+    r.why = exitwhy(redirected, status);
+  }
   r.out_text = takecopy(child.out_copy);
   r.err_text = takecopy(child.err_copy);
   return r;

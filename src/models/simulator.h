@@ -78,6 +78,7 @@ struct spice_child {
   pid_t pid = -1;            // -1: not started
   std::string why;           // why it could not be started ("" when it was)
   bool foreground = false;   // not started: a job file is a link, refused at its turn
+  std::string stderr_file;   // where its standard error went ("" for tarsel's own)
   FILE* out_copy = nullptr;  // what it writes to tarsel's standard output
   FILE* err_copy = nullptr;  // ... and error (when the two are one file, out_copy alone)
 };

@@ -32,6 +32,13 @@ constexpr std::size_t kNameMax = 19;      // signal, model, R/L/C, Vinh, Vinl
 constexpr std::size_t kLineTextMax = 49;  // polartext, enabletext
 constexpr std::size_t kCcompMax = 81;
 
+// The model header lines that carry a pin's texts as the deck wrote them
+// (the text brings its "=" and its newline). The model writer prints them,
+// and the pin list reader shows them when IBIS would not accept them.
+static constexpr char kVinhLineFmt[] = "Vinh %s";
+static constexpr char kVinlLineFmt[] = "Vinl %s";
+static constexpr char kCcompLineFmt[] = "C_comp %s";
+
 // One pin of the component. Single-precision fields are floats on purpose:
 // sweep steps and ranges are computed from these rounded values.
 struct pin_entry {

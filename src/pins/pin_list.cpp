@@ -8,11 +8,14 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/fatal.h"
@@ -56,6 +59,24 @@ constexpr char kTooLong[] =
 constexpr char kUnsafeName[] =
     "tarsel: (addpin) pin name holds a '/' or a control character, which no "
     "job file name may hold:\n";
+constexpr char kRanIntoNetlist[] =
+    "tarsel: (addpinlist) The pin list runs into the netlist: this line has no * "
+    "marker:\n";
+constexpr char kNearKeywordFmt[] =
+    "tarsel: warning: (addpinlist) %s is no per-pin keyword; did you mean %s? The line is "
+    "ignored:\n";
+constexpr char kNoEqualsFmt[] =
+    "tarsel: warning: (addpinlist) pin %s: %s has no '=' after it; tarsel will write this "
+    "line, which IBIS does not accept (write **%s= value):\n";
+constexpr char kFewCcompFmt[] =
+    "tarsel: warning: (addpinlist) pin %s: C_comp needs three values (typ, min, max); "
+    "tarsel will write this line, which IBIS does not accept:\n";
+constexpr char kMixedTypesFmt[] =
+    "tarsel: (addpinlist) Model %s is used by pin %s (%s) and by pin %s (%s); the pins of "
+    "one model must have one buffer type.\n";
+constexpr char kMixedNoModelFmt[] =
+    "tarsel: (addpinlist) Model %s is used by pin %s, which has NoModel, and by pin %s, "
+    "which has not; give them different model names.\n";
 constexpr char kSpiceMark[] =
     "tarsel: (addpin) pin name %s holds '%c', which SPICE reads as a separator "
     "or an expression mark. Problem line follows:\n";
@@ -80,18 +101,45 @@ void showline(const char* line) {
   if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
 }
 
+// A netlist card: a line that is not blank and lacks the marker character
+// every line of the pin list begins with.
+bool isnetlistcard(const char* line) {
+  if (line[0] == '*') return false;
+  for (const char* c = line; *c; ++c)
+    if (!std::isspace(static_cast<unsigned char>(*c))) return true;
+  return false;
+}
+
+// The pin list as it is read. A deck without "[Endpin]" runs on into its
+// netlist, whose cards then fail as pin lines or type lines; the first card
+// met tells the user why.
+struct pin_input {
+  FILE* in;
+  std::string card;      // first line read that has no marker, or ""
+  bool endpin = false;   // a line holding "[Endpin]" was read
+  bool ended = false;    // the input ended inside the pin list
+  bool partial = false;  // the last line read was refused before its end
+  bool failed = false;   // reading the deck failed (a message of its own)
+};
+
 // Reads one line of the pin list into buf; false at end of input. A line
 // that does not fit the buffer would come as two lines, and one holding a
 // NUL byte would lose its tail without a trace: both are refused.
-bool readline(FILE* in, char (&buf)[kLineBuf]) {
+bool readline(pin_input& src, char (&buf)[kLineBuf]) {
   std::memset(buf, 'x', sizeof buf);  // so fgets's terminator is the last NUL
+  FILE* in = src.in;
   if (!std::fgets(buf, kLineBuf, in)) {
+    src.ended = true;
+    src.failed = std::ferror(in) != 0;
     checkdeckread(in, "addpinlist");
     return false;
   }
+  if (strfind(buf, "[Endpin]")) src.endpin = true;
+  else if (src.card.empty() && isnetlistcard(buf)) src.card = buf;
   std::size_t got = sizeof buf - 1;
   while (buf[got] != '\0') --got;
   if (std::strlen(buf) != got) {
+    src.partial = got == 0 || buf[got - 1] != '\n';
     std::fputs(kNulLine, stderr);
     showline(buf);
     fatal();
@@ -99,18 +147,22 @@ bool readline(FILE* in, char (&buf)[kLineBuf]) {
   if (got > 0 && buf[got - 1] == '\n') return true;
   int c = std::fgetc(in);
   if (c == EOF) {
+    src.failed = std::ferror(in) != 0;
     checkdeckread(in, "addpinlist");
     return true;  // last line of the deck, without its newline
   }
   std::ungetc(c, in);
+  src.partial = true;
   std::fputs(kLongLine, stderr);
   showline(buf);
   fatal();
 }
 
-// Reads the next pin list line where the entry is not complete yet.
-void readmore(FILE* in, char (&buf)[kLineBuf]) {
-  if (readline(in, buf)) return;
+// Reads the next pin list line where the entry is not complete yet. The
+// end of the input there means the deck has no "[Endpin]", which
+// addpinlist says after this message.
+void readmore(pin_input& src, char (&buf)[kLineBuf]) {
+  if (readline(src, buf)) return;
   printpinlist();
   std::fputs(kCantFigure, stderr);
   fatal();
@@ -318,6 +370,25 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
   tf = fall;
 }
 
+// The per-pin keywords, each found anywhere in a "**" line.
+const std::vector<const char*> kPinKeywords = {
+    "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
+    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList"};
+
+// A "**" line with no keyword is a remark, unless its first word is close
+// to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
+void warnnearmiss(const char* line) {
+  const char* w = line + 2;
+  while (*w == ' ' || *w == '\t') ++w;
+  const char* e = w;
+  while (std::isalnum(static_cast<unsigned char>(*e)) || *e == '_' || *e == '-') ++e;
+  const std::string word(w, e);
+  if (const char* k = nearkeyword(word, kPinKeywords)) {
+    std::fprintf(stderr, kNearKeywordFmt, word.c_str(), k);
+    showline(line);
+  }
+}
+
 // Applies one "**" line to the pin just read: the first keyword found
 // decides, and a line with none is a remark.
 void pinkeyword(pin_entry& p, const char* line) {
@@ -351,6 +422,77 @@ void pinkeyword(pin_entry& p, const char* line) {
     readramp(p, k, line, p.vilrx, p.vihrx, p.trx, p.tfx);
   } else if (strfind(line, "PrintPinList")) {
     printpinlist();
+  } else {
+    warnnearmiss(line);
+  }
+}
+
+/* ======================== Checks of the whole list ======================== */
+
+const char* typename_of(int type) {
+  static const char* const kNames[] = {"Input", "Output", "I/O", "3-state", "Open_drain"};
+  return type >= kInput && type <= kOpenDrain ? kNames[type - 1] : "?";
+}
+
+// Vinh and Vinl lines of IBIS read "Vinh = 2.0V": the deck's text after the
+// keyword goes out as it stands, so it must bring the "=".
+void checkthreshold(const pin_entry& p, const char* name, const std::string& text) {
+  if (text.empty()) return;
+  const std::size_t at = text.find_first_not_of(" \t");
+  if (at != std::string::npos && text[at] == '=') return;
+  std::fprintf(stderr, kNoEqualsFmt, p.pin.c_str(), name, name);
+  if (std::strcmp(name, "Vinh") == 0) std::fprintf(stderr, kVinhLineFmt, text.c_str());
+  else std::fprintf(stderr, kVinlLineFmt, text.c_str());
+}
+
+// C_comp of IBIS has a typ, a min and a max column.
+void checkccomp(const pin_entry& p) {
+  int words = 0;
+  bool in_word = false;
+  for (char c : p.c_comp) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!blank && !in_word) ++words;
+    in_word = !blank;
+  }
+  if (words >= 3) return;
+  std::fprintf(stderr, kFewCcompFmt, p.pin.c_str());
+  std::fprintf(stderr, kCcompLineFmt, p.c_comp.c_str());
+}
+
+// One model name, one model: each [Model] section is built from the first
+// pin that names it, so a pin of another buffer type would get a model of
+// the wrong kind, and a NoModel pin's name would leave a pin row naming a
+// model that is never written. Both are refused, naming the two pins. The
+// header lines of each model's first pin are checked for what IBIS accepts.
+void checkmodels() {
+  std::vector<const pin_entry*> firsts;
+  for (const auto& p : pinstate.pins) {
+    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
+    const pin_entry* first = nullptr;
+    for (const pin_entry* f : firsts)
+      if (f->model_name == p.model_name) first = f;
+    if (!first) {
+      firsts.push_back(&p);
+      continue;
+    }
+    if (first->model_type != p.model_type) {
+      std::fprintf(stderr, kMixedTypesFmt, p.model_name.c_str(), first->pin.c_str(),
+                   typename_of(first->model_type), p.pin.c_str(), typename_of(p.model_type));
+      fatal();
+    }
+    if ((first->no_model != 0) != (p.no_model != 0)) {
+      const pin_entry& off = first->no_model ? *first : p;
+      const pin_entry& on = first->no_model ? p : *first;
+      std::fprintf(stderr, kMixedNoModelFmt, p.model_name.c_str(), off.pin.c_str(),
+                   on.pin.c_str());
+      fatal();
+    }
+  }
+  for (const pin_entry* f : firsts) {
+    if (f->no_model) continue;
+    checkthreshold(*f, "Vinh", f->Vinh);
+    checkthreshold(*f, "Vinl", f->Vinl);
+    checkccomp(*f);
   }
 }
 
@@ -358,37 +500,90 @@ void pinkeyword(pin_entry& p, const char* line) {
 
 /* ============================ Reader ============================ */
 
-int addpinlist(FILE* in, FILE* out) {
-  char line[kLineBuf];
+namespace {
+
+// The entries from the line in hand to the "[Endpin]" line.
+void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
   char pin_line[kLineBuf];
-  if (!readline(in, line)) {
-    printpinlist();
-    std::fputs(kMissingEndpin, stderr);
-    fatal();
-  }
   while (!strfind(line, "[Endpin]")) {
     // Every line before the netlist opens with the marker character.
     std::strcpy(pin_line, line[0] ? line + 1 : line);
     if (strfind(line, " NC ")) {
       std::fputs(pin_line, out);
       addpin(pin_line, "NC");
-      readmore(in, line);
+      readmore(src, line);
       continue;
     }
-    readmore(in, line);
+    readmore(src, line);
     if (strfind(line, "[Endpin]")) {
       printpinlist();
       std::fputs(kOddPins, stderr);
       fatal();
     }
     pin_entry& p = addpin(pin_line, line[0] ? line + 1 : line);
-    readmore(in, line);
+    readmore(src, line);
     while (line[0] == '*' && line[1] == '*') {
       pinkeyword(p, line);
-      readmore(in, line);
+      readmore(src, line);
     }
     if (p.no_model == 0) std::fputs(pin_line, out);
   }
+}
+
+// After a failure in the pin list that came before any "[Endpin]" line and
+// before any netlist card: a netlist's comment lines begin with the marker
+// too, so a deck without "[Endpin]" may fail on one of them. The rest of
+// the input tells: an "[Endpin]" line first means the failure was the pin
+// list's own; else the first netlist card becomes src.card.
+void lookahead(pin_input& src) {
+  char* buf = nullptr;
+  std::size_t size = 0;
+  bool skip = src.partial;  // the tail of the refused line
+  while (getline(&buf, &size, src.in) > 0) {
+    if (skip) {
+      skip = false;
+      continue;
+    }
+    if (strfind(buf, "[Endpin]")) {
+      src.endpin = true;
+      break;
+    }
+    if (isnetlistcard(buf)) {
+      src.card = buf;
+      break;
+    }
+  }
+  std::free(buf);
+}
+
+// Says after a failure in the pin list whether the cause is a missing
+// "[Endpin]": the input ended inside the list, or a netlist card came in it.
+void tellmissingendpin(pin_input& src) {
+  if (src.endpin || src.failed) return;
+  if (src.card.empty() && !src.ended) lookahead(src);
+  if (src.endpin && src.card.empty()) return;
+  std::fputs(kMissingEndpin, stderr);
+  if (src.card.empty()) return;
+  std::fputs(kRanIntoNetlist, stderr);
+  showline(src.card.c_str());
+}
+
+}  // namespace
+
+int addpinlist(FILE* in, FILE* out) {
+  char line[kLineBuf];
+  pin_input src{in, {}};
+  try {
+    if (!readline(src, line)) {
+      printpinlist();
+      fatal();
+    }
+    readentries(src, out, line);
+  } catch (const fatal_error&) {
+    tellmissingendpin(src);  // the failure's own message came first; then the cause
+    throw;
+  }
+  checkmodels();
   return 1;
 }
 

@@ -24,6 +24,7 @@ pin_entry& getpin(const char* name) {
   static constexpr char kNotFound[] =
       "tarsel: (getpin) Caution!  Requested pin was not found!\n"
       "tarsel: (getpin) Probably an error in the input deck.  \n";
+  static constexpr char kNameFmt[] = "tarsel: (getpin) No pin of the pin list is named %s.\n";
   if (pinstate.indexed != pinstate.pins.size()) indexpins();
   const auto it = pinstate.by_name.find(name);
   if (it != pinstate.by_name.end() && it->second->pin == name) return *it->second;
@@ -34,6 +35,7 @@ pin_entry& getpin(const char* name) {
       return p;
     }
   std::fputs(kNotFound, stderr);
+  std::fprintf(stderr, kNameFmt, name);
   fatal();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "models/progress.h"
 #include "models/simulator.h"
 
 namespace {
@@ -20,6 +21,7 @@ int guards = 0;                      // guards alive; the first installs
 struct sigaction old_int, old_term;  // what was there before
 
 extern "C" void oninterrupt(int sig) {
+  statuseraseonsignal();
   endallgroupsonsignal();
   if (has_path) unlink(remove_path);
   _exit(128 + sig);

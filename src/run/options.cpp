@@ -19,11 +19,12 @@
 
 #include "base/settings.h"
 
+const char kVersionLine[] = "tarsel: Version 1.0 Dunmere\n";
+
 namespace {
 
 // The one-line usage of a wrong number of file names, as it always was.
 constexpr char kUsage[] = "Usage:   tarsel input_filename [output_filename]\n";
-constexpr char kVersionLine[] = "tarsel: Version 1.0 Dunmere\n";
 constexpr char kHelp[] =
     "Usage:   tarsel [options] input_filename [output_filename]\n"
     "Converts a transistor-level SPICE deck of an IC's buffers into an IBIS\n"

@@ -15,6 +15,10 @@ struct command_line {
   const char* output = nullptr;  // the IBIS file; nullptr: standard output
 };
 
+// The version line: --version prints it on standard output, every run on
+// standard error before it reads the deck.
+extern const char kVersionLine[];
+
 // Reads argv with getopt_long ("--" ends the options) and the environment.
 // Messages for --help, --version and usage errors are printed here.
 options_result readoptions(int argc, char** argv, command_line& files);

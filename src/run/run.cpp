@@ -23,6 +23,8 @@
 #include "models/job_queue.h"
 #include "models/model.h"
 #include "models/model_state.h"
+#include "models/netlist_checks.h"
+#include "models/progress.h"
 #include "models/simulator.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
@@ -32,7 +34,6 @@
 
 namespace {
 
-constexpr char kVersion[] = "tarsel: Version 1.0 Dunmere\n";
 constexpr char kTechnology[] = "tarsel: Error: technology must be CMOS or BIPOLAR. Exiting.\n";
 constexpr char kNoTemp[] = "tarsel: unable to open temporary storage file tarsel.tmp. aborting.\n";
 constexpr char kTempWrite[] =
@@ -73,6 +74,59 @@ bool savenetlist() {
   return true;
 }
 
+// [File name] shows the output name as given; IBIS wants the name of the
+// file itself, in lower case, ending in .ibs.
+void checkoutputname(const char* out_name) {
+  static constexpr char kNoFileName[] =
+      "tarsel: warning: [File name] will be stdout, which is not the name of an IBIS file; "
+      "name the output file (lower case, ending in .ibs) on the command line.\n";
+  static constexpr char kBadNameFmt[] =
+      "tarsel: warning: [File name] will be %s, which IBIS does not accept: an IBIS file "
+      "name is lower case, ends in .ibs and names no directory.\n";
+  if (!out_name) {
+    std::fputs(kNoFileName, stderr);
+    return;
+  }
+  const std::size_t n = std::strlen(out_name);
+  bool ok = n > 4 && std::strcmp(out_name + n - 4, ".ibs") == 0 && !std::strchr(out_name, '/');
+  for (const char* c = out_name; *c; ++c)
+    if (*c >= 'A' && *c <= 'Z') ok = false;
+  if (!ok) std::fprintf(stderr, kBadNameFmt, out_name);
+}
+
+// The end of a completed run: the verdict on the file, then one summary
+// line. A file without its typical data is no usable model: status 1. NA
+// in a minimum or maximum column is allowed by IBIS: a warning, status 0.
+int closerun() {
+  static constexpr char kTypicalFmt[] =
+      "tarsel: %d typical simulator job%s failed: the IBIS file lacks typical data. See the "
+      "messages above.\n";
+  static constexpr char kTypicalNaFmt[] =
+      "tarsel: %d typical value%s could not be computed and show NA: the IBIS file lacks "
+      "typical data.\n";
+  static constexpr char kCornersFmt[] =
+      "tarsel: warning: %d minimum or maximum simulator job%s failed; their columns show "
+      "NA.\n";
+  static constexpr char kSummaryFmt[] =
+      "tarsel: Summary: %d model%s written, %d simulator job%s run, %d job%s aborted, "
+      "%.1f s elapsed.\n";
+  auto plural = [](int n) { return n == 1 ? "" : "s"; };
+  const run_totals& t = totals;
+  const int corners = t.jobs_aborted - t.typ_aborted;
+  int status = 0;
+  if (t.typ_aborted > 0) {
+    std::fprintf(stderr, kTypicalFmt, t.typ_aborted, plural(t.typ_aborted));
+    status = 1;
+  } else if (t.typ_na > 0) {
+    std::fprintf(stderr, kTypicalNaFmt, t.typ_na, plural(t.typ_na));
+    status = 1;
+  }
+  if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));
+  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), t.jobs_run,
+               plural(t.jobs_run), t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
+  return status;
+}
+
 // The end of every run, by any way out (a return, a fatal error's
 // exception): the simulators still running are ended, the unfinished
 // output is removed, the lock released and the run's lists emptied.
@@ -89,6 +143,7 @@ int convert(const char* in_name, const char* out_name) {
   if (!openinput(in_name)) return -1;
   if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
+  checkoutputname(out_name);
   FILE* in = runfiles.in;
   FILE* out = runfiles.out;
 
@@ -105,9 +160,11 @@ int convert(const char* in_name, const char* out_name) {
   if (!lockdirectory()) return -1;
   if (!savenetlist()) return -1;
 
+  checknetlist();  // mistakes that would fail or void every job, before any runs
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
-  return commitoutput(out_name) ? 0 : -1;
+  if (!commitoutput(out_name)) return -1;
+  return closerun();
 }
 
 }  // namespace
@@ -121,6 +178,7 @@ void resetrun() {
   modelstate = model_state{};
   totals = run_totals{};
   jobqueue = job_queue_state{};
+  progress = progress_state{};
   closerunfiles();
 }
 
@@ -132,7 +190,7 @@ int tarsel_main(int argc, char** argv) {
     case options_result::error: return -1;
     case options_result::run: break;
   }
-  std::fputs(kVersion, stderr);
+  std::fputs(kVersionLine, stderr);
   interrupt_guard interrupts;
   run_end ending;
   return convert(files.input, files.output);

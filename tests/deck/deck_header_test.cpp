@@ -326,3 +326,37 @@ TEST(IbisHeader, BannerCentring) {
               std::string::npos);
   }
 }
+
+// A bracketed word close to a header keyword is told, naming the line; the
+// file is written as before, and keywords of other readers pass.
+TEST_F(DeckHeader, NearMissKeywordsAreToldWithTheLine) {
+  const std::string warn = "tarsel: warning: (addheader) ";
+  struct row {
+    const char* line;
+    std::string err;  // after the simulator line
+  } rows[] = {
+      {"*[Spcie] 3\n", warn + "[Spcie] is no keyword; did you mean [Spice]? Line follows:\n"
+                              "*[Spcie] 3\n"},
+      {"*[iterate]\n", warn + "[iterate] is no keyword; did you mean [Iterate]? Line follows:\n"
+                              "*[iterate]\n"},
+      {"*[File_Rev] 1.0\n", warn + "[File_Rev] is no keyword; did you mean [File Rev]? Line "
+                                   "follows:\n*[File_Rev] 1.0\n"},
+      {"*[Notes] n\n*[Pins] in the notes\n",
+       warn + "[Pins] is no keyword; did you mean [Pin]? Line follows:\n*[Pins] in the notes\n"},
+      {"*[Cornr min]\n", warn + "[Cornr min] is no keyword; did you mean [Corner min]? Line "
+                                "follows:\n*[Cornr min]\n"},
+      {"*[IBIS Ver] 2.1\n", ""},
+      {"*[Model] and [Ramp] in a remark\n", ""},
+  };
+  const std::string plain = runheader(kTop + kPinLine).out;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_FALSE(h.fatal);
+    EXPECT_EQ(h.err, r.err + "tarsel: Default simulator: Berkeley SPICE 2.\n");
+    if (std::strstr(r.line, "[Notes]") == nullptr) {
+      EXPECT_EQ(h.out, plain);
+    }
+  }
+}

@@ -25,3 +25,5 @@ rundemo() {
 
 # The IBIS file without its run-dependent [Date] line.
 mask() { sed 's/^\[Date\].*$/[Date]\t\t(masked)/' "$1"; }
+# The messages without the elapsed time of the summary line.
+maskelapsed() { sed -E 's/^(tarsel: Summary: .*), [0-9]+\.[0-9] s elapsed\.$/\1, (masked) s elapsed./' "$1"; }

@@ -24,7 +24,7 @@ if [ -s "$prefix/warnings.txt" ]; then echo "man warnings:"; cat "$prefix/warnin
 for want in "tarsel [options] [--] input_deck [output_file]" "-j N, --jobs=N" \
             "--launcher 'CMD ARGS'" "TARSEL_JOBS" "TARSEL_LAUNCHER" "-h, --help" \
             "-V, --version" "EXAMPLES" "spice3 -b IN" "pspice IN OUT /D0" \
-            "hspice IN" "EXIT STATUS"; do
+            "hspice IN" "EXIT STATUS" "tarsel: Summary:"; do
   grep -qF -- "$want" <<<"$text" || { echo "man page lacks: $want"; fail=1; }
 done
 

@@ -13,10 +13,12 @@
 #   ngspice           marker: run the real ngspice through tools/spice3
 #                     instead of the replay stand-in
 #   expected.ibs      the IBIS file out.ibs, [Date] line masked; a case that
-#                     ends with a status other than 0 and has none must leave
-#                     no out.ibs (an unfinished IBIS file never keeps its name)
+#                     ends with a status other than 0 or 1 (a written file
+#                     lacking typical data) and has none must leave no
+#                     out.ibs (an unfinished IBIS file never keeps its name)
 #   expected.stdout   standard output, [Date] line masked
-#   expected.stderr   standard error
+#   expected.stderr   standard error, the elapsed time of the summary line
+#                     masked
 #   expected.status   exit status (default 0)
 #   check.sh          extra checks, run in the work folder; must exit 0
 # With UPDATE_EXPECTED=1 the expected files are rewritten from this run.
@@ -44,13 +46,16 @@ args="deck.in out.ibs"
 echo $? >status
 
 mask() { sed 's/^\[Date\].*$/[Date]\t\t(masked)/' "$1"; }
+# The run's summary line ends with its elapsed time.
+maskelapsed() { sed -E 's/^(tarsel: Summary: .*), [0-9]+\.[0-9] s elapsed\.$/\1, (masked) s elapsed./' "$1"; }
 [ -f out.ibs ] && mask out.ibs >out.masked
 mask stdout >stdout.masked
+maskelapsed stderr >stderr.masked
 
 if [ "${UPDATE_EXPECTED:-}" = 1 ]; then
   [ -f out.masked ] && cp out.masked "$case_dir/expected.ibs"
   cp stdout.masked "$case_dir/expected.stdout"
-  cp stderr "$case_dir/expected.stderr"
+  cp stderr.masked "$case_dir/expected.stderr"
   cp status "$case_dir/expected.status"
   echo "updated $case_dir"
 fi
@@ -64,10 +69,11 @@ compare() {  # expected-file actual-file
 }
 compare expected.ibs out.masked
 compare expected.stdout stdout.masked
-compare expected.stderr stderr
+compare expected.stderr stderr.masked
 if [ -f "$case_dir/expected.status" ]; then compare expected.status status
 elif [ "$(cat status)" != 0 ]; then echo "exit status $(cat status)"; cat stderr; fail=1; fi
-if [ "$(cat status)" != 0 ] && [ ! -f "$case_dir/expected.ibs" ] && [ -e out.ibs ]; then
+st=$(cat status)
+if [ "$st" != 0 ] && [ "$st" != 1 ] && [ ! -f "$case_dir/expected.ibs" ] && [ -e out.ibs ]; then
   echo "--- a failed run left out.ibs"; fail=1
 fi
 if [ -f "$case_dir/check.sh" ]; then

@@ -3,9 +3,12 @@
 # ends at once, dies of a signal, prints nothing, prints a table without its
 # end, prints 100,000 rows, prints NaN, inf or 1e400 in place of a value, or
 # prints garbage bytes; and single jobs that print a value that is not a
-# number. In every case the run goes on to [End] with status 0, each failed
-# job is reported aborted and its corner shows NA (or the aborted form of
-# its table), and no IBIS line carries nan or inf as a number.
+# number. In every case the run goes on to [End], each failed job is
+# reported aborted and its corner shows NA (or the aborted form of its
+# table), and no IBIS line carries nan or inf as a number. The exit status
+# tells whether the file has its typical data: 1 with a closing message when
+# a typical job failed, 0 (with a warning line when a minimum or maximum
+# job failed) otherwise; the last line is the run's summary.
 # Arguments: tarsel binary, source tree.
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -44,7 +47,18 @@ runcase() {
     >stdout 2>stderr; echo $? >status)
   st=$(cat "$w/status")
   if grep -qE 'Sanitizer|runtime error:' "$w/stderr"; then fail "$name" "sanitizer report" "$w"; return; fi
-  [ "$st" = 0 ] || { fail "$name" "status $st, not 0" "$w"; return; }
+  local want=1 typical='^tarsel: [0-9]+ typical simulator jobs? failed: the IBIS file lacks typical data\. See the messages above\.$'
+  case $mode:$only in ok:* | *:pdn6 | *:rux6) want=0 ;; huge:*) want=$st ;; esac
+  [ "$st" = "$want" ] || { fail "$name" "status $st, not $want" "$w"; return; }
+  if [ "$want" = 1 ]; then
+    grep -qE "$typical" "$w/stderr" || { fail "$name" "no closing message on typical data" "$w"; return; }
+  fi
+  case $only in pdn6 | rux6)
+    grep -qx 'tarsel: warning: 1 minimum or maximum simulator job failed; their columns show NA.' "$w/stderr" ||
+      { fail "$name" "no warning on the failed corner job" "$w"; return; } ;;
+  esac
+  tail -n 1 "$w/stderr" | grep -qE '^tarsel: Summary: 2 models written, [0-9]+ simulator jobs? run, [0-9]+ jobs? aborted, [0-9]+\.[0-9] s elapsed\.$' ||
+    { fail "$name" "the last line is not the summary" "$w"; return; }
   sh "$top/tests/ibis_check.sh" "$w/out.ibs" --complete 2>"$w/check" ||
     { fail "$name" "IBIS file not well formed: $(head -c 600 "$w/check")" "$w"; return; }
   n=$(grep -cE '^tarsel: SPICE job [^ ]+ aborted\. +Output in ' "$w/stderr")

@@ -4,14 +4,15 @@
 # "tarsel"). Each case runs the sanitizer-built tarsel in a fresh work folder
 # inside a sentinel layout, with the stand-in simulators of tests/failsim
 # answering every job in SPICE3 form, and must:
-#   - end with status 0 (a completed run) or 255 (the -1 of a fatal error)
-#     after a message in the program's style on standard error;
+#   - end with status 0 (a completed run), 1 (a completed run whose file
+#     lacks typical data, said in a closing message) or 255 (the -1 of a
+#     fatal error) after a message in the program's style on standard error;
 #   - not crash, trip a sanitizer, or hang (60 s);
 #   - create no file outside its work folder: job files named after hostile
 #     pin names ("/", "..") must not land in the decoy folders placed in the
 #     work folder for them, nor beside it; no shell ever runs a pin name;
 #   - write an IBIS file that passes tests/ibis_check.sh (complete when the
-#     status is 0).
+#     status is 0 or 1).
 # Cases named *.must-complete must end with status 0; *.must-refuse with 255.
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -73,6 +74,9 @@ runcase() {  # NAME
   if grep -qE 'Sanitizer|runtime error:|LeakSanitizer' "$w/stderr"; then fail "$name" "sanitizer report" "$w"; return; fi
   case $st in
     0) ;;
+    1)
+      grep -qE '^tarsel: [0-9]+ typical (simulator jobs? failed|values? could not be computed)' "$w/stderr" ||
+        { fail "$name" "status 1 without the closing message on typical data" "$w"; return; } ;;
     255)
       grep -qE '^(tarsel[: ]|Voltage range|Usage:)' "$w/stderr" ||
         { fail "$name" "status 255 without a message in the program's style" "$w"; return; } ;;
@@ -87,10 +91,10 @@ runcase() {  # NAME
   set -- $args
   if [ $# -ge 2 ]; then out=$w/$2; else out=$w/stdout; fi
   if [ -f "$out" ]; then
-    if [ "$st" = 0 ]; then sh "$top/tests/ibis_check.sh" "$out" --complete 2>"$w/check"
+    if [ "$st" != 255 ]; then sh "$top/tests/ibis_check.sh" "$out" --complete 2>"$w/check"
     else sh "$top/tests/ibis_check.sh" "$out" 2>"$w/check"; fi ||
       { fail "$name" "IBIS file not well formed: $(head -c 600 "$w/check")" "$w"; return; }
-  elif [ "$st" = 0 ]; then
+  elif [ "$st" != 255 ]; then
     fail "$name" "completed without an IBIS file" "$w"; return
   fi
   # a refused nan/inf/overflow must say where: the message names the pin line

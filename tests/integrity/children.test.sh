@@ -6,7 +6,8 @@
 #    is as it was (rerun), and no temporary output is left.
 #  - --job-timeout and TARSEL_JOB_TIMEOUT: a simulator that never ends is
 #    ended at the limit, with one message naming the job and the limit; the
-#    job is reported aborted and the run goes on to [End] with status 0.
+#    job is reported aborted and the run goes on to [End]; the job is a
+#    typical one, so the file lacks typical data: status 1.
 #  - No simulator inherits a descriptor tarsel opened (the IBIS output, the
 #    lock, tarsel.tmp, the deck): every one is close-on-exec.
 # Arguments: tarsel binary, source tree.
@@ -64,9 +65,11 @@ timed() {
       variable) TARSEL_JOB_TIMEOUT=0.5 runtarsel deck.in out.ibs ;;
     esac
     st=$?
-    [ "$st" = 0 ] || fail "$name" "status $st, not 0"
+    [ "$st" = 1 ] || fail "$name" "status $st, not 1"
+    grep -qxF 'tarsel: 1 typical simulator job failed: the IBIS file lacks typical data. See the messages above.' err ||
+      fail "$name" "no closing message on the typical data"
     [ "$(grep -c 'time limit' err)" = 1 ] || fail "$name" "not one message about the time limit"
-    grep -qxF "tarsel: (callspice) SPICE job pdt6.spi ended: still running after the job time limit of 0.5 seconds." err ||
+    grep -qxF "tarsel: (callspice) SPICE job pdt6.spi ended: still running after the job time limit of 0.5 s." err ||
       fail "$name" "no message naming the job and the limit"
     grep -qE '^tarsel: SPICE job pdt6\.spi aborted\. +Output in ' err || fail "$name" "pdt6 not reported aborted"
     [ "$(grep -cE '^tarsel: SPICE job [^ ]+ aborted\.' err)" = 1 ] || fail "$name" "another job reported aborted"

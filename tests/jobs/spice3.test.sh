@@ -97,7 +97,7 @@ mkdir empty
 PATH=$work/empty /bin/bash "$spice3" -b good.spi >none.out 2>none.msg
 status=$?
 check "no ngspice: status 127" [ "$status" = 127 ]
-check "no ngspice: says so" grep -q 'ngspice not found' none.msg
+check "no ngspice: says so" grep -qx 'spice3: ngspice is not installed (as root: apt-get install ngspice)' none.msg
 check "no ngspice: no output" [ ! -s none.out ]
 
 exit $fail

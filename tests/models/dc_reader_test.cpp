@@ -127,9 +127,68 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
     const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
     EXPECT_EQ(aborted, c.aborted);
     EXPECT_EQ(modelstate.sweep_points, c.points);
-    EXPECT_EQ(err, c.aborted ? kAbortedLine : "");
+    // The simulator's own error lines follow (see SimulatorLines below).
+    if (c.aborted) EXPECT_EQ(err.rfind(kAbortedLine, 0), 0u) << err;
+    else EXPECT_EQ(err, "");
     EXPECT_EQ(totals.jobs_aborted, c.aborted);
   }
+}
+
+// An aborted job shows the simulator's own words: the first two distinct
+// lines of its message file that tell of an error (else of its printed
+// output), error words before mere failure words, each text once per model.
+TEST_F(DcReader, SimulatorLinesOfAnAbortedJob) {
+  const std::string vsrc =
+      "Warning: singular matrix:  check node vsup#branch\n"
+      "Warning: singular matrix:  check node vsup#branch\n"
+      "Note: Starting dynamic gmin stepping\n"
+      "Error: Transient op failed, timestep too small\n"
+      "run simulation(s) aborted\n";
+  struct job {
+    int version;
+    std::string out, msg;  // msg "" : no message file
+    std::string shown;     // what follows the aborted line
+  };
+  listing broken = with(kSpice3, [](listing& l) { l.marker = false; });
+  listing pspice = with(kPspice, [](listing& l) {
+    l.before = "ERROR -- Node OUT is floating\n   ERROR -- Node OUT is floating\n";
+  });
+  const std::vector<std::pair<const char*, std::vector<job>>> runs = {
+      {"error line first, then the failure line; repeats in one model are quiet",
+       {{kSpice3, printed(broken), vsrc,
+         "tarsel: gct1.msg: Error: Transient op failed, timestep too small\n"
+         "tarsel: gct1.msg: Warning: singular matrix:  check node vsup#branch\n"},
+        {kSpice3, printed(broken), vsrc, ""}}},
+      {"the spice3 command without ngspice",
+       {{kSpice3, "", "spice3: ngspice is not installed (as root: apt-get install ngspice)\n",
+         "tarsel: gct1.msg: spice3: ngspice is not installed (as root: apt-get install "
+         "ngspice)\n"}}},
+      {"no word in the message file: the printed output's", 
+       {{kHspice, " ***** job aborted\n", "note only\n", "tarsel: gct1.out: ***** job aborted\n"}}},
+      {"a simulator without a message file, blanks around the text",
+       {{kPspice, printed(pspice), "", "tarsel: gct1.out: ERROR -- Node OUT is floating\n"}}},
+      {"nothing that tells of an error", {{kSpice3, printed(broken), "", ""}}},
+  };
+  for (const auto& [name, jobs] : runs) {
+    SCOPED_TRACE(name);
+    resetstate();
+    jobstate.spice_in = "gct1.spi";
+    jobstate.spice_out = "gct1.out";
+    jobstate.spice_msg = "gct1.msg";
+    for (const job& j : jobs) {
+      std::remove("gct1.msg");
+      int aborted;
+      const std::string err = read(j.version, j.out, j.msg.empty() ? nullptr : j.msg.c_str(),
+                                   aborted);
+      EXPECT_EQ(aborted, 1);
+      EXPECT_EQ(err, kAbortedLine + j.shown);
+    }
+  }
+  // The next model shows them again.
+  modelstate = model_state{};
+  int aborted;
+  EXPECT_NE(read(kSpice3, printed(broken), vsrc.c_str(), aborted).find("gct1.msg: Error: Transient"),
+            std::string::npos);
 }
 
 TEST_F(DcReader, StoresReversedCurrentsAndVoltages) {

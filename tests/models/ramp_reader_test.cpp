@@ -170,9 +170,12 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       int aborted;
       const std::string err = read(c.version, printed(l), aborted, corner, 1, c.msg);
       EXPECT_EQ(aborted, 1);
-      EXPECT_EQ(err, corner == 1 ? std::string(kAborted) + kNote : std::string(kAborted));
+      // The simulator's own error lines, if any, follow.
+      const std::string head = corner == 1 ? std::string(kAborted) + kNote : std::string(kAborted);
+      EXPECT_EQ(err.rfind(head, 0), 0u) << err;
       EXPECT_EQ(modelstate.ramp_results[corner - 1].volt20, 99.0);
       EXPECT_EQ(totals.jobs_aborted, 1);
+      EXPECT_EQ(totals.typ_aborted, corner == 1 ? 1 : 0);
     }
   }
 }

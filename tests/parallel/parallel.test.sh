@@ -7,8 +7,8 @@
 # given on its standard error, which lands in the .msg file or, for SPICE2
 # and PSPICE, among tarsel's own messages: a job run on another job's deck
 # shows. Both runs must
-# leave the same exit status, standard output, standard error, IBIS file
-# ([Date] masked) and the same job files (.spi, .out, .msg) with the same
+# leave the same exit status, standard output, standard error (the summary's
+# elapsed time masked), IBIS file ([Date] masked) and the same job files (.spi, .out, .msg) with the same
 # bytes; every case must also start at least one job.
 # Arguments: tarsel binary, source tree.
 set -u
@@ -88,7 +88,8 @@ runtarsel() {
   )
 }
 
-mask() { sed 's/^\[Date\].*$/[Date]\t\t(masked)/'; }
+# The run-dependent parts: the [Date] line and the summary's elapsed time.
+mask() { sed -e 's/^\[Date\].*$/[Date]\t\t(masked)/' -e 's/, [0-9.]* s elapsed\.$/, (masked) s elapsed./'; }
 
 fail=0
 while IFS='|' read -r name sim mode only deck setup; do

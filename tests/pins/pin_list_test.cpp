@@ -233,7 +233,10 @@ struct failure_case {
 };
 
 TEST_F(PinTest, FailureRowsDumpThenReport) {
-  const std::string cant = "tarsel: (addpinlist) Error in pin list. Can't figure it out.\n";
+  // The end of the input inside the pin list: the deck has no [Endpin].
+  const std::string cant =
+      "tarsel: (addpinlist) Error in pin list. Can't figure it out.\n"
+      "tarsel: (addpinlist) [Endpin] statement missing in input file\n";
   const std::string pins = "*1 A b\n*Input i 0 1 2\n";
   const failure_case cases[] = {
       {"end of input right after [Pin]", "",
@@ -280,7 +283,9 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
   const std::string s19(19, 's'), s20(20, 's');
   const std::string head = "*1 S m\n*Input i 0 0.8 2.0\n";
   auto kw = [&](const std::string& line) { return head + line + "*[Endpin]\n"; };
-  const std::string c81 = std::string(80, 'c') + "\n";
+  // Three values, as a C_comp line needs: 80 characters and the newline.
+  const std::string c81 = std::string(26, 'c') + " " + std::string(26, 'c') + " " +
+                          std::string(26, 'c') + "\n";
   const std::string e49 = "Enable " + std::string(41, 'e') + "\n";
   const std::string p50 = "Polarity " + std::string(40, 'p') + "\n";
   const std::string longline = "*" + std::string(300, 'x') + "\n";
@@ -307,7 +312,7 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
        "tarsel: (addpinlist) C_comp text longer than 81 characters:\n**C_comp " + c81},
       {"Vinh text of 20", kw("**Vinh " + s19 + "\n"),
        "tarsel: (addpinlist) Vinh text longer than 19 characters:\n**Vinh " + s19 + "\n"},
-      {"Vinl text of 19", kw("**Vinl" + s19.substr(1) + "\n"), ""},
+      {"Vinl text of 19", kw("**Vinl=" + s19.substr(2) + "\n"), ""},
       {"Enable text of 49", kw("**" + e49), ""},
       {"Polarity text of 50", kw("**" + p50),
        "tarsel: (addpinlist) Polarity text longer than 49 characters:\n**" + p50},
@@ -357,6 +362,79 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
     pin_run r = readpins(c.deck);
     EXPECT_EQ(r.fatal, !c.message.empty());
     EXPECT_EQ(r.err, c.message);
+  }
+}
+
+/* ===================== Deck mistakes told plainly ===================== */
+
+TEST_F(PinTest, DeckMistakesAreRefusedOrWarnedAbout) {
+  const std::string in = "*1 A in_buf\n*Input a1 0 0.8 2.0\n";
+  const std::string io = "*5 PAD io_buf\n*I/O pad5 1e-8 1 1 0 0.8 2.0\n";
+  const std::string end = "*[Endpin]\n";
+  struct row {
+    const char* name;
+    std::string deck;
+    bool fatal;
+    std::string err;  // the whole of standard error, or its end after a pin dump
+  };
+  const row cases[] = {
+      {"pins of one model and one type", in + "*2 B in_buf\n*Input b2 0 0.8 2.0\n" + end, false,
+       ""},
+      {"one model name for an Input and an I/O pin",
+       in + "*5 PAD in_buf\n*I/O pad5 1e-8 1 1 0 0.8 2.0\n" + end, true,
+       "tarsel: (addpinlist) Model in_buf is used by pin 1 (Input) and by pin 5 (I/O); the pins "
+       "of one model must have one buffer type.\n"},
+      {"an I/O pin using the model name of a NoModel pin",
+       in + "**NoModel\n*5 PAD in_buf\n*Input pad5 0 0.8 2.0\n" + end, true,
+       "tarsel: (addpinlist) Model in_buf is used by pin 1, which has NoModel, and by pin 5, "
+       "which has not; give them different model names.\n"},
+      {"NoModel on a later pin of a model", in + "*2 B in_buf\n*Input b2 0 0.8 2.0\n**NoModel\n" + end,
+       true,
+       "tarsel: (addpinlist) Model in_buf is used by pin 2, which has NoModel, and by pin 1, "
+       "which has not; give them different model names.\n"},
+      {"POWER and GND pins share no model", "*1 V POWER\n*POWER v 5\n*2 W POWER\n*GND 0\n" + end,
+       false, ""},
+      {"a mistyped per-pin keyword", in + "**C_cmop 3pF 2pF 4pF\n" + end, false,
+       "tarsel: warning: (addpinlist) C_cmop is no per-pin keyword; did you mean C_comp? The "
+       "line is ignored:\n**C_cmop 3pF 2pF 4pF\n"},
+      {"a keyword in the wrong letter case", in + "**nomodel\n" + end, false,
+       "tarsel: warning: (addpinlist) nomodel is no per-pin keyword; did you mean NoModel? The "
+       "line is ignored:\n**nomodel\n"},
+      {"a remark stays a remark", in + "** A is a receiver; its model is used twice.\n" + end,
+       false, ""},
+      {"Vinh without =", in + "**Vinh 2.0V\n" + end, false,
+       "tarsel: warning: (addpinlist) pin 1: Vinh has no '=' after it; tarsel will write this "
+       "line, which IBIS does not accept (write **Vinh= value):\nVinh  2.0V\n"},
+      {"Vinl with =", in + "**Vinl= 0.8V\n**Vinh =2.0V\n" + end, false, ""},
+      {"C_comp with one value", in + "**C_comp 3pF\n" + end, false,
+       "tarsel: warning: (addpinlist) pin 1: C_comp needs three values (typ, min, max); tarsel "
+       "will write this line, which IBIS does not accept:\nC_comp  3pF\n"},
+      {"the header lines of a model's later pin are never written",
+       in + "*2 B in_buf\n*Input b2 0 0.8 2.0\n**Vinh 2.0V\n**C_comp 1pF\n" + end, false, ""},
+      {"nor those of a NoModel pin", in + "**NoModel\n**Vinh 2.0V\n" + end, false, ""},
+      {"a netlist card where a pin line is due", in + ".MODEL nch NMOS (LEVEL=1)\nR1 a1 0 1k\n",
+       true,
+       "tarsel: (addpin)  unknown model type specified\n"
+       "tarsel: offending input lines follow:\nMODEL nch NMOS (LEVEL=1)\n\n1 a1 0 1k\n\n"
+       "tarsel: (addpinlist) [Endpin] statement missing in input file\n"
+       "tarsel: (addpinlist) The pin list runs into the netlist: this line has no * "
+       "marker:\n.MODEL nch NMOS (LEVEL=1)\n"},
+      {"the netlist's end where a type line is due", in + "X1 a1 y vdd 0 inv\n", true,
+       "tarsel: (addpinlist) Error in pin list. Can't figure it out.\n"
+       "tarsel: (addpinlist) [Endpin] statement missing in input file\n"
+       "tarsel: (addpinlist) The pin list runs into the netlist: this line has no * "
+       "marker:\nX1 a1 y vdd 0 inv\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetstate();
+    pin_run r = readpins(c.deck);
+    EXPECT_EQ(r.fatal, c.fatal);
+    const std::size_t at = r.err.size() >= c.err.size() ? r.err.size() - c.err.size() : 0;
+    EXPECT_EQ(r.err.substr(at), c.err);
+    if (at > 0) {
+      EXPECT_EQ(r.err.rfind("*****", 0), 0u) << r.err;  // only a pin dump before
+    }
   }
 }
 

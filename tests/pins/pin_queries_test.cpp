@@ -17,7 +17,8 @@ TEST_F(PinTest, GetpinFindsTheFirstOfThatNameExactly) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(err,
             "tarsel: (getpin) Caution!  Requested pin was not found!\n"
-            "tarsel: (getpin) Probably an error in the input deck.  \n");
+            "tarsel: (getpin) Probably an error in the input deck.  \n"
+            "tarsel: (getpin) No pin of the pin list is named a1.\n");
 }
 
 TEST_F(PinTest, FindgroundAndFindpowerTakeTheFirstOrEndTheRun) {

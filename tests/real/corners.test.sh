@@ -52,7 +52,7 @@ for run in plain corners; do
   (cd "$run" && "$tarsel" deck.in out.ibs >stdout 2>stderr)
   status=$?
   [ "$status" = 0 ] || { fail "$run: tarsel exit status $status"; cat "$run/stderr"; exit 1; }
-  if grep -i aborted "$run/stderr"; then fail "$run: a job was reported aborted"; fi
+  if grep -i aborted "$run/stderr" | grep -v '^tarsel: Summary: '; then fail "$run: a job was reported aborted"; fi
 done
 
 # ---- the cards in the decks and in the model

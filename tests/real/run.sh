@@ -74,7 +74,7 @@ status=$?
 [ "$status" = 0 ] || { fail "tarsel exit status $status"; cat stderr; exit 1; }
 [ -s out.ibs ] || { fail "no IBIS file"; exit 1; }
 grep -q '^\[End\]' out.ibs || fail "IBIS file has no [End]"
-if grep -i 'aborted' stderr; then fail "a job was reported aborted"; fi
+if grep -i 'aborted' stderr | grep -v '^tarsel: Summary: '; then fail "a job was reported aborted"; fi
 
 tech=$(awk 'NR == 4 { print toupper(substr($0, 2, 1)); exit }' deck.in)
 # supply of the three corners from the POWER line

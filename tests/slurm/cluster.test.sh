@@ -2,7 +2,8 @@
 # The bundled example converted twice: once with the simulator jobs run one
 # after another on this machine, once eight at a time through srun on a
 # one-node Slurm cluster (cluster.sh beside this file). Both runs must write
-# the same IBIS file ([Date] masked), the same decks and the same messages,
+# the same IBIS file ([Date] masked), the same decks and the same messages
+# (the summary's elapsed time masked),
 # and every job of the second run must have been a Slurm job in its folder.
 # Skips (77) when ngspice is absent or the cluster cannot be brought up.
 # Arguments: tarsel binary, source tree, shared folder.
@@ -27,7 +28,9 @@ for run in seq par; do
 done
 fail=0
 diff -u seq/masked.ibs par/masked.ibs || { echo "FAIL: the IBIS files differ"; fail=1; }
-diff -u seq/stderr par/stderr || { echo "FAIL: the messages differ"; fail=1; }
+# The summary line's elapsed time is the runs' own.
+elapsed() { sed 's/, [0-9.]* s elapsed\.$/, (masked) s elapsed./' "$1"; }
+diff -u <(elapsed seq/stderr) <(elapsed par/stderr) || { echo "FAIL: the messages differ"; fail=1; }
 (cd seq && ls *.spi) >seq.decks && (cd par && ls *.spi) >par.decks
 diff seq.decks par.decks || { echo "FAIL: the runs wrote different decks"; fail=1; }
 [ -s seq.decks ] || { echo "FAIL: no decks written"; fail=1; }

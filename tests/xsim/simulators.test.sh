@@ -19,16 +19,17 @@ cd "$work" || exit 1
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 models() { sed -n '/^\[Model\]/,$p' "$1/demo.ibs"; }
-# The messages with the simulator's name taken out of the job start lines
-# and the line that announces the simulator left out.
-messages() { sed -e "s/^tarsel: Starting $2 job, /tarsel: Starting SIM job, /" \
-  -e '/^tarsel: [A-Za-z]* simulator: /d' "$1/stderr"; }
+# The messages with the simulator's name taken out of the job start lines,
+# the line that announces the simulator left out and the elapsed time
+# masked.
+messages() { maskelapsed "$1/stderr" | sed -e "s/^tarsel: Starting $2 job, /tarsel: Starting SIM job, /" \
+  -e '/^tarsel: [A-Za-z]* simulator: /d'; }
 
 # folder, name in the job start lines, announcement
 while IFS=: read -r dir name announced; do
   echo "$dir: $(grep -m1 '^tarsel: Starting ' "$dir/stderr")"
   [ "$(cat "$dir/status")" = 0 ] || { fail "$dir: exit status $(cat "$dir/status")"; head -20 "$dir/stderr"; continue; }
-  if grep -i 'aborted' "$dir/stderr"; then fail "$dir: a job was reported aborted"; fi
+  if grep -i 'aborted' "$dir/stderr" | grep -v '^tarsel: Summary: '; then fail "$dir: a job was reported aborted"; fi
   grep -qxF "tarsel: $announced" "$dir/stderr" || fail "$dir: no line \"tarsel: $announced\""
   grep -q '^tarsel: Starting ' "$dir/stderr" || fail "$dir: no job started"
   [ "$dir" = spice3 ] && continue

@@ -1,0 +1,291 @@
+// Checks of the netlist against the pin list: see netlist_checks.h.
+//
+// A post-layout netlist runs to hundreds of megabytes, so each file is read
+// in blocks of whole lines: a lower-case copy of the block is searched for
+// the node names still missing (memmem), and only the lines that begin with
+// a voltage source, a subcircuit card or an include card are looked at.
+#include "models/netlist_checks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "deck/netlist.h"
+#include "pins/pin_entry.h"
+
+namespace {
+
+// Separates words in a SPICE card: blanks, line ends, parentheses, commas,
+// quotes, braces and "=".
+struct delimiter_table {
+  bool is[256] = {};
+  constexpr delimiter_table() {
+    for (unsigned char c : std::string_view(" \t\n\r\f\v(),='\"{}")) is[c] = true;
+  }
+};
+constexpr delimiter_table kDelimiters;
+
+bool isdelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+
+// SPICE names are compared without letter case, ASCII only.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+std::string lowered(std::string s) {
+  for (char& c : s) c = lower(c);
+  return s;
+}
+
+// word (lower case) occurs as a word in the lower-case text [b, b + n).
+bool findword(const char* b, std::size_t n, const std::string& word) {
+  if (word.empty()) return false;
+  std::size_t pos = 0;
+  while (pos + word.size() <= n) {
+    const void* hit = memmem(b + pos, n - pos, word.data(), word.size());
+    if (!hit) return false;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+    const std::size_t end = at + word.size();
+    if ((at == 0 || isdelimiter(b[at - 1])) && (end == n || isdelimiter(b[end]))) return true;
+    pos = at + 1;
+  }
+  return false;
+}
+
+// The first n words of a line.
+std::vector<std::string> words(const char* line, std::size_t len, std::size_t n) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (w.size() < n) {
+    while (i < len && isdelimiter(line[i])) ++i;
+    if (i >= len) break;
+    const std::size_t start = i;
+    while (i < len && !isdelimiter(line[i])) ++i;
+    w.emplace_back(line + start, i - start);
+  }
+  return w;
+}
+
+// A node the netlist must name, and the pin that puts it there.
+struct wanted_node {
+  std::string node;  // lower case
+  const pin_entry* pin;
+  bool found = false;
+};
+
+// What the scan of the netlist and its included files gathers.
+struct scan {
+  std::vector<wanted_node> nodes;
+  std::string power;                // the POWER node, lower case ("" none)
+  std::string power_name;           // as the pin list names it
+  bool unreadable = false;          // an included file could not be read
+  std::vector<std::string> visited; // files read, so an include loop ends
+  std::vector<std::string> named;   // unreadable file names already warned about
+};
+
+// Marks the nodes still missing that occur as words of the lower-case text
+// [b, b + n). One pass over the words serves every node: a word is compared
+// only with the nodes of its length. A node holding a delimiter can never be
+// one word; it is looked for as text between delimiters.
+void findnodes(scan& s, const char* b, std::size_t n) {
+  bool lengths[256] = {};
+  bool any = false;
+  for (auto& w : s.nodes) {
+    if (w.found) continue;
+    bool plain = w.node.size() < sizeof lengths;
+    for (char c : w.node) plain = plain && !isdelimiter(c);
+    if (plain) {
+      lengths[w.node.size()] = any = true;
+    } else {
+      w.found = findword(b, n, w.node);
+    }
+  }
+  if (!any) return;
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && isdelimiter(b[i])) ++i;
+    const std::size_t start = i;
+    while (i < n && !isdelimiter(b[i])) ++i;
+    const std::size_t len = i - start;
+    if (len == 0 || len >= sizeof lengths || !lengths[len]) continue;
+    for (auto& w : s.nodes)
+      if (!w.found && w.node.size() == len && std::memcmp(b + start, w.node.data(), len) == 0)
+        w.found = true;
+  }
+}
+
+constexpr char kSourceFmt[] =
+    "tarsel: warning: the netlist has a voltage source on the POWER node %s: tarsel adds "
+    "its own supply source to every deck, and two make the simulator fail. Remove this "
+    "line%s%s%s:\n";
+constexpr char kUnreadableFmt[] =
+    "tarsel: warning: the netlist names %s in a %s card, which cannot be read from here: the "
+    "simulator runs every deck in this directory; give the path from here or in full.\n";
+constexpr char kMissingFmt[] =
+    "tarsel: warning: node %s of pin %s (model %s) occurs nowhere in the netlist; check the "
+    "node name on the pin's type line.\n";
+
+std::string directoryof(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+void scanfile(scan& s, const std::string& path, const std::string& shown, int depth);
+
+// Where the file an include or library card names is found: as given (the
+// simulator runs the decks in the current directory), else, for an include
+// card inside an included file, beside that file. ngspice 39 looks for the
+// file of a library card from the deck's directory alone. "" when the file
+// cannot be read.
+std::string resolve(const std::string& name, const std::string& from) {
+  auto readable = [](const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+  };
+  if (readable(name)) return name;
+  if (!name.empty() && name[0] != '/' && !from.empty() && from != kTempFile &&
+      readable(directoryof(from) + name))
+    return directoryof(from) + name;
+  return "";
+}
+
+// Warns once per file name that a card names a file that cannot be read.
+void unreadable(scan& s, const std::string& name, const char* card) {
+  for (const auto& n : s.named)
+    if (n == name) return;
+  s.named.push_back(name);
+  std::fprintf(stderr, kUnreadableFmt, name.c_str(), card);
+}
+
+// An include card: its file is read as part of the netlist.
+void follow(scan& s, const std::string& name, const std::string& from, int depth) {
+  if (depth > 8) return;
+  const std::string path = resolve(name, from);
+  if (path.empty()) {
+    s.unreadable = true;
+    unreadable(s, name, ".include");
+    return;
+  }
+  for (const auto& v : s.visited)
+    if (v == path) return;
+  scanfile(s, path, name, depth + 1);
+}
+
+// Looks at one card of a file: subcircuit depth, include cards, and voltage
+// sources on the POWER node outside subcircuits.
+void card(scan& s, const char* line, std::size_t len, const char* low, int& subckt,
+          std::vector<std::pair<std::string, bool>>& includes, const std::string& shown) {
+  std::size_t i = 0;
+  while (i < len && (low[i] == ' ' || low[i] == '\t')) ++i;
+  if (i >= len) return;
+  const char c = low[i];
+  if (c == '.') {
+    const std::vector<std::string> w = words(low + i, len - i, 1);
+    if (w.empty()) return;
+    if (w[0] == ".subckt") ++subckt;
+    else if (w[0] == ".ends" && subckt > 0) --subckt;
+    else if (w[0] == ".include" || w[0] == ".inc") {
+      const std::vector<std::string> name = words(line + i, len - i, 2);
+      if (name.size() == 2) includes.emplace_back(name[1], subckt == 0);
+    } else if (w[0] == ".lib") {
+      // ".lib FILE SECTION" takes a section of a model library, which only
+      // has to be there; ".lib SECTION" opens a section of this file.
+      const std::vector<std::string> name = words(line + i, len - i, 3);
+      if (name.size() == 3 && resolve(name[1], "").empty())
+        unreadable(s, name[1], ".lib");
+    }
+    return;
+  }
+  if (c != 'v' || subckt > 0 || s.power.empty()) return;
+  const std::vector<std::string> w = words(low + i, len - i, 3);
+  if (w.size() < 3 || (w[1] != s.power && w[2] != s.power)) return;
+  const bool other = shown != kTempFile;
+  std::fprintf(stderr, kSourceFmt, s.power_name.c_str(), other ? " (in " : "",
+               other ? shown.c_str() : "", other ? ")" : "");
+  std::fwrite(line, 1, len, stderr);
+  std::fputc('\n', stderr);
+}
+
+// Reads one file of the netlist in blocks of whole lines. Only cards of
+// the top level (outside subcircuits) of the deck's own netlist and of
+// files included there can fight tarsel's supply source.
+void scanfile(scan& s, const std::string& path, const std::string& shown, int depth) {
+  s.visited.push_back(path);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    s.unreadable = true;
+    return;
+  }
+  std::vector<char> buf(std::size_t{1} << 20), low;
+  std::size_t held = 0;
+  bool eof = false;
+  int subckt = 0;
+  std::vector<std::pair<std::string, bool>> includes;  // name, at the top level
+  while (!eof || held > 0) {
+    if (!eof) {
+      held += std::fread(buf.data() + held, 1, buf.size() - held, f);
+      eof = held < buf.size() && (std::feof(f) || std::ferror(f));
+    }
+    std::size_t usable = held;
+    if (!eof) {
+      const void* last = memrchr(buf.data(), '\n', held);
+      if (!last) {  // one line longer than the block
+        buf.resize(buf.size() * 2);
+        continue;
+      }
+      usable = static_cast<std::size_t>(static_cast<const char*>(last) - buf.data()) + 1;
+    }
+    low.resize(usable);
+    for (std::size_t i = 0; i < usable; ++i) low[i] = lower(buf[i]);
+    findnodes(s, low.data(), usable);
+    for (std::size_t p = 0; p < usable;) {
+      const void* nl = std::memchr(low.data() + p, '\n', usable - p);
+      const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - low.data())
+                               : usable;
+      card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown);
+      p = e + 1;
+    }
+    std::memmove(buf.data(), buf.data() + usable, held - usable);
+    held -= usable;
+  }
+  std::fclose(f);
+  // Sources in a file included inside a subcircuit belong to it; its words
+  // still count. (A second level of includes is read with its file's view.)
+  for (const auto& [name, top] : includes) {
+    const std::string saved = s.power;
+    if (!top) s.power.clear();
+    follow(s, name, path, depth);
+    s.power = saved;
+  }
+}
+
+}  // namespace
+
+bool occursasword(const std::string& text, const std::string& word) {
+  const std::string low = lowered(text);
+  return findword(low.data(), low.size(), lowered(word));
+}
+
+void checknetlist() {
+  scan s;
+  const pin_entry* power = nullptr;
+  for (const auto& p : pinstate.pins) {
+    const bool buffer = p.model_type >= kInput && p.model_type <= kOpenDrain;
+    if (p.model_type == kPower && !power) power = &p;
+    if (!(buffer || &p == power) || p.spice_node.empty()) continue;
+    const std::string node = lowered(p.spice_node);
+    bool listed = false;
+    for (const auto& n : s.nodes) listed = listed || n.node == node;
+    if (!listed) s.nodes.push_back({node, &p});
+  }
+  if (power) {
+    s.power = lowered(power->spice_node);
+    s.power_name = power->spice_node;
+  }
+  scanfile(s, kTempFile, kTempFile, 0);
+  if (s.unreadable) return;  // the missing node may be in the file not read
+  for (const auto& n : s.nodes)
+    if (!n.found)
+      std::fprintf(stderr, kMissingFmt, n.pin->spice_node.c_str(), n.pin->pin.c_str(),
+                   n.pin->model_name.c_str());
+}

@@ -1,0 +1,94 @@
+// The checks of the netlist against the pin list before any job: pin nodes
+// that occur nowhere (as a word, in any letter case, also in included
+// files) and voltage sources on the POWER node outside subcircuits.
+#include <filesystem>
+#include <string>
+
+#include "deck/netlist.h"
+#include "models/netlist_checks.h"
+#include "pins/pin_list.h"
+#include "test_support.h"
+
+namespace {
+
+class NetlistChecks : public TempDirTest {
+ protected:
+  // The pins: POWER on vdd, GND on 0, an I/O pad on `pad` driven by pin 3.
+  void pins(const char* pad = "pad") {
+    addpin("1 VDD POWER\n", "POWER vdd 3.3 3.0 3.6\n");
+    addpin("2 GND GND\n", "GND 0\n");
+    addpin("3 A in_buf\n", "Input a3 0 0.8 2.0\n");
+    addpin("5 PAD io_buf\n", (std::string("I/O ") + pad + " 1e-8 3 3 0 0.8 2.0\n").c_str());
+  }
+  std::string check(const std::string& netlist) {
+    writefile(kTempFile, netlist);
+    testing::internal::CaptureStderr();
+    checknetlist();
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+const char kCell[] = "X1 A3 PAD Vdd 0 iocell\n";
+const char kMissingPad[] =
+    "tarsel: warning: node pads of pin 5 (model io_buf) occurs nowhere in the netlist; check the "
+    "node name on the pin's type line.\n";
+const char kSourceHead[] =
+    "tarsel: warning: the netlist has a voltage source on the POWER node vdd: tarsel adds its "
+    "own supply source to every deck, and two make the simulator fail. Remove this line";
+
+TEST_F(NetlistChecks, NodesAndSupplySources) {
+  struct row {
+    const char* name;
+    const char* pad;
+    std::string netlist;
+    std::string err;
+  } rows[] = {
+      {"every node there, in other letter case", "pad", kCell, ""},
+      {"pads for pad", "pads", kCell, kMissingPad},
+      {"a node named only in a comment counts", "pads", std::string(kCell) + "* pads\n", ""},
+      {"inside V( ) and after =", "pads", std::string(kCell) + ".ic v(pads)=0\n", ""},
+      {"part of a longer name is no match", "pad", "X1 a3 pad_x vdd 0 cell\n",
+       "tarsel: warning: node pad of pin 5 (model io_buf) occurs nowhere in the netlist; check "
+       "the node name on the pin's type line.\n"},
+      {"in an included file", "pad", "X1 a3 vdd 0 top\n.include sub/cell.cir\n", ""},
+      {"an include that cannot be read is named, and no node is reported", "pads",
+       ".include none.cir\n" + std::string(kCell),
+       "tarsel: warning: the netlist names none.cir in a .include card, which cannot be read "
+       "from here: the simulator runs every deck in this directory; give the path from here or "
+       "in full.\n"},
+      {"a library read from here", "pad", std::string(kCell) + ".lib sub/cell.cir typical\n", ""},
+      {"a library path from an included file's folder", "pad",
+       std::string(kCell) + ".include sub/lib.cir\n",
+       "tarsel: warning: the netlist names cell.cir in a .lib card, which cannot be read from "
+       "here: the simulator runs every deck in this directory; give the path from here or in "
+       "full.\n"},
+      {"a section of the library itself", "pad", std::string(kCell) + ".lib typical\n", ""},
+      {"a supply source on the POWER node", "pad", std::string(kCell) + "VDD1 VDD 0 DC 3.3\n",
+       std::string(kSourceHead) + ":\nVDD1 VDD 0 DC 3.3\n"},
+      {"a source inside a subcircuit is its own", "pad",
+       std::string(".SUBCKT reg in vdd\nVREF vdd in 0\n.ENDS reg\n") + kCell, ""},
+      {"a source elsewhere", "pad", std::string(kCell) + "VCORE vcore 0 1.8\n", ""},
+      {"a supply source in an included file", "pad", std::string(kCell) + ".inc sub/supply.cir\n",
+       std::string(kSourceHead) + " (in sub/supply.cir):\n  vvdd vdd 0 dc 3.3\n"},
+  };
+  std::filesystem::create_directory("sub");
+  writefile("sub/cell.cir", "* the pad cell\nXP PAD a3 VDD 0 pad\n");
+  writefile("sub/supply.cir", "  vvdd vdd 0 dc 3.3\n");
+  writefile("sub/lib.cir", ".LIB 'cell.cir' typical\n");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    resetstate();
+    pins(r.pad);
+    EXPECT_EQ(check(r.netlist), r.err);
+  }
+}
+
+TEST(OccursAsWord, WordsOfASpiceCard) {
+  EXPECT_TRUE(occursasword("X1 IN3 y vdd", "in3"));
+  EXPECT_TRUE(occursasword(".print tran v(OUT4)", "out4"));
+  EXPECT_FALSE(occursasword("X1 in33 y", "in3"));
+  EXPECT_FALSE(occursasword("X1 x.in3 y", "in3"));
+  EXPECT_FALSE(occursasword("", "in3"));
+}
+
+}  // namespace
