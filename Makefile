@@ -4,7 +4,8 @@
 #   make fuzz    build the libFuzzer harnesses with clang and run each for
 #                FUZZ_SECONDS in FUZZ_WORKERS processes (corpus and findings
 #                kept in FUZZ_OUT)
-#   make bench   figures of tarsel's own cost (writes bench/results.md)
+#   make bench   figures of tarsel's own cost and of parallel runs (writes
+#                bench/results.md; SHARED names the folder holding circuits/)
 
 BUILD       ?= build
 CHECK_BUILD ?= build-check
@@ -15,6 +16,8 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_OUT    ?= $(FUZZ_BUILD)/runs
 FUZZ_SECONDS ?= 300
 FUZZ_WORKERS ?= 1
+# the shared folder holding circuits/ (the benchmark's real netlists)
+SHARED      ?= ../shared
 
 .PHONY: all deps demo check fuzz install bench clean
 
@@ -42,7 +45,7 @@ fuzz: deps
 
 bench: $(BUILD)/tarsel
 	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench
-	$(BUILD)/tarsel_bench $(BUILD)/tarsel . ../shared out/bench bench/results.md
+	$(BUILD)/tarsel_bench $(BUILD)/tarsel . $(SHARED) out/bench bench/results.md
 
 install: $(BUILD)/tarsel
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -287,6 +287,13 @@ int main(int argc, char** argv) {
   fs::path work = fs::absolute(argv[4]);
   fs::path results = fs::absolute(argv[5]);
   int runs = argc > 6 ? std::max(5, std::atoi(argv[6])) : 9;
+  // Without the real netlists every simulator job would fail at once, and
+  // the figures would time nothing.
+  if (!fs::exists(shared / "circuits" / "cmos33" / "iobuf33.cir")) {
+    std::fprintf(stderr, "tarsel_bench: no circuits/cmos33/iobuf33.cir in %s (make bench SHARED=...)\n",
+                 shared.c_str());
+    return 1;
+  }
   fs::create_directories(work);
   const char* envpath = std::getenv("PATH");
   std::string syspath = envpath ? envpath : "/usr/bin:/bin";
