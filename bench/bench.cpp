@@ -484,29 +484,51 @@ int main(int argc, char** argv) {
     }
     writetext(d / "many.deck", s + "*[Endpin]\nR1 VDD 0 1k\n.END\n");
     g_path = bin.string() + ":" + syspath;
-    const int heavy = 3;
-    std::vector<double> own, wall;
     // Each run in a folder of its own, all removed at the end: 36,000 job
     // files deleted just before a run would make the file system's search
     // for free inodes, which passes over recently deleted ones, part of the
-    // figure.
-    for (int r = 0; r < heavy; ++r) {
-      const fs::path run = d / ("run" + std::to_string(r));
-      fs::remove_all(run);
-      fs::create_directories(run);
-      fs::copy_file(d / "many.deck", run / "many.deck");
-      const run_figures f = spawn({tarsel.string(), "many.deck", "many.ibs"}, run.string(), "",
-                                  (run / "log").string());
-      own.push_back(f.own_cpu);
-      wall.push_back(f.wall);
+    // figure. Creating the files is most of tarsel's own time here, and on
+    // a disk file system it varies with what the disk saw just before, so
+    // the runs are also made in a memory file system (/dev/shm), when there
+    // is one, which shows tarsel's own work alone.
+    auto manyruns = [&](const fs::path& where, double& own_median, double& wall_median) {
+      const int heavy = 3;
+      std::vector<double> own, wall;
+      for (int r = 0; r < heavy; ++r) {
+        const fs::path run = where / ("run" + std::to_string(r));
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::copy_file(d / "many.deck", run / "many.deck");
+        const run_figures f = spawn({tarsel.string(), "many.deck", "many.ibs"}, run.string(), "",
+                                    (run / "log").string());
+        own.push_back(f.own_cpu);
+        wall.push_back(f.wall);
+      }
+      for (int r = 0; r < heavy; ++r) fs::remove_all(where / ("run" + std::to_string(r)));
+      own_median = median(own);
+      wall_median = median(wall);
+    };
+    double own_disk = 0, wall_disk = 0, own_mem = 0, wall_mem = 0;
+    manyruns(d, own_disk, wall_disk);
+    const fs::path shm = "/dev/shm";
+    const fs::path mem = shm / ("tarsel-bench-" + std::to_string(getpid()));
+    std::error_code ec;
+    const bool have_mem = fs::is_directory(shm) && fs::create_directories(mem, ec);
+    if (have_mem) {
+      manyruns(mem, own_mem, wall_mem);
+      fs::remove_all(mem, ec);
     }
-    for (int r = 0; r < heavy; ++r) fs::remove_all(d / ("run" + std::to_string(r)));
-    char v[200];
-    std::snprintf(v, sizeof v, "%.2f s (wall %.2f s with its 12,000 simulator runs)", median(own),
-                  median(wall));
-    rows.push_back({"6. tarsel's own time, 2,000 Input pins of distinct models (median of " +
-                        std::to_string(heavy) + ")",
-                    v, "< 5 s"});
+    char v[300];
+    if (have_mem)
+      std::snprintf(v, sizeof v,
+                    "%.2f s in /dev/shm (wall %.2f s with its 12,000 simulator runs); %.2f s in the "
+                    "work folder (wall %.2f s)",
+                    own_mem, wall_mem, own_disk, wall_disk);
+    else
+      std::snprintf(v, sizeof v, "%.2f s (wall %.2f s with its 12,000 simulator runs)", own_disk,
+                    wall_disk);
+    rows.push_back({"6. tarsel's own time, 2,000 Input pins of distinct models (median of 3)", v,
+                    "< 5 s"});
   }
 
   // ---- report
