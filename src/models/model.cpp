@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/fatal.h"
 #include "deck/corners.h"
@@ -28,14 +29,11 @@ static constexpr char kBar[] =
 // The models the run builds: one per model name, on its first pin, unless
 // that pin has NoModel.
 static int modelcount() {
-  std::vector<const std::string*> names;
+  std::unordered_set<std::string_view> names;  // a component may have thousands
   int n = 0;
   for (const auto& p : pinstate.pins) {
     if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
-    bool seen = false;
-    for (const std::string* s : names) seen = seen || *s == p.model_name;
-    if (seen) continue;
-    names.push_back(&p.model_name);
+    if (!names.insert(p.model_name).second) continue;
     if (!p.no_model) ++n;
   }
   return n;
