@@ -4,10 +4,11 @@
 #   make fuzz    build the libFuzzer harnesses with clang and run each for
 #                FUZZ_SECONDS in FUZZ_WORKERS processes (corpus and findings
 #                kept in FUZZ_OUT)
-#   make bench   figures of tarsel's own cost (writes bench/results.md)
+#   make bench   figures of tarsel's own cost and of parallel runs (writes
+#                bench/results.md; SHARED names the folder holding circuits/)
 #   make fidelity  the IBIS models of two real buffers re-simulated by KiCad's
 #                IBIS model generator against their transistor circuits
-#                (writes bench/fidelity.md; SHARED is the shared folder)
+#                (writes bench/fidelity.md)
 
 BUILD       ?= build
 CHECK_BUILD ?= build-check
@@ -18,6 +19,8 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_OUT    ?= $(FUZZ_BUILD)/runs
 FUZZ_SECONDS ?= 300
 FUZZ_WORKERS ?= 1
+# the shared folder holding circuits/ (the benchmark's and the fidelity
+# figures' real netlists) and tools/kibischk
 SHARED      ?= ../shared
 
 .PHONY: all deps demo check fuzz install bench fidelity clean
@@ -46,7 +49,7 @@ fuzz: deps
 
 bench: $(BUILD)/tarsel
 	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench
-	$(BUILD)/tarsel_bench $(BUILD)/tarsel . ../shared out/bench bench/results.md
+	$(BUILD)/tarsel_bench $(BUILD)/tarsel . $(SHARED) out/bench bench/results.md
 
 fidelity: $(BUILD)/tarsel
 	bash bench/fidelity.sh $(BUILD)/tarsel . $(SHARED) out/fidelity bench/fidelity.md

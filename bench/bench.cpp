@@ -8,7 +8,15 @@
 //      writing the same bytes as many times;
 //   3. peak resident set size of tarsel for that netlist and for the small
 //      bundled example;
-//   4. scaling: run time for 1, 4 and 16 models of one netlist.
+//   4. scaling: run time for 1, 4 and 16 models of one netlist;
+//   5. parallel jobs: wall time of -j 1 over -j N (N = 2, 4, 8, at most the
+//      cores) for a deck of five real buffers (the shared cmos33 cells as
+//      I/O, 3-state, Output, Open_drain and Input models), with the
+//      ratio of each to the ideal (the sum of the job times over N), and a
+//      check that every run wrote the same IBIS file and decks;
+//   6. tarsel's own processor time (its own, not its simulators') for
+//      2,000 Input pins of distinct models with a simulator that exits at
+//      once: 12,000 decks, each holding the other 1,999 inputs.
 //
 // Every figure is the median of several runs, each run a whole process
 // timed from outside (wall clock and the kernel's rusage of the child).
@@ -29,6 +37,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +48,26 @@ namespace fs = std::filesystem;
 namespace {
 
 struct run_figures {
-  double wall = 0;   // seconds
-  long maxrss = 0;   // KiB, largest single process of the run
+  double wall = 0;     // seconds
+  long maxrss = 0;     // KiB, largest single process of the run
+  double own_cpu = 0;  // seconds of user and system time of the process itself
 };
+
+// User plus system time of the exited, not yet reaped child pid, without
+// its own children's: fields 14 and 15 of /proc/PID/stat, after the
+// parenthesised command name.
+double owncpu(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::atof(field.c_str());
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 std::string g_path;  // PATH given to every command
 
@@ -70,12 +96,16 @@ run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
     std::exit(1);
   }
   posix_spawn_file_actions_destroy(&fa);
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  auto t1 = std::chrono::steady_clock::now();
+  const double own = owncpu(pid);
   int status = 0;
   struct rusage ru {};
   while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
   }
-  auto t1 = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
+  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss, own};
 }
 
 double median(std::vector<double> v) {
@@ -133,6 +163,45 @@ std::string iobufnetlist(const fs::path& shared) {
     out += line + "\n";
   }
   return out;
+}
+
+// The deck of figure 5: five models of the shared cmos33 cells in one
+// netlist on one 3.3 V supply, A and OE shared by the drivers: iobuf33 as
+// I/O, as 3-state and (enable tied high) as Output, od33, in33. Every deck
+// simulates all five cells.
+std::string fivemodels(const fs::path& shared) {
+  std::string s =
+      "*tarsel benchmark\n*FIVE33\n*five buffers of the cmos33 cells\n*CMOS\n*[Spice] 3\n"
+      "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
+      "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n"
+      "*3 A in_a\n*Input A 0 0.8 2.0\n**NoModel\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n**NoModel\n"
+      "*5 PAD1 io33_io\n*I/O PAD1 10e-9 3 4 0 0.8 2.0\n"
+      "*6 PAD2 io33_3state\n*3-state PAD2 10e-9 3 4\n"
+      "*7 PAD3 io33_out\n*Output PAD3 10e-9 3\n"
+      "*8 PAD4 od33\n*Open_drain PAD4 10e-9 3\n"
+      "*9 PAD5 in33\n*Input PAD5 0 0.8 2.0\n*[Endpin]\n";
+  s += ".include " + (shared / "circuits" / "cmos33" / "iobuf33.lib").string() + "\n";
+  s += "XIO A OE PAD1 Y1 VDD 0 iobuf33\n"
+       "X3S A OE PAD2 Y2 VDD 0 iobuf33\n"
+       "XOUT A VDD PAD3 Y3 VDD 0 iobuf33\n"
+       "XOD A PAD4 Y4 VDD 0 od33\n"
+       "XIN PAD5 Y5 VDD 0 in33\n.END\n";
+  return s;
+}
+
+// What a run leaves that must not depend on -j: the IBIS file without its
+// [Date] line and every deck, by name.
+std::string runoutputs(const fs::path& dir, const std::string& ibis) {
+  std::string all, line;
+  std::istringstream in(readtext(dir / ibis));
+  while (std::getline(in, line))
+    if (line.rfind("[Date]", 0) != 0) all += line + "\n";
+  std::vector<fs::path> decks;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".spi") decks.push_back(e.path());
+  std::sort(decks.begin(), decks.end());
+  for (auto& d : decks) all += "== " + d.filename().string() + "\n" + readtext(d);
+  return all;
 }
 
 // Writes a synthetic netlist of about `bytes` bytes to f: short and long
@@ -218,6 +287,13 @@ int main(int argc, char** argv) {
   fs::path work = fs::absolute(argv[4]);
   fs::path results = fs::absolute(argv[5]);
   int runs = argc > 6 ? std::max(5, std::atoi(argv[6])) : 9;
+  // Without the real netlists every simulator job would fail at once, and
+  // the figures would time nothing.
+  if (!fs::exists(shared / "circuits" / "cmos33" / "iobuf33.cir")) {
+    std::fprintf(stderr, "tarsel_bench: no circuits/cmos33/iobuf33.cir in %s (make bench SHARED=...)\n",
+                 shared.c_str());
+    return 1;
+  }
   fs::create_directories(work);
   const char* envpath = std::getenv("PATH");
   std::string syspath = envpath ? envpath : "/usr/bin:/bin";
@@ -335,6 +411,124 @@ int main(int argc, char** argv) {
     }
     cleanjobs(d);
     rows.push_back({"4. time per model for 1, 4, 16 models, 8 MB netlist", per, "about constant"});
+  }
+
+  // ---- 5. parallel jobs, five real buffers through ngspice
+  {
+    fs::path d = work / "parallel";
+    fs::create_directories(d);
+    writetext(d / "five.deck", fivemodels(shared));
+    g_path = (source / "tools").string() + ":" + syspath;
+    const int heavy = 5;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::vector<int> widths{1};
+    for (int n : {2, 4, 8})
+      if (n <= cores) widths.push_back(n);
+    auto run_j = [&](int n) {
+      cleanjobs(d);
+      return spawn({tarsel.string(), "-j", std::to_string(n), "five.deck", "five.ibs"}, d.string(),
+                   "", (d / "log").string())
+          .wall;
+    };
+    run_j(1);  // warm-up, and the decks and outputs every run must match
+    const std::string expected = runoutputs(d, "five.ibs");
+    std::vector<std::string> decks;
+    for (auto& e : fs::directory_iterator(d))
+      if (e.path().extension() == ".spi") decks.push_back(e.path().stem().string());
+    double jobs_sum = 0;  // the decks run directly, one after another
+    for (auto& j : decks)
+      jobs_sum += spawn({"spice3", "-b", j + ".spi"}, d.string(), (d / (j + ".out")).string(),
+                        (d / (j + ".msg")).string())
+                      .wall;
+    std::vector<std::vector<double>> t(widths.size());
+    bool same = true;
+    for (int r = 0; r < heavy; ++r)
+      for (std::size_t i = 0; i < widths.size(); ++i) {
+        t[i].push_back(run_j(widths[i]));
+        if (runoutputs(d, "five.ibs") != expected) same = false;
+      }
+    const double one = median(t[0]);
+    char v[400];
+    std::string per;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+      const double tn = median(t[i]);
+      std::snprintf(v, sizeof v, "%s-j %d: %.2f x (%.2f s, %.2f of ideal)", per.empty() ? "" : "; ",
+                    widths[i], one / tn, tn, jobs_sum / widths[i] / tn);
+      per += v;
+    }
+    std::snprintf(v, sizeof v, "; -j 1 %.2f s, %zu jobs summing %.2f s; outputs %s", one,
+                  decks.size(), jobs_sum, same ? "identical" : "DIFFER");
+    per += v;
+    rows.push_back({"5. speed-up of -j N over -j 1, five real models (median of " +
+                        std::to_string(heavy) + ")",
+                    per, "-j 8 >= 5 x, outputs identical"});
+    cleanjobs(d);
+  }
+
+  // ---- 6. 2,000 distinct models, a simulator that exits at once
+  {
+    fs::path d = work / "manymodels";
+    fs::path bin = work / "truebin";
+    fs::create_directories(d);
+    fs::create_directories(bin);
+    fs::remove(bin / "spice3");
+    fs::create_symlink("/bin/true", bin / "spice3");
+    std::string s =
+        "*tarsel benchmark\n*MANY\n*2,000 inputs\n*CMOS\n*[Spice] 3\n"
+        "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
+        "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n";
+    for (int k = 3; k < 2003; ++k) {
+      char line[128];
+      std::snprintf(line, sizeof line, "*%d P%d m%d\n*Input p%d 0 0.8 2.0\n", k, k, k, k);
+      s += line;
+    }
+    writetext(d / "many.deck", s + "*[Endpin]\nR1 VDD 0 1k\n.END\n");
+    g_path = bin.string() + ":" + syspath;
+    // Each run in a folder of its own, all removed at the end: 36,000 job
+    // files deleted just before a run would make the file system's search
+    // for free inodes, which passes over recently deleted ones, part of the
+    // figure. Creating the files is most of tarsel's own time here, and on
+    // a disk file system it varies with what the disk saw just before, so
+    // the runs are also made in a memory file system (/dev/shm), when there
+    // is one, which shows tarsel's own work alone.
+    auto manyruns = [&](const fs::path& where, double& own_median, double& wall_median) {
+      const int heavy = 3;
+      std::vector<double> own, wall;
+      for (int r = 0; r < heavy; ++r) {
+        const fs::path run = where / ("run" + std::to_string(r));
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::copy_file(d / "many.deck", run / "many.deck");
+        const run_figures f = spawn({tarsel.string(), "many.deck", "many.ibs"}, run.string(), "",
+                                    (run / "log").string());
+        own.push_back(f.own_cpu);
+        wall.push_back(f.wall);
+      }
+      for (int r = 0; r < heavy; ++r) fs::remove_all(where / ("run" + std::to_string(r)));
+      own_median = median(own);
+      wall_median = median(wall);
+    };
+    double own_disk = 0, wall_disk = 0, own_mem = 0, wall_mem = 0;
+    manyruns(d, own_disk, wall_disk);
+    const fs::path shm = "/dev/shm";
+    const fs::path mem = shm / ("tarsel-bench-" + std::to_string(getpid()));
+    std::error_code ec;
+    const bool have_mem = fs::is_directory(shm) && fs::create_directories(mem, ec);
+    if (have_mem) {
+      manyruns(mem, own_mem, wall_mem);
+      fs::remove_all(mem, ec);
+    }
+    char v[300];
+    if (have_mem)
+      std::snprintf(v, sizeof v,
+                    "%.2f s in /dev/shm (wall %.2f s with its 12,000 simulator runs); %.2f s in the "
+                    "work folder (wall %.2f s)",
+                    own_mem, wall_mem, own_disk, wall_disk);
+    else
+      std::snprintf(v, sizeof v, "%.2f s (wall %.2f s with its 12,000 simulator runs)", own_disk,
+                    wall_disk);
+    rows.push_back({"6. tarsel's own time, 2,000 Input pins of distinct models (median of 3)", v,
+                    "< 5 s"});
   }
 
   // ---- report

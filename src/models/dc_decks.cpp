@@ -18,8 +18,8 @@ static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPow
 // pins at their disabling level (drivers off), input pins at 0.0 V. A pin
 // that is both keeps the value of the last buffer that names it.
 static void markinputs() {
-  for (auto& p : pinstate.pins) {
-    if (!isdriver(p.model_type)) continue;
+  for (pin_entry* d : heldcards().drivers) {
+    const pin_entry& p = *d;
     if (has_enable(p)) {
       pin_entry& en = getpin(p.enable.c_str());
       en.forceto = disablinglevel(en);

@@ -1,6 +1,9 @@
 // The cards and levels the DC and transient decks share: see deck_cards.h.
 #include "models/deck_cards.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <new>
 
 #include "base/fatal.h"
@@ -9,23 +12,47 @@
 
 // ======================================================= the node list
 
-void nodepush(const std::string& name) {
+[[noreturn]] static void outofmemory() {
+  std::fputs("tarsel: Unable to allocate memory.  Exiting.\n", stderr);
+  fatal();
+}
+
+// The number of a node, given one when it is new.
+static std::size_t nodenumber(const std::string& name) {
+  node_list& n = jobstate.nodes;
   try {
-    jobstate.node_list.push_back(name);
+    const auto [it, added] = n.ids.try_emplace(name, n.ids.size());
+    if (added) n.mark.push_back(0);
+    return it->second;
   } catch (const std::bad_alloc&) {
-    std::fputs("tarsel: Unable to allocate memory.  Exiting.\n", stderr);
-    fatal();
+    outofmemory();
   }
 }
 
-int nodecheck(const std::string& name) {
-  for (const auto& n : jobstate.node_list)
-    if (n == name) return 1;
-  return 0;
+static void marknode(std::size_t id) {
+  jobstate.nodes.mark[id] = jobstate.nodes.deck;
+  ++jobstate.nodes.pushes;
 }
 
-void nodeclean() { jobstate.node_list.clear(); }
+static bool nodetaken(std::size_t id) { return jobstate.nodes.mark[id] == jobstate.nodes.deck; }
 
+void nodepush(const std::string& name) { marknode(nodenumber(name)); }
+
+int nodecheck(const std::string& name) {
+  const auto it = jobstate.nodes.ids.find(name);
+  return it != jobstate.nodes.ids.end() && nodetaken(it->second) ? 1 : 0;
+}
+
+void nodeclean() {
+  node_list& n = jobstate.nodes;
+  n.pushes = 0;
+  if (++n.deck == 0) {  // after 2^32 decks the marks start again from nothing
+    std::fill(n.mark.begin(), n.mark.end(), 0u);
+    n.deck = 1;
+  }
+}
+
+std::size_t nodecount() { return jobstate.nodes.pushes; }
 
 // ======================================================= levels and pins
 
@@ -76,19 +103,72 @@ void enablecard(FILE* deck, const pin_entry& enable) {
   nodepush(enable.spice_node);
 }
 
+held_cards& heldcards() {
+  static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
+  held_cards& h = jobstate.held;
+  if (h.for_pins == pinstate.pins.size() && h.for_ground == modelstate.ground_pin) return h;
+  try {
+    h = held_cards{};
+    const char* gnd = modelstate.ground_pin->spice_node.c_str();
+    for (auto& p : pinstate.pins) {
+      if (isdriver(p.model_type)) h.drivers.push_back(&p);
+      if (!isheldtype(p.model_type)) continue;
+      held_card c;
+      c.pin = &p;
+      c.node = nodenumber(p.spice_node);
+      c.on_ground = ongroundnode(p) != 0;
+      const int len = std::snprintf(nullptr, 0, kZeroFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
+      c.at_zero.resize(static_cast<std::size_t>(len));
+      std::snprintf(c.at_zero.data(), c.at_zero.size() + 1, kZeroFmt, p.pin.c_str(),
+                    p.spice_node.c_str(), gnd);
+      h.pins.push_back(std::move(c));
+    }
+    h.for_pins = pinstate.pins.size();
+    h.for_ground = modelstate.ground_pin;
+  } catch (const std::bad_alloc&) {
+    outofmemory();
+  }
+  return h;
+}
+
+// The card of c at its forceto level, formatted again only when the level
+// changed since it was last made.
+static const std::string& forcedcard(held_card& c) {
+  static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
+  const pin_entry& p = *c.pin;
+  // Bit for bit: -0.0 prints otherwise than 0.0.
+  if (c.level_made && std::bit_cast<std::uint32_t>(c.level) == std::bit_cast<std::uint32_t>(p.forceto))
+    return c.at_level;
+  const char* gnd = modelstate.ground_pin->spice_node.c_str();
+  const double level = p.forceto;
+  const int len = std::snprintf(nullptr, 0, kForcedFmt, p.pin.c_str(), p.spice_node.c_str(), gnd, level);
+  try {
+    c.at_level.resize(static_cast<std::size_t>(len));
+  } catch (const std::bad_alloc&) {
+    outofmemory();
+  }
+  std::snprintf(c.at_level.data(), c.at_level.size() + 1, kForcedFmt, p.pin.c_str(),
+                p.spice_node.c_str(), gnd, level);
+  c.level = p.forceto;
+  c.level_made = true;
+  return c.at_level;
+}
+
 void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
                 const pin_entry* driven_enable, bool at_forceto) {
-  static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
-  static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
-  const char* gnd = modelstate.ground_pin->spice_node.c_str();
-  for (auto& p : pinstate.pins) {
-    if (!isheldtype(p.model_type) || &p == &model_pin || &p == input || &p == driven_enable)
-      continue;
-    if (nodecheck(p.spice_node) || ongroundnode(p)) continue;
-    if (at_forceto)
-      std::fprintf(deck, kForcedFmt, p.pin.c_str(), p.spice_node.c_str(), gnd, p.forceto);
-    else
-      std::fprintf(deck, kZeroFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
-    nodepush(p.spice_node);
+  held_cards& h = heldcards();
+  std::string& block = h.block;
+  block.clear();
+  try {
+    for (auto& c : h.pins) {
+      const pin_entry* p = c.pin;
+      if (p == &model_pin || p == input || p == driven_enable) continue;
+      if (nodetaken(c.node) || c.on_ground) continue;
+      block += at_forceto ? forcedcard(c) : c.at_zero;
+      marknode(c.node);
+    }
+  } catch (const std::bad_alloc&) {
+    outofmemory();
   }
+  std::fwrite(block.data(), 1, block.size(), deck);
 }

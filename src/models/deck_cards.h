@@ -3,16 +3,20 @@
 // buffer's control pins, and the supply, enable and held-input cards.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "pins/pin_entry.h"
 
-// ---- the node list of the deck being written (jobstate.node_list)
+struct held_cards;
+
+// ---- the node list of the deck being written (jobstate.nodes)
 
 void nodepush(const std::string& name);
 int nodecheck(const std::string& name);  // 1 when the node carries a source
-void nodeclean();
+void nodeclean();                        // a new deck: no node taken
+std::size_t nodecount();                 // sources given since nodeclean
 
 // ---- levels
 
@@ -44,10 +48,17 @@ void supplycard(FILE* deck, int corner);
 // The enable pin's source at its enabling level.
 void enablecard(FILE* deck, const pin_entry& enable);
 
+// The held-input cards of the component's Input and I/O pins and its
+// driving buffers (jobstate.held), made again when the pin list has grown
+// or the ground pin is another.
+held_cards& heldcards();
+
 // Holds every other Input and I/O pin of the component whose node has no
 // source yet, so no gate is left floating: at 0.0 V, or at the pin's forceto
 // level when at_forceto (the clamp decks). model_pin, input and
 // driven_enable (the enable pin that already has its source, or nullptr)
-// are passed over.
+// are passed over. Each pin's card is formatted once (kept in jobstate.held)
+// and copied into every deck that holds the pin: a component of thousands of
+// inputs writes thousands of these cards into each of its decks.
 void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
                 const pin_entry* driven_enable, bool at_forceto);

@@ -1,7 +1,7 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
 // frame every deck shares (banner, the corner's cards, netlist copy,
-// temperature line, closing cards), the simulator run (simulator.cpp) and
-// the job's reader.
+// temperature line, closing cards), the simulator run (simulator.cpp, or
+// the job list of a parallel run, job_queue.cpp) and the job's reader.
 #include "models/jobs.h"
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "deck/corners.h"
 #include "deck/netlist.h"
 #include "models/deck_cards.h"
+#include "models/job_queue.h"
 #include "models/model_state.h"
 #include "models/progress.h"
 #include "models/simulator.h"
@@ -124,43 +125,68 @@ static void closedeck(FILE* deck) {
   }
 }
 
-void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+bool reusedoutput() { return settings.iterate && fileexists(jobstate.spice_out); }
+
+// The deck of the current job: banner, the corner's cards, netlist,
+// temperature, body, closing cards.
+static void writedeck(const job_plan& job) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
+  FILE* tmp = std::fopen(kTempFile, "rbe");
+  if (tmp == nullptr) {
+    std::fputs(kTmpFmt, stderr);
+    fatal();
+  }
+  const int deck_fd = createfile(jobstate.spice_in, "runjob");
+  FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
+  if (deck == nullptr) {
+    if (deck_fd >= 0) close(deck_fd);
+    std::fclose(tmp);
+    std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
+    fatal();
+  }
+  // A deck holds a card for each other input of the component: thousands
+  // of lines in a large one, so a large buffer keeps the writes few.
+  static char deckbuf[1 << 16];
+  std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
+  jobstate.spice_deck = deck;
+  const int corner = jobcorner(job.prefix);
+  spiceheader(deck, jobstate.spice_in.c_str());
+  writecornercards(deck, corner - 1);  // the corner's model libraries, if the deck gave any
+  pastenetlist(tmp, deck);
+  writetemperature(deck, corner);
+  nodeclean();  // every body starts with no node taken
+  if (job.body) job.body(deck);
+  if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
+  std::fputs(".END\n", deck);
+  closedeck(deck);
+}
+
+void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   setjobnames(job.prefix, model_pin);
   progressjob();
-
-  // [Iterate]: an existing printed output is read again instead of rerun.
-  // Only the .out file counts; a stale .spi or .msg changes nothing.
-  if (!(settings.iterate && fileexists(jobstate.spice_out))) {
-    FILE* tmp = std::fopen(kTempFile, "rbe");
-    if (tmp == nullptr) {
-      std::fputs(kTmpFmt, stderr);
-      fatal();
-    }
-    const int deck_fd = createfile(jobstate.spice_in, "runjob");
-    FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
-    if (deck == nullptr) {
-      if (deck_fd >= 0) close(deck_fd);
-      std::fclose(tmp);
-      std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
-      fatal();
-    }
-    jobstate.spice_deck = deck;
-    const int corner = jobcorner(job.prefix);
-    spiceheader(deck, jobstate.spice_in.c_str());
-    writecornercards(deck, corner - 1);  // the corner's model libraries, if the deck gave any
-    pastenetlist(tmp, deck);
-    writetemperature(deck, corner);
-    nodeclean();  // every body starts with no node taken
-    if (job.body) job.body(deck);
-    if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
-    std::fputs(".END\n", deck);
-    closedeck(deck);
-    callspice();
+  const auto deck = [&job] { writedeck(job); };
+  switch (jobqueue.pass) {
+    case job_pass::planning:
+      // The deck only: the tables of this pass are thrown away, and see
+      // every job as failed.
+      planjob(deck);
+      aborted = 1;
+      return;
+    case job_pass::consuming:
+      if (consumejob(deck)) break;
+      [[fallthrough]];  // a job past the list
+    case job_pass::sequential:
+      // [Iterate]: an existing printed output is read again instead of
+      // rerun. Only the .out file counts; a stale .spi or .msg changes
+      // nothing.
+      if (!reusedoutput()) {
+        writedeck(job);
+        callspice();
+      }
+      break;
   }
 
   aborted = 0;
   if (job.read) job.read();
 }
-

@@ -21,8 +21,14 @@ int jobcorner(const char* prefix);
 // Runs one job through the whole frame: file names from the prefix and the
 // model pin's name, the [Iterate] reuse rule, the deck (banner, the cards of
 // the job's corner, netlist copy from tarsel.tmp, temperature line, body,
-// closing lines), the simulator, and then the reader. `aborted` is set to 0 just before the reader is called.
+// closing lines), the simulator, and then the reader. `aborted` is set to 0
+// just before the reader is called. In a parallel run (job_queue.h) the same
+// frame plans the job in the first pass and, in the second, waits for its
+// simulator instead of running it.
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
+
+// [Iterate]: the current job's .out file is there to be read again.
+bool reusedoutput();
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);

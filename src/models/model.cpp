@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/fatal.h"
 #include "base/settings.h"
 #include "deck/corners.h"
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
+#include "models/job_queue.h"
 #include "models/model_state.h"
 #include "models/progress.h"
 #include "models/ramp.h"
@@ -29,14 +31,11 @@ static constexpr char kBar[] =
 // The models the run builds: one per model name, on its first pin, unless
 // that pin has NoModel.
 static int modelcount() {
-  std::vector<const std::string*> names;
+  std::unordered_set<std::string_view> names;  // a component may have thousands
   int n = 0;
   for (const auto& p : pinstate.pins) {
     if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
-    bool seen = false;
-    for (const std::string* s : names) seen = seen || *s == p.model_name;
-    if (seen) continue;
-    names.push_back(&p.model_name);
+    if (!names.insert(p.model_name).second) continue;
     if (!p.no_model) ++n;
   }
   return n;
@@ -59,8 +58,10 @@ static int jobcount(int type) {
 
 void addmodels(FILE* out) {
   progress.models = modelcount();
-  for (auto& p : pinstate.pins)
-    if (p.model_type < kPower) makemodel(p, out);
+  runjobpasses(out, [](FILE* to) {
+    for (auto& p : pinstate.pins)
+      if (p.model_type < kPower) makemodel(p, to);
+  });
 }
 
 // Step of every DC sweep of the model. The widest sweep spans three times

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "models/vt_table.h"
@@ -51,6 +52,41 @@ enum : int { kGroundFixture = 0, kSupplyFixture = 1 };
 // Longest piece read from a job file: 89 characters and the terminator.
 constexpr std::size_t kLineBufSize = 90;
 
+// The nodes that carry a source in the deck being written. Every deck holds
+// each other input of the component, and each held pin asks whether its node
+// is taken, so a node is a number (ids, kept for the run) and the deck's
+// marks are one array: a node is taken when its mark is the deck's number,
+// and a new deck starts by counting up. Reset with `node_list{}`.
+struct node_list {
+  std::unordered_map<std::string, std::size_t> ids;  // node name -> number, for the run
+  std::vector<unsigned> mark;  // by number: the deck that gave the node a source
+  unsigned deck = 1;           // number of the deck being written
+  std::size_t pushes = 0;      // sources given in this deck, a node as often as given
+};
+
+// A held-input card of one pin, as holdinputs writes it: formatted once for
+// the run (at 0.0 V) or once per level (at the pin's forceto level).
+struct held_card {
+  pin_entry* pin = nullptr;
+  std::size_t node = 0;        // the pin's node number (node_list)
+  bool on_ground = false;      // on the ground pin's node: never held
+  std::string at_zero;         // the card at 0.0 V
+  std::string at_level;        // the card at `level`, once made
+  float level = 0;
+  bool level_made = false;
+};
+
+// The Input and I/O pins of the component, in deck order, with their cards,
+// and the pins of its driving buffers (whose control pins the clamp decks
+// set). Made again whenever the pin list has grown or the ground pin is another.
+struct held_cards {
+  std::vector<held_card> pins;
+  std::vector<pin_entry*> drivers;        // the driving buffers' pins, in deck order
+  std::size_t for_pins = 0;               // pins in the list when made
+  const pin_entry* for_ground = nullptr;  // the ground pin they were made for
+  std::string block;                      // the cards of one deck, written at once
+};
+
 // The simulator job under way: its files and what its deck and reader use.
 // Set by the job frame for each job (jobs.cpp).
 struct job_state {
@@ -60,7 +96,8 @@ struct job_state {
   FILE* spice_deck = nullptr;           // open while a deck is written
   bool timed_out = false;               // the simulator was ended at the job time limit
   char linebuf[kLineBufSize] = {};      // every read from a job file
-  std::vector<std::string> node_list;   // nodes that carry a source in this deck
+  node_list nodes;                      // nodes that carry a source in this deck
+  held_cards held;                      // the held-input cards, made once per run
 };
 extern job_state jobstate;
 

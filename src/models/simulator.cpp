@@ -1,5 +1,6 @@
-// Running the simulator of the current job as a child process, and the
-// record of the simulators' process groups.
+// Running the simulators as child processes: the current job's in the
+// foreground, the jobs of a parallel run in the background (reported later,
+// when each is consumed), and the record of their process groups.
 //
 // The simulator is started directly with posix_spawnp, never through a
 // shell: job file names carry the user's pin name, and a name such as
@@ -7,6 +8,9 @@
 // as a shell would open them. Each simulator leads a process group of its
 // own, recorded while it runs, so that it can be ended with everything it
 // started: at the job time limit, after a fatal error, on an interrupt.
+// A launcher (--launcher) is the first words of the command; the
+// redirections are the launcher's, which hands them on to the simulator
+// wherever it runs it.
 #include "models/simulator.h"
 
 #include <fcntl.h>
@@ -34,17 +38,22 @@
 
 extern char** environ;
 
-spice_command spicecommand() {
-  const std::string& in = jobstate.spice_in;
-  const std::string& out = jobstate.spice_out;
-  const std::string& msg = jobstate.spice_msg;
+spice_command spicecommand(const std::string& in, const std::string& out,
+                           const std::string& msg) {
+  spice_command cmd;
   switch (settings.spice) {
-    case simulator::spice2: return {{"spice", in, out}, "", ""};
-    case simulator::spice3: return {{"spice3", "-b", in}, out, msg};
-    case simulator::pspice: return {{"pspice", in, out, "/D0"}, "", ""};
-    case simulator::hspice: return {{"hspice", in}, out, msg};
+    case simulator::spice2: cmd = {{"spice", in, out}, "", ""}; break;
+    case simulator::spice3: cmd = {{"spice3", "-b", in}, out, msg}; break;
+    case simulator::pspice: cmd = {{"pspice", in, out, "/D0"}, "", ""}; break;
+    case simulator::hspice: cmd = {{"hspice", in}, out, msg}; break;
     default: return {};
   }
+  cmd.argv.insert(cmd.argv.begin(), settings.launcher.begin(), settings.launcher.end());
+  return cmd;
+}
+
+spice_command spicecommand() {
+  return spicecommand(jobstate.spice_in, jobstate.spice_out, jobstate.spice_msg);
 }
 
 // ======================================================= process groups
@@ -132,7 +141,8 @@ void waitexit(pid_t pid) {
 
 }  // namespace
 
-pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why) {
+pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why,
+                 bool flush_first) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -160,8 +170,10 @@ pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, s
 
   // Whatever tarsel has buffered goes out before the child can write to
   // the same streams.
-  std::fflush(stdout);
-  std::fflush(stderr);
+  if (flush_first) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
   pid_t pid = -1;
   int rc;
   {
@@ -205,6 +217,68 @@ bool waitgroup(pid_t pid, double limit, int& status) {
   return exited;
 }
 
+pid_t waitanygroup(double limit, int& status, bool& timed_out) {
+  using namespace std::chrono;
+  status = 0;
+  timed_out = false;
+  for (;;) {
+    if (running.empty()) return -1;
+    // A leader that has exited, left unreaped until it is reaped and
+    // forgotten in one step.
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      return -1;  // no child at all
+    }
+    if (info.si_pid != 0) {
+      const pid_t pid = info.si_pid;
+      signal_block held;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      forget(pid);
+      return pid;
+    }
+    // None has exited. The first one past the time limit is ended; else the
+    // wait lasts until one exits or the next one reaches the limit.
+    const auto now = steady_clock::now();
+    const auto span = duration_cast<steady_clock::duration>(duration<double>(limit));
+    const running_group* first = nullptr;
+    if (limit > 0)
+      for (const auto& g : running)
+        if (first == nullptr || g.started < first->started) first = &g;
+    if (first != nullptr && first->started + span <= now) {
+      const running_group group{first->pid, {}};
+      signal_block held;
+      endgroups(&group, 1);
+      forget(group.pid);
+      timed_out = true;
+      return group.pid;
+    }
+    // Descriptors that become readable when a leader exits; without them
+    // (an old kernel) the wait looks again every 10 ms.
+    std::vector<unique_fd> exits;
+    std::vector<pollfd> polls;
+    for (const auto& g : running) {
+      unique_fd fd(static_cast<int>(syscall(SYS_pidfd_open, g.pid, 0)));
+      if (!fd) break;
+      polls.push_back({fd.get(), POLLIN, 0});
+      exits.push_back(std::move(fd));
+    }
+    if (polls.size() == running.size()) {
+      // The status line's clock moves on once a second meanwhile.
+      long long ms = progress.shown ? 1000 : -1;
+      if (first != nullptr) {
+        const long long left = duration_cast<milliseconds>(first->started + span - now).count() + 1;
+        ms = std::min<long long>(left, progress.shown ? 1000 : 60000);
+      }
+      poll(polls.data(), polls.size(), static_cast<int>(ms));
+    } else {
+      pause_step();
+    }
+    statustick();
+  }
+}
+
 void endallgroups() {
   signal_block held;
   endgroups(running.data(), running.size());
@@ -218,6 +292,18 @@ void endallgroupsonsignal() { endgroups(running.data(), running.size()); }
 static bool emptyfile(const std::string& name) {
   struct stat st;
   return stat(name.c_str(), &st) != 0 || st.st_size == 0;
+}
+
+// What an ended simulator's wait status says. The simulator's own status
+// says nothing the reader cannot see in its output; only the "not found"
+// status 127 is worth a word, unless the program said itself what it did
+// not find (the spice3 command when ngspice is missing): its reader shows
+// those words.
+static std::string exitwhy(const spice_command& cmd, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+      (cmd.stderr_file.empty() || emptyfile(cmd.stderr_file)))
+    return "command not found (exit status 127)";
+  return "";
 }
 
 // Starts the command with its redirections and waits for it. Returns ""
@@ -247,14 +333,7 @@ static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
     timed_out = true;
     return "";
   }
-  // The simulator's own status says nothing the reader cannot see in its
-  // output; only the "not found" status 127 is worth a word, unless the
-  // program said itself what it did not find (the spice3 command when
-  // ngspice is missing): its reader shows those words.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
-      (cmd.stderr_file.empty() || emptyfile(cmd.stderr_file)))
-    return "command not found (exit status 127)";
-  return "";
+  return exitwhy(cmd, status);
 }
 
 // Start messages, one per simulator, with the deck's name.
@@ -273,20 +352,15 @@ static void startmessage() {
   }
 }
 
-void callspice() {
+// The end of a job's report: the time limit if it was ended there (its
+// reader then reports it aborted, whatever it printed), and one more job
+// run, or why it did not start (its reader then finds no output).
+static void outcomemessage(const spice_command& cmd, const std::string& why, bool timed_out) {
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
   static constexpr char kTimeoutFmt[] =
       "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
       "of %g s.\n";
-  spice_command cmd = spicecommand();
-  if (cmd.argv.empty()) return;
-  startmessage();
-  // SPICE2 and PSPICE create their printed output by name themselves.
-  if (cmd.stdout_file.empty()) refuselink(jobstate.spice_out, "callspice");
-  bool timed_out = false;
-  std::string why = spawnandwait(cmd, timed_out);
   if (timed_out) {
-    // Whatever it printed is not a finished run: its reader reports it aborted.
     std::fprintf(stderr, kTimeoutFmt, jobstate.spice_in.c_str(), settings.job_timeout);
     jobstate.timed_out = true;
   }
@@ -294,6 +368,128 @@ void callspice() {
     ++totals.jobs_run;
     return;
   }
-  // The job's reader then finds no output and reports the job aborted.
   std::fprintf(stderr, kNoStartFmt, cmd.argv[0].c_str(), why.c_str());
+}
+
+void callspice() {
+  spice_command cmd = spicecommand();
+  if (cmd.argv.empty()) return;
+  startmessage();
+  // SPICE2 and PSPICE create their printed output by name themselves.
+  if (cmd.stdout_file.empty()) refuselink(jobstate.spice_out, "callspice");
+  bool timed_out = false;
+  std::string why = spawnandwait(cmd, timed_out);
+  outcomemessage(cmd, why, timed_out);
+}
+
+// ======================================================= background children
+
+// An unnamed file for a child's writes to one of tarsel's streams, closed
+// on exec in tarsel's other children; nullptr when none can be made (the
+// child then writes to the stream itself).
+static FILE* unnamedcopy() {
+  FILE* f = std::tmpfile();
+  if (f != nullptr) fcntl(fileno(f), F_SETFD, FD_CLOEXEC);
+  return f;
+}
+
+// True when tarsel's standard output and error are one file (a terminal,
+// or 2>&1): a child's writes to both then keep their order in one copy.
+static bool streamsareone() {
+  struct stat o {}, e {};
+  return fstat(STDOUT_FILENO, &o) == 0 && fstat(STDERR_FILENO, &e) == 0 &&
+         o.st_dev == e.st_dev && o.st_ino == e.st_ino;
+}
+
+static bool islink(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
+  spice_child child;
+  child.stderr_file = cmd.stderr_file;
+  // A link where a job file goes is refused, with a message and the end of
+  // the run, at the job's own turn: such a job runs in the foreground then.
+  if (islink(cmd.stdout_file) || islink(cmd.stderr_file) ||
+      (cmd.stdout_file.empty() && islink(spice_out))) {
+    child.foreground = true;
+    return child;
+  }
+  unique_fd out_fd, err_fd;
+  if (!cmd.stdout_file.empty() && !(out_fd = unique_fd(createfile(cmd.stdout_file, "callspice")))) {
+    child.why = "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
+    return child;
+  }
+  if (!cmd.stderr_file.empty() && !(err_fd = unique_fd(createfile(cmd.stderr_file, "callspice")))) {
+    child.why = "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
+    return child;
+  }
+  const bool one = streamsareone();
+  if (cmd.stdout_file.empty()) child.out_copy = unnamedcopy();
+  if (cmd.stderr_file.empty() && !(one && child.out_copy != nullptr))
+    child.err_copy = unnamedcopy();
+  int to_out = out_fd.get(), to_err = err_fd.get();
+  if (child.out_copy != nullptr) to_out = fileno(child.out_copy);
+  if (child.err_copy != nullptr) to_err = fileno(child.err_copy);
+  if (cmd.stderr_file.empty() && one && child.out_copy != nullptr) to_err = to_out;
+  // Nothing is flushed first: the child's writes wait in its copies until
+  // its report, which flushes tarsel's own output before passing them on.
+  child.pid = startgroup(cmd.argv, to_out, to_err, child.why, false);
+  return child;
+}
+
+// All of an unnamed copy, closed.
+static std::string takecopy(FILE*& f) {
+  std::string text;
+  if (f == nullptr) return text;
+  std::rewind(f);
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  f = nullptr;
+  return text;
+}
+
+spice_result endedspice(spice_child& child, int status, bool timed_out) {
+  spice_result r;
+  r.timed_out = timed_out;
+  r.why = child.why;
+  if (child.pid > 0 && !timed_out) {
+    spice_command redirected;
+    redirected.stderr_file = child.stderr_file;
+    r.why = exitwhy(redirected, status);
+  }
+  r.out_text = takecopy(child.out_copy);
+  r.err_text = takecopy(child.err_copy);
+  return r;
+}
+
+void dropspice(spice_child& child) {
+  if (child.out_copy != nullptr) std::fclose(child.out_copy);
+  if (child.err_copy != nullptr) std::fclose(child.err_copy);
+  child.out_copy = child.err_copy = nullptr;
+}
+
+// Writes text to a descriptor whole (a short write or EINTR resumes).
+static void writeall(int fd, const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the stream is gone; tarsel's own writes fail alike
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+void reportspice(const spice_result& result) {
+  const spice_command cmd = spicecommand();
+  if (cmd.argv.empty()) return;
+  startmessage();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  writeall(STDOUT_FILENO, result.out_text);
+  writeall(STDERR_FILENO, result.err_text);
+  outcomemessage(cmd, result.why, result.timed_out);
 }

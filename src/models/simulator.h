@@ -1,10 +1,13 @@
 // Running the simulators: the current job's command (jobstate's file
-// names), and the child processes themselves, each in a process group of
-// its own, recorded while it runs.
+// names), run in the foreground (start, wait, report: one job after
+// another) or in the background for the parallel run (job_queue.cpp), which
+// reports each job later, when it is consumed; and the child processes
+// themselves, each in a process group of its own, recorded while it runs.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,10 @@ struct spice_command {
   std::string stdout_file;
   std::string stderr_file;
 };
+// The command of the job with these file names, or of the current job:
+// the launcher's words (settings.launcher), then the simulator's own.
+spice_command spicecommand(const std::string& in, const std::string& out,
+                           const std::string& msg);
 spice_command spicecommand();
 
 // Runs the current job's simulator and waits for it (start message first).
@@ -36,13 +43,22 @@ void callspice();
 // foreground group must not read it) and standard output and error on
 // out_fd and err_fd (when >= 0), and records it. Returns its process id,
 // which is also its group's, or -1 with why it could not be started.
-pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why);
+// Tarsel's buffered output is flushed first unless flush_first is false.
+pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why,
+                 bool flush_first = true);
 
 // Waits for the simulator pid started by startgroup and drops its record.
 // With limit above 0, a simulator still running limit seconds after its
 // start is ended with its group: then false. Else true, with its wait
 // status in status.
 bool waitgroup(pid_t pid, double limit, int& status);
+
+// Waits for whichever recorded simulator exits first and drops its record;
+// returns its pid with its wait status in status. With limit above 0, a
+// simulator still running limit seconds after its start is ended first,
+// with its group: its pid is returned with timed_out set. -1 when none is
+// recorded.
+pid_t waitanygroup(double limit, int& status, bool& timed_out);
 
 // Ends every recorded group and empties the record: the end of a run by a
 // fatal error.
@@ -51,3 +67,39 @@ void endallgroups();
 // The same from a signal handler: only async-signal-safe calls, and the
 // record is left as it is, for the process is about to exit.
 void endallgroupsonsignal();
+
+// ---- background children (the parallel run)
+
+// A simulator started in the background, with startgroup. A stream the
+// command does not redirect goes to an unnamed file, so that the child's
+// writes reach tarsel's own stream when the job is reported, where a
+// foreground run would have made them.
+struct spice_child {
+  pid_t pid = -1;            // -1: not started
+  std::string why;           // why it could not be started ("" when it was)
+  bool foreground = false;   // not started: a job file is a link, refused at its turn
+  std::string stderr_file;   // where its standard error went ("" for tarsel's own)
+  FILE* out_copy = nullptr;  // what it writes to tarsel's standard output
+  FILE* err_copy = nullptr;  // ... and error (when the two are one file, out_copy alone)
+};
+// Starts cmd, the command of a job whose printed output is spice_out.
+spice_child startspice(const spice_command& cmd, const std::string& spice_out);
+
+// What a background job leaves for its report.
+struct spice_result {
+  std::string why;         // why it could not be started, or "" when it ran
+  bool timed_out = false;  // ended at the job time limit
+  std::string out_text;    // its writes to tarsel's standard output
+  std::string err_text;    // ... and error
+};
+// Collects an ended child's result (closes its unnamed files); status is
+// its wait status, ignored when it never started or was timed out.
+spice_result endedspice(spice_child& child, int status, bool timed_out);
+// Drops a child that will never be reported (closes its unnamed files).
+void dropspice(spice_child& child);
+
+// The report of the current job, run in the background, in the words and
+// order of a foreground run: start message, the child's own writes, the
+// time limit if it met it, and the reason it could not be started (or one
+// more job counted as run).
+void reportspice(const spice_result& result);

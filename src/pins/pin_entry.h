@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 // Buffer type codes of `model_type`.
 enum : int {
@@ -71,9 +73,14 @@ struct pin_entry {
 
 // Run-wide state of the pin unit. Reset with `pinstate = pin_state{};`.
 // std::list keeps pin_entry addresses stable, so other units hold plain
-// pointers (ground_pin, power_pin) into it.
+// pointers (ground_pin, power_pin) into it, and so does the name index.
+// A component of thousands of pins looks a pin or a model up for every
+// deck line: both lookups go through hash tables.
 struct pin_state {
   std::list<pin_entry> pins;         // the pin list, in deck order
   std::list<std::string> models;     // the model registry, in order of first use
+  std::unordered_set<std::string> model_names;  // the registry's names, for addmod
+  std::unordered_map<std::string, pin_entry*> by_name;  // first pin of each name (getpin)
+  std::size_t indexed = 0;           // pins in the list when by_name was built
 };
 extern pin_state pinstate;

@@ -1,6 +1,7 @@
 // Pin lookups, the model registry, the pin dump and the release of the two
-// lists. Every search walks the pin list from its first pin, in deck order,
-// and stops at the first match.
+// lists. A lookup finds the first match in deck order: getpin through a
+// name index built from the pin list (again whenever the list has grown),
+// findground and findpower by walking the list from its first pin.
 #include "pins/pin_queries.h"
 
 #include <cstdio>
@@ -12,13 +13,27 @@ pin_state pinstate;
 
 /* ============================ Lookups ============================ */
 
+// The name index of getpin: the first pin of each name, in deck order.
+static void indexpins() {
+  pinstate.by_name.clear();
+  for (auto& p : pinstate.pins) pinstate.by_name.emplace(p.pin, &p);
+  pinstate.indexed = pinstate.pins.size();
+}
+
 pin_entry& getpin(const char* name) {
   static constexpr char kNotFound[] =
       "tarsel: (getpin) Caution!  Requested pin was not found!\n"
       "tarsel: (getpin) Probably an error in the input deck.  \n";
   static constexpr char kNameFmt[] = "tarsel: (getpin) No pin of the pin list is named %s.\n";
+  if (pinstate.indexed != pinstate.pins.size()) indexpins();
+  const auto it = pinstate.by_name.find(name);
+  if (it != pinstate.by_name.end() && it->second->pin == name) return *it->second;
+  // A pin renamed since the index was built: the list itself decides.
   for (auto& p : pinstate.pins)
-    if (p.pin == name) return p;
+    if (p.pin == name) {
+      indexpins();
+      return p;
+    }
   std::fputs(kNotFound, stderr);
   std::fprintf(stderr, kNameFmt, name);
   fatal();
@@ -56,9 +71,9 @@ int has_enable(const pin_entry& pin) { return pin.enable.empty() ? 0 : 1; }
 int addmod(const char* name) {
   static constexpr char kNoMemory[] =
       "tarsel: Unable to allocate memory for new model entry. Exiting. \n";
-  for (const auto& m : pinstate.models)
-    if (m == name) return 1;
+  if (pinstate.model_names.count(name) != 0) return 1;
   try {
+    pinstate.model_names.emplace(name);
     pinstate.models.emplace_back(name);
   } catch (const std::bad_alloc&) {
     std::fputs(kNoMemory, stderr);
@@ -130,5 +145,12 @@ void printpinlist() {
 
 /* ============================ Release ============================ */
 
-void pinclean() { pinstate.pins.clear(); }
-void modclean() { pinstate.models.clear(); }
+void pinclean() {
+  pinstate.pins.clear();
+  pinstate.by_name.clear();
+  pinstate.indexed = 0;
+}
+void modclean() {
+  pinstate.models.clear();
+  pinstate.model_names.clear();
+}

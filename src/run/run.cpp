@@ -20,6 +20,7 @@
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
+#include "models/job_queue.h"
 #include "models/model.h"
 #include "models/model_state.h"
 #include "models/netlist_checks.h"
@@ -176,6 +177,7 @@ void resetrun() {
   jobstate = job_state{};
   modelstate = model_state{};
   totals = run_totals{};
+  jobqueue = job_queue_state{};
   progress = progress_state{};
   closerunfiles();
 }

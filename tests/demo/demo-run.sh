@@ -6,18 +6,20 @@ command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-demo-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 
-# rundemo DIR SPICE [BIN]: converts the example deck, its [Spice] line set to
-# SPICE, in the folder $work/DIR, with BIN (if given) and tools/ (spice3)
-# first on the search path. Leaves demo.deck, demo.ibs, the job files,
-# stdout, stderr and status there.
+# rundemo DIR SPICE [BIN [OPTION...]]: converts the example deck, its [Spice]
+# line set to SPICE, in the folder $work/DIR, with BIN (if not empty) and
+# tools/ (spice3) first on the search path and the OPTIONs before tarsel's
+# file names. Leaves demo.deck, demo.ibs, the job files, stdout, stderr and
+# status there.
 rundemo() {
-  local dir=$work/$1
+  local dir=$work/$1 spice=$2 bin=${3:-}
+  shift; shift; [ $# -gt 0 ] && shift
   mkdir -p "$dir" && cd "$dir" || return 1
-  sed "s/^\*\[Spice\] .*/*[Spice] $2/" "$src/examples/demo.deck" >demo.deck
-  if ! grep -qxF "*[Spice] $2" demo.deck; then
+  sed "s/^\*\[Spice\] .*/*[Spice] $spice/" "$src/examples/demo.deck" >demo.deck
+  if ! grep -qxF "*[Spice] $spice" demo.deck; then
     echo "the example deck has no [Spice] line" >stderr; echo 1 >status; return 1
   fi
-  PATH="${3:+$3:}$src/tools:$PATH" "$tarsel" demo.deck demo.ibs >stdout 2>stderr
+  PATH="${bin:+$bin:}$src/tools:$PATH" "$tarsel" "$@" demo.deck demo.ibs >stdout 2>stderr
   echo $? >status
 }
 

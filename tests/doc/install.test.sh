@@ -18,10 +18,12 @@ page="$prefix/share/man/man1/tarsel.1"
 cmp -s "$page" "$src/doc/tarsel.1" || { echo "installed man page differs"; fail=1; }
 
 # The page renders, groff has nothing to warn about, and it documents the
-# command line and the four simulators.
+# command line, its options and their variables, and the four simulators.
 text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$prefix/warnings.txt") || { echo "man failed"; fail=1; }
 if [ -s "$prefix/warnings.txt" ]; then echo "man warnings:"; cat "$prefix/warnings.txt"; fail=1; fi
-for want in "tarsel input_deck [output_file]" "spice3 -b IN" "pspice IN OUT /D0" \
+for want in "tarsel [options] [--] input_deck [output_file]" "-j N, --jobs=N" \
+            "--launcher 'CMD ARGS'" "TARSEL_JOBS" "TARSEL_LAUNCHER" "-h, --help" \
+            "-V, --version" "EXAMPLES" "spice3 -b IN" "pspice IN OUT /D0" \
             "hspice IN" "EXIT STATUS" "tarsel: Summary:"; do
   grep -qF -- "$want" <<<"$text" || { echo "man page lacks: $want"; fail=1; }
 done

@@ -10,6 +10,7 @@
 #include "base/fatal.h"
 #include "base/settings.h"
 #include "models/dc_decks.h"
+#include "models/deck_cards.h"
 #include "models/model_state.h"
 #include "pin_builder.h"
 #include "pins/pin_queries.h"
@@ -34,7 +35,7 @@ void usemodel(const pin_entry& model) {
 
 std::string body(const pin_entry& model, dc_curve curve, int corner) {
   std::string s = capture([&](FILE* f) { dcbody(f, model, curve, corner); });
-  EXPECT_TRUE(jobstate.node_list.empty()) << "node_list left filled";
+  EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
 }
 
@@ -256,7 +257,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             "V6TSL in6 0 0.000000\n"
             ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
             ".PRINT DC I(VOUTTSL)\n");
-  EXPECT_TRUE(jobstate.node_list.empty());
+  EXPECT_EQ(nodecount(), 0u);
   resetstate();
 }
 

@@ -160,7 +160,7 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
 TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
   nodepush("stale");
   std::size_t seen = 99;
-  job_plan plan{"gct", kDot, [&](FILE*) { seen = jobstate.node_list.size(); }, [] {}};
+  job_plan plan{"gct", kDot, [&](FILE*) { seen = nodecount(); }, [] {}};
   int aborted = 0;
   testing::internal::CaptureStderr();
   runjob(modelpin("1"), plan, aborted);
@@ -497,14 +497,14 @@ TEST(NodeList, PushCheckClean) {
   nodepush("out");
   nodepush("in1");
   nodepush("out");  // duplicates are kept
-  EXPECT_EQ(jobstate.node_list.size(), 3u);
+  EXPECT_EQ(nodecount(), 3u);
   EXPECT_EQ(nodecheck("out"), 1);
   EXPECT_EQ(nodecheck("in1"), 1);
   EXPECT_EQ(nodecheck("OUT"), 0);  // node names compare case-sensitively
   EXPECT_EQ(nodecheck("in"), 0);
   nodeclean();
   EXPECT_EQ(nodecheck("out"), 0);
-  EXPECT_TRUE(jobstate.node_list.empty());
+  EXPECT_EQ(nodecount(), 0u);
 }
 
 TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {

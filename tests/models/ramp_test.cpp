@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "base/settings.h"
+#include "models/deck_cards.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "pin_builder.h"
@@ -103,7 +104,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addtestpin("8", "x8", kOpenDrain);
     addtestpin("9", "", kNC);
     EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.corner, c.rising); }), c.expected);
-    EXPECT_TRUE(jobstate.node_list.empty());
+    EXPECT_EQ(nodecount(), 0u);
   }
   resetstate();
 }

@@ -51,25 +51,32 @@ TEST_F(Options, ValuesFromOptionsAndEnvironment) {
     std::vector<std::string> words;
     const char* jobs_env;  // TARSEL_JOBS, or nullptr
     int jobs;
+    const char* launcher_env;  // TARSEL_LAUNCHER, or nullptr
     std::vector<std::string> launcher;
     double timeout;
   } rows[] = {
-      {"no option: one job, no launcher", {"d.deck"}, nullptr, 1, {}, 0},
-      {"-j 4", {"-j", "4", "d.deck"}, nullptr, 4, {}, 0},
-      {"--jobs=3", {"--jobs=3", "d.deck", "o.ibs"}, nullptr, 3, {}, 0},
-      {"-j 0 is one per core", {"-j0", "d.deck"}, nullptr, cores, {}, 0},
-      {"environment alone", {"d.deck"}, "6", 6, {}, 0},
-      {"option wins over environment", {"-j", "2", "d.deck"}, "6", 2, {}, 0},
+      {"no option: one job, no launcher", {"d.deck"}, nullptr, 1, nullptr, {}, 0},
+      {"-j 4", {"-j", "4", "d.deck"}, nullptr, 4, nullptr, {}, 0},
+      {"--jobs=3", {"--jobs=3", "d.deck", "o.ibs"}, nullptr, 3, nullptr, {}, 0},
+      {"-j 0 is one per core", {"-j0", "d.deck"}, nullptr, cores, nullptr, {}, 0},
+      {"TARSEL_JOBS=0 is one per core", {"d.deck"}, "0", cores, nullptr, {}, 0},
+      {"environment alone", {"d.deck"}, "6", 6, nullptr, {}, 0},
+      {"option wins over environment", {"-j", "2", "d.deck"}, "6", 2, nullptr, {}, 0},
       {"launcher split on blanks",
-       {"--launcher", " srun  -n1\t--quiet ", "d.deck"}, nullptr, 1,
+       {"--launcher", " srun  -n1\t--quiet ", "d.deck"}, nullptr, 1, nullptr,
        {"srun", "-n1", "--quiet"}, 0},
-      {"timeout", {"--job-timeout", "2.5", "d.deck"}, nullptr, 1, {}, 2.5},
-      {"-- ends the options", {"--", "-j"}, nullptr, 1, {}, 0},
+      {"launcher from the environment", {"d.deck"}, nullptr, 1, "srun -n1",
+       {"srun", "-n1"}, 0},
+      {"launcher option wins over the environment", {"--launcher", "mpirun", "d.deck"}, nullptr,
+       1, "srun -n1", {"mpirun"}, 0},
+      {"timeout", {"--job-timeout", "2.5", "d.deck"}, nullptr, 1, nullptr, {}, 2.5},
+      {"-- ends the options", {"--", "-j"}, nullptr, 1, nullptr, {}, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     SetUp();
     if (r.jobs_env) setenv("TARSEL_JOBS", r.jobs_env, 1);
+    if (r.launcher_env) setenv("TARSEL_LAUNCHER", r.launcher_env, 1);
     parsed p = parse(r.words);
     EXPECT_EQ(p.result, options_result::run);
     EXPECT_EQ(p.err, "");
@@ -95,6 +102,7 @@ TEST_F(Options, RefusedValuesShowTheUsage) {
        "tarsel: (readoptions) --job-timeout 0: needs a number of seconds above 0\n"},
       {{"d"}, "TARSEL_JOBS=2x",
        "tarsel: (readoptions) TARSEL_JOBS 2x: needs a whole number of jobs, 0 or more\n"},
+      {{"d"}, "TARSEL_LAUNCHER=", "tarsel: (readoptions) TARSEL_LAUNCHER '': needs a command\n"},
       {{"--frobnicate", "d"}, nullptr,
        "tarsel: (readoptions) unknown option, or one without its value: --frobnicate\n"},
       {{"d", "o", "-j", "2"}, nullptr, ""},  // options come first: four file names
