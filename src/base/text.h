@@ -23,6 +23,16 @@ void textclean(text_list& list);
 const char* strfind(const char* text, const char* find);
 char* strfind(char* text, const char* find);
 
+// Letter case folded, ASCII only: SPICE names and file names compared
+// without case.
+inline char asciilower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+inline std::string asciilower(std::string s) {
+  for (char& c : s) c = asciilower(c);
+  return s;
+}
+
 // Cuts s to exactly n characters, the last a newline, when it is longer than n.
 void truncate(char* s, std::size_t n);
 

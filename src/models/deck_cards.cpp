@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <new>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/fatal.h"
 #include "models/model_state.h"
@@ -103,26 +106,61 @@ void enablecard(FILE* deck, const pin_entry& enable) {
   nodepush(enable.spice_node);
 }
 
-held_cards& heldcards() {
+// Appends the card of every pin to text, at 0.0 V or at its forceto level,
+// with the offset of each card and the text's end.
+static void makecards(const held_cards& h, bool at_forceto, std::string& text,
+                      std::vector<std::size_t>& at) {
   static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
+  static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
+  const char* gnd = modelstate.ground_pin->spice_node.c_str();
+  text.clear();
+  at.clear();
+  for (const held_card& c : h.pins) {
+    const pin_entry& p = *c.pin;
+    const double level = p.forceto;
+    const int len = at_forceto ? std::snprintf(nullptr, 0, kForcedFmt, p.pin.c_str(),
+                                               p.spice_node.c_str(), gnd, level)
+                               : std::snprintf(nullptr, 0, kZeroFmt, p.pin.c_str(),
+                                               p.spice_node.c_str(), gnd);
+    const std::size_t from = text.size();
+    at.push_back(from);
+    text.resize(from + static_cast<std::size_t>(len));
+    if (at_forceto)
+      std::snprintf(text.data() + from, static_cast<std::size_t>(len) + 1, kForcedFmt,
+                    p.pin.c_str(), p.spice_node.c_str(), gnd, level);
+    else
+      std::snprintf(text.data() + from, static_cast<std::size_t>(len) + 1, kZeroFmt,
+                    p.pin.c_str(), p.spice_node.c_str(), gnd);
+  }
+  at.push_back(text.size());
+}
+
+// Bit for bit: -0.0 prints otherwise than 0.0.
+static bool samelevel(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+held_cards& heldcards() {
   held_cards& h = jobstate.held;
   if (h.for_pins == pinstate.pins.size() && h.for_ground == modelstate.ground_pin) return h;
   try {
     h = held_cards{};
-    const char* gnd = modelstate.ground_pin->spice_node.c_str();
+    // The names the driving buffers give as input or enable: the pins the
+    // clamp decks set (markinputs) are among the pins of these names.
+    std::unordered_set<std::string> control_names;
     for (auto& p : pinstate.pins) {
-      if (isdriver(p.model_type)) h.drivers.push_back(&p);
-      if (!isheldtype(p.model_type)) continue;
-      held_card c;
-      c.pin = &p;
-      c.node = nodenumber(p.spice_node);
-      c.on_ground = ongroundnode(p) != 0;
-      const int len = std::snprintf(nullptr, 0, kZeroFmt, p.pin.c_str(), p.spice_node.c_str(), gnd);
-      c.at_zero.resize(static_cast<std::size_t>(len));
-      std::snprintf(c.at_zero.data(), c.at_zero.size() + 1, kZeroFmt, p.pin.c_str(),
-                    p.spice_node.c_str(), gnd);
-      h.pins.push_back(std::move(c));
+      if (!isdriver(p.model_type)) continue;
+      h.drivers.push_back(&p);
+      if (has_enable(p)) control_names.insert(p.enable);
+      if (has_inpin(p)) control_names.insert(p.inpin);
     }
+    for (auto& p : pinstate.pins) {
+      if (!isheldtype(p.model_type) || ongroundnode(p)) continue;
+      h.pins.push_back({&p, nodenumber(p.spice_node)});
+      if (control_names.count(p.pin)) h.controls.emplace_back(&p, p.forceto);
+    }
+    makecards(h, false, h.at_zero, h.zero_at);
+    makecards(h, true, h.at_level, h.level_at);
     h.for_pins = pinstate.pins.size();
     h.for_ground = modelstate.ground_pin;
   } catch (const std::bad_alloc&) {
@@ -131,44 +169,41 @@ held_cards& heldcards() {
   return h;
 }
 
-// The card of c at its forceto level, formatted again only when the level
-// changed since it was last made.
-static const std::string& forcedcard(held_card& c) {
-  static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
-  const pin_entry& p = *c.pin;
-  // Bit for bit: -0.0 prints otherwise than 0.0.
-  if (c.level_made && std::bit_cast<std::uint32_t>(c.level) == std::bit_cast<std::uint32_t>(p.forceto))
-    return c.at_level;
-  const char* gnd = modelstate.ground_pin->spice_node.c_str();
-  const double level = p.forceto;
-  const int len = std::snprintf(nullptr, 0, kForcedFmt, p.pin.c_str(), p.spice_node.c_str(), gnd, level);
+// The cards at the forceto level, made again when a control pin's level
+// changed since they were made.
+static void refreshlevels(held_cards& h) {
+  bool changed = false;
+  for (auto& [pin, level] : h.controls)
+    if (!samelevel(level, pin->forceto)) {
+      level = pin->forceto;
+      changed = true;
+    }
+  if (!changed) return;
   try {
-    c.at_level.resize(static_cast<std::size_t>(len));
+    makecards(h, true, h.at_level, h.level_at);
   } catch (const std::bad_alloc&) {
     outofmemory();
   }
-  std::snprintf(c.at_level.data(), c.at_level.size() + 1, kForcedFmt, p.pin.c_str(),
-                p.spice_node.c_str(), gnd, level);
-  c.level = p.forceto;
-  c.level_made = true;
-  return c.at_level;
 }
 
 void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
                 const pin_entry* driven_enable, bool at_forceto) {
   held_cards& h = heldcards();
-  std::string& block = h.block;
-  block.clear();
-  try {
-    for (auto& c : h.pins) {
-      const pin_entry* p = c.pin;
-      if (p == &model_pin || p == input || p == driven_enable) continue;
-      if (nodetaken(c.node) || c.on_ground) continue;
-      block += at_forceto ? forcedcard(c) : c.at_zero;
-      marknode(c.node);
+  if (at_forceto) refreshlevels(h);
+  const std::string& text = at_forceto ? h.at_level : h.at_zero;
+  const std::vector<std::size_t>& at = at_forceto ? h.level_at : h.zero_at;
+  // Cards [from, i) are held and not yet written.
+  std::size_t from = 0;
+  const std::size_t n = h.pins.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const held_card& c = h.pins[i];
+    const pin_entry* p = c.pin;
+    if (p == &model_pin || p == input || p == driven_enable || nodetaken(c.node)) {
+      if (from < i) std::fwrite(text.data() + at[from], 1, at[i] - at[from], deck);
+      from = i + 1;
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    outofmemory();
+    marknode(c.node);
   }
-  std::fwrite(block.data(), 1, block.size(), deck);
+  if (from < n) std::fwrite(text.data() + at[from], 1, at[n] - at[from], deck);
 }

@@ -58,7 +58,8 @@ held_cards& heldcards();
 // level when at_forceto (the clamp decks). model_pin, input and
 // driven_enable (the enable pin that already has its source, or nullptr)
 // are passed over. Each pin's card is formatted once (kept in jobstate.held)
-// and copied into every deck that holds the pin: a component of thousands of
-// inputs writes thousands of these cards into each of its decks.
+// and every deck writes its cards from there, a run of consecutive held pins
+// at once: a component of thousands of inputs writes thousands of these
+// cards into each of its decks.
 void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
                 const pin_entry* driven_enable, bool at_forceto);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "models/vt_table.h"
@@ -64,27 +65,33 @@ struct node_list {
   std::size_t pushes = 0;      // sources given in this deck, a node as often as given
 };
 
-// A held-input card of one pin, as holdinputs writes it: formatted once for
-// the run (at 0.0 V) or once per level (at the pin's forceto level).
+// A pin holdinputs may hold, with its node number (node_list); its cards
+// are the pin's entries in the texts of held_cards.
 struct held_card {
-  pin_entry* pin = nullptr;
-  std::size_t node = 0;        // the pin's node number (node_list)
-  bool on_ground = false;      // on the ground pin's node: never held
-  std::string at_zero;         // the card at 0.0 V
-  std::string at_level;        // the card at `level`, once made
-  float level = 0;
-  bool level_made = false;
+  const pin_entry* pin = nullptr;
+  std::size_t node = 0;
 };
 
-// The Input and I/O pins of the component, in deck order, with their cards,
-// and the pins of its driving buffers (whose control pins the clamp decks
-// set). Made again whenever the pin list has grown or the ground pin is another.
+// The Input and I/O pins of the component that are not on the ground node,
+// in deck order, and their cards. A deck holds nearly all of them, so each
+// kind of card is kept as one text in pin order, card i at [at[i], at[i+1]),
+// and a deck writes the runs of consecutive held pins straight from it.
+// The cards at the forceto level are made again when the level of one of
+// the control pins (the pins a driving buffer names as its input or enable,
+// the only ones whose level ever changes) is no longer the one they were
+// made for. Also kept: the pins of the driving buffers (whose control pins
+// the clamp decks set). Made again whenever the pin list has grown or the
+// ground pin is another.
 struct held_cards {
   std::vector<held_card> pins;
+  std::string at_zero;                    // every card at 0.0 V
+  std::vector<std::size_t> zero_at;       // pins.size() + 1 offsets into at_zero
+  std::string at_level;                   // every card at its pin's forceto level
+  std::vector<std::size_t> level_at;      // pins.size() + 1 offsets into at_level
+  std::vector<std::pair<const pin_entry*, float>> controls;  // with their levels in at_level
   std::vector<pin_entry*> drivers;        // the driving buffers' pins, in deck order
   std::size_t for_pins = 0;               // pins in the list when made
   const pin_entry* for_ground = nullptr;  // the ground pin they were made for
-  std::string block;                      // the cards of one deck, written at once
 };
 
 // The simulator job under way: its files and what its deck and reader use.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "deck/netlist.h"
 #include "pins/pin_entry.h"
 
@@ -27,14 +28,6 @@ struct delimiter_table {
 constexpr delimiter_table kDelimiters;
 
 bool isdelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
-
-// SPICE names are compared without letter case, ASCII only.
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-std::string lowered(std::string s) {
-  for (char& c : s) c = lower(c);
-  return s;
-}
 
 // word (lower case) occurs as a word in the lower-case text [b, b + n).
 bool findword(const char* b, std::size_t n, const std::string& word) {
@@ -236,7 +229,7 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
       usable = static_cast<std::size_t>(static_cast<const char*>(last) - buf.data()) + 1;
     }
     low.resize(usable);
-    for (std::size_t i = 0; i < usable; ++i) low[i] = lower(buf[i]);
+    for (std::size_t i = 0; i < usable; ++i) low[i] = asciilower(buf[i]);
     findnodes(s, low.data(), usable);
     for (std::size_t p = 0; p < usable;) {
       const void* nl = std::memchr(low.data() + p, '\n', usable - p);
@@ -262,8 +255,8 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
 }  // namespace
 
 bool occursasword(const std::string& text, const std::string& word) {
-  const std::string low = lowered(text);
-  return findword(low.data(), low.size(), lowered(word));
+  const std::string low = asciilower(text);
+  return findword(low.data(), low.size(), asciilower(word));
 }
 
 void checknetlist() {
@@ -273,13 +266,13 @@ void checknetlist() {
     const bool buffer = p.model_type >= kInput && p.model_type <= kOpenDrain;
     if (p.model_type == kPower && !power) power = &p;
     if (!(buffer || &p == power) || p.spice_node.empty()) continue;
-    const std::string node = lowered(p.spice_node);
+    const std::string node = asciilower(p.spice_node);
     bool listed = false;
     for (const auto& n : s.nodes) listed = listed || n.node == node;
     if (!listed) s.nodes.push_back({node, &p});
   }
   if (power) {
-    s.power = lowered(power->spice_node);
+    s.power = asciilower(power->spice_node);
     s.power_name = power->spice_node;
   }
   scanfile(s, kTempFile, kTempFile, 0);

@@ -60,7 +60,8 @@ struct pin_entry {
   std::string enable;       // pin enabling this buffer
   int show_enable = 1;      // 1 from the enable pin's polarity, 0 no line, 2 enabletext
   std::string enabletext;   // deck's Enable line from the keyword, newline included
-  float forceto = 0;        // level the clamp decks hold this pin at (V)
+  float forceto = 0;        // level the clamp decks hold this pin at (V); changed only
+                            // for the pins a driving buffer names (markinputs)
   double ramp_sim_time = 0; // transient run length (s)
   std::string c_comp = "           5.0pF         5.0pF         5.0pF\n";  // after "C_comp "
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included

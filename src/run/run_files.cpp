@@ -1,6 +1,7 @@
 // The files of one run: see run_files.h.
 #include "run/run_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,9 +10,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_set>
 
 #include "base/newfile.h"
 #include "base/signal_block.h"
+#include "base/text.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
 #include "models/job_files.h"
@@ -205,11 +210,28 @@ bool openoutput(const char* out_name) {
 }
 
 bool checkjobfiles(const char* in_name, const char* out_name) {
+  // A run names six to ten job files per curve and model pin, and few of
+  // them exist before it starts: only the names the working directory
+  // lists (compared without case, for file systems that ignore it) are
+  // looked at, unless the directory cannot be read.
+  std::unordered_set<std::string> listed;
+  bool all = true;
+  try {
+    if (DIR* dir = opendir(".")) {
+      all = false;
+      while (const dirent* e = readdir(dir)) listed.insert(asciilower(e->d_name));
+      closedir(dir);
+    }
+  } catch (const std::bad_alloc&) {
+    listed.clear();
+    all = true;
+  }
   for (const std::string& job : runjobfiles()) {
     if (out_name && runfiles.in_cwd && runfiles.target_base == job) {
       std::fprintf(stderr, kJobIsOutputFmt, out_name, job.c_str());
       return false;
     }
+    if (!all && job.find('/') == std::string::npos && !listed.count(asciilower(job))) continue;
     struct stat st;
     if (stat(job.c_str(), &st) == 0 && samefile(st, runfiles.deck)) {
       std::fprintf(stderr, kJobIsDeckFmt, job.c_str(), in_name);
