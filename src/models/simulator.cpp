@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/newfile.h"
 #include "base/settings.h"
@@ -141,13 +142,34 @@ void waitexit(pid_t pid) {
 
 }  // namespace
 
-pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why,
-                 bool flush_first) {
+// Why a child with these redirections could not be started (rc from
+// posix_spawnp): a file it was to write that tarsel cannot create either,
+// else the error of the start itself.
+static std::string startfailure(int rc, const redirect& out, const redirect& err) {
+  for (const redirect* r : {&out, &err}) {
+    if (r->file == nullptr) continue;
+    const unique_fd fd(createfile(*r->file, "callspice"));
+    if (!fd) return "cannot create " + *r->file + ": " + std::strerror(errno);
+  }
+  return std::strerror(rc);
+}
+
+pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
+                 std::string& why, bool flush_first) {
+  // The output files are opened in the child, in this order, as a shell
+  // opens a command's redirections: created or emptied, never through a
+  // final symbolic link.
+  static constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+  const std::pair<const redirect*, int> streams[] = {{&out, STDOUT_FILENO}, {&err, STDERR_FILENO}};
+  for (const auto& [r, to] : streams) {
+    if (r->file != nullptr)
+      posix_spawn_file_actions_addopen(&actions, to, r->file->c_str(), kWriteFlags, 0666);
+    else if (r->fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, r->fd, to);
+  }
 
   // A new group (0: the child's own pid), no signal held back, and SIGINT
   // and SIGTERM at their defaults even when tarsel was started ignoring them.
@@ -184,7 +206,7 @@ pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, s
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    why = std::strerror(rc);
+    why = startfailure(rc, out, err);
     return -1;
   }
   return pid;
@@ -306,23 +328,17 @@ static std::string exitwhy(const spice_command& cmd, int status) {
   return "";
 }
 
+// A redirection to the named file, or none for "".
+static redirect tofile(const std::string& name) {
+  return name.empty() ? redirect{} : redirect{&name, -1};
+}
+
 // Starts the command with its redirections and waits for it. Returns ""
 // when the program ran (timed_out tells whether it was ended at the job
 // time limit), else why it could not be started.
 static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
-  // The redirections are opened as "cmd >file" opens them, created or
-  // emptied, but never through a symbolic link; close-on-exec in tarsel
-  // itself (the child gets them by dup2).
-  unique_fd out_fd, err_fd;
-  if (!cmd.stdout_file.empty() && !(out_fd = unique_fd(createfile(cmd.stdout_file, "callspice"))))
-    return "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
-  if (!cmd.stderr_file.empty() && !(err_fd = unique_fd(createfile(cmd.stderr_file, "callspice"))))
-    return "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
-
   std::string why;
-  const pid_t pid = startgroup(cmd.argv, out_fd.get(), err_fd.get(), why);
-  out_fd.reset();
-  err_fd.reset();
+  const pid_t pid = startgroup(cmd.argv, tofile(cmd.stdout_file), tofile(cmd.stderr_file), why);
   if (pid < 0) return why;
 
   int status = 0;
@@ -416,23 +432,14 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
     child.foreground = true;
     return child;
   }
-  unique_fd out_fd, err_fd;
-  if (!cmd.stdout_file.empty() && !(out_fd = unique_fd(createfile(cmd.stdout_file, "callspice")))) {
-    child.why = "cannot create " + cmd.stdout_file + ": " + std::strerror(errno);
-    return child;
-  }
-  if (!cmd.stderr_file.empty() && !(err_fd = unique_fd(createfile(cmd.stderr_file, "callspice")))) {
-    child.why = "cannot create " + cmd.stderr_file + ": " + std::strerror(errno);
-    return child;
-  }
   const bool one = streamsareone();
   if (cmd.stdout_file.empty()) child.out_copy = unnamedcopy();
   if (cmd.stderr_file.empty() && !(one && child.out_copy != nullptr))
     child.err_copy = unnamedcopy();
-  int to_out = out_fd.get(), to_err = err_fd.get();
-  if (child.out_copy != nullptr) to_out = fileno(child.out_copy);
-  if (child.err_copy != nullptr) to_err = fileno(child.err_copy);
-  if (cmd.stderr_file.empty() && one && child.out_copy != nullptr) to_err = to_out;
+  redirect to_out = tofile(cmd.stdout_file), to_err = tofile(cmd.stderr_file);
+  if (child.out_copy != nullptr) to_out.fd = fileno(child.out_copy);
+  if (child.err_copy != nullptr) to_err.fd = fileno(child.err_copy);
+  if (cmd.stderr_file.empty() && one && child.out_copy != nullptr) to_err.fd = to_out.fd;
   // Nothing is flushed first: the child's writes wait in its copies until
   // its report, which flushes tarsel's own output before passing them on.
   child.pid = startgroup(cmd.argv, to_out, to_err, child.why, false);

@@ -38,14 +38,25 @@ void callspice();
 // run ends all of them, however many there are, and no simulator outlives
 // the run.
 
+// Where a child's standard output or error goes: a file the child creates
+// or empties by name just before it runs the program, as "cmd >file" does
+// (never through a symbolic link), or a descriptor tarsel holds (fd >= 0),
+// or, with neither, tarsel's own stream.
+struct redirect {
+  const std::string* file = nullptr;
+  int fd = -1;
+};
+
 // Starts argv (found on PATH, never through a shell) in a new process group
 // with standard input from /dev/null (a simulator outside the terminal's
-// foreground group must not read it) and standard output and error on
-// out_fd and err_fd (when >= 0), and records it. Returns its process id,
-// which is also its group's, or -1 with why it could not be started.
-// Tarsel's buffered output is flushed first unless flush_first is false.
-pid_t startgroup(const std::vector<std::string>& argv, int out_fd, int err_fd, std::string& why,
-                 bool flush_first = true);
+// foreground group must not read it) and standard output and error as out
+// and err say, and records it. Returns its process id, which is also its
+// group's, or -1 with why it could not be started: "cannot create FILE:
+// ..." when a file to write could not be made (a symbolic link there is
+// refused with a message naming callspice, and fatal()). Tarsel's buffered
+// output is flushed first unless flush_first is false.
+pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
+                 std::string& why, bool flush_first = true);
 
 // Waits for the simulator pid started by startgroup and drops its record.
 // With limit above 0, a simulator still running limit seconds after its

@@ -430,6 +430,31 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
   }
 }
 
+// A job file the redirection cannot create (here a folder of that name):
+// the simulator is not started, the message names the file, and the files
+// before it in the order "cmd >out 2>msg" opens them are made.
+TEST_F(JobTest, RedirectionThatCannotBeCreatedStartsNothing) {
+  settings.spice = static_cast<simulator>(3);
+  for (const char* blocked : {"gct12.out", "gct12.msg"}) {
+    SCOPED_TRACE(blocked);
+    for (const char* f : {"gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
+    fs::create_directory(blocked);
+    totals.jobs_run = 0;
+    test_job job;
+    testing::internal::CaptureStderr();
+    runjob(modelpin("12"), job.plan("gct"), job.aborted);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("tarsel: Starting SPICE3 job, input file gct12.spi.\n"
+                          "tarsel: (callspice) cannot start spice3: cannot create ") +
+                  blocked + ": Is a directory\n");
+    EXPECT_EQ(replaylog(), "");
+    EXPECT_EQ(totals.jobs_run, 0);
+    EXPECT_EQ(job.reads, 1);
+    EXPECT_EQ(fs::is_regular_file("gct12.out"), std::string(blocked) == "gct12.msg");
+    fs::remove(blocked);
+  }
+}
+
 TEST_F(JobTest, ChildThatExits127IsReported) {
   fs::create_directory("bin");
   writefile("bin/spice", "#!/bin/sh\nexit 127\n");

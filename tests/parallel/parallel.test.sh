@@ -26,7 +26,8 @@ trap 'rm -rf "$root"' EXIT
 #     missing (no simulator on the search path); launcher (every simulator
 #     command run through --launcher 'launch --tag x', a script that notes
 #     its arguments in launch.log and runs the rest); timeout (the listed
-#     jobs sleep 3 s first, and --job-timeout 1 ends them)
+#     jobs sleep 3 s first, and --job-timeout 1 ends them); folders (the
+#     listed jobs' .msg files are folders, so those jobs cannot start)
 # Jobs with the same file names cannot come from a deck (the pin list
 # reader refuses two pins of one name); tests/models/job_queue_test.cpp
 # covers them.
@@ -41,6 +42,7 @@ simulator missing           | spice3 | ok     |                     | base    | 
 iterate, some outputs there | spice3 | ok     |                     | iterate | outputs
 through a launcher          | spice3 | signal | pdn6 rux6           | base    | launcher
 jobs past the time limit    | spice3 | ok     | gcn3 pdt6 rux7      | base    | timeout
+a job file is a folder      | spice3 | ok     | pdn6 rux7           | base    | folders
 '
 
 # makedeck KIND FILE
@@ -104,6 +106,9 @@ while IFS='|' read -r name sim mode only deck setup; do
   rm -rf "$root"/bin-*
   makebin "$root/bin-1" "$sim" "$mode"
   makebin "$root/bin-4" "$sim" "$mode"
+  if [ "$setup" = folders ]; then
+    for j in $only; do mkdir "$w/seed/$j.msg"; done
+  fi
   if [ "$setup" = outputs ]; then
     runtarsel "$w/seed" 1 none "$only"
     (cd "$w/seed" && ls *.out | awk 'NR % 3 == 1' | xargs rm -f &&
@@ -121,11 +126,11 @@ while IFS='|' read -r name sim mode only deck setup; do
   done
   [ -f "$w/j1/out.ibs" ] &&
     { cmp -s <(mask <"$w/j1/out.ibs") <(mask <"$w/j4/out.ibs") || bad="$bad out.ibs"; }
-  (cd "$w/j1" && ls *.spi *.out *.msg 2>/dev/null) >"$w/files1"
-  (cd "$w/j4" && ls *.spi *.out *.msg 2>/dev/null) >"$w/files4"
+  (cd "$w/j1" && ls -d *.spi *.out *.msg 2>/dev/null) >"$w/files1"
+  (cd "$w/j4" && ls -d *.spi *.out *.msg 2>/dev/null) >"$w/files4"
   cmp -s "$w/files1" "$w/files4" || bad="$bad job-file-names"
   while read -r f; do
-    cmp -s "$w/j1/$f" "$w/j4/$f" || bad="$bad $f"
+    [ -d "$w/j1/$f" ] || cmp -s "$w/j1/$f" "$w/j4/$f" || bad="$bad $f"
   done <"$w/files1"
   started=$(cat "$w/j1/stderr" "$w/j1/stdout" 2>/dev/null | grep -c '^tarsel: Starting ')
   [ "$started" -gt 0 ] || bad="$bad no-job-started"
