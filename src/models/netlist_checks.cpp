@@ -6,6 +6,12 @@
 // a voltage source, a subcircuit card or an include card are looked at.
 #include "models/netlist_checks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -18,15 +24,63 @@ namespace {
 
 // Separates words in a SPICE card: blanks, line ends, parentheses, commas,
 // quotes, braces and "=".
+constexpr char kDelimiterChars[] = " \t\n\r\f\v(),='\"{}";
 struct delimiter_table {
   bool is[256] = {};
   constexpr delimiter_table() {
-    for (unsigned char c : std::string_view(" \t\n\r\f\v(),='\"{}")) is[c] = true;
+    for (unsigned char c : std::string_view(kDelimiterChars)) is[c] = true;
   }
 };
 constexpr delimiter_table kDelimiters;
 
 bool isdelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+
+// The delimiters among the 64 bytes at b: bit k set for b[k]. Sixteen
+// bytes at a time where the processor compares them so.
+std::uint64_t delimiters64(const char* b) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  for (int q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+    __m128i m = _mm_setzero_si128();
+    for (char c : std::string_view(kDelimiterChars))
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * q);
+  }
+#else
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{isdelimiter(b[k])} << k;
+#endif
+  return mask;
+}
+
+// Calls f(start, length) for each word of [b, b + n) in turn. A post-layout
+// netlist runs to hundreds of megabytes: the words are found from where
+// the bytes turn from delimiters to others and back, 64 bytes at a time.
+template <class F>
+void eachword(const char* b, std::size_t n, F f) {
+  bool inword = false;
+  std::size_t start = 0;
+  for (std::size_t base = 0; base < n; base += 64) {
+    const char* p = b + base;
+    char tail[64];
+    if (n - base < sizeof tail) {  // the last bytes, blanks after them
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, p, n - base);
+      p = tail;
+    }
+    const std::uint64_t d = delimiters64(p);
+    // Bit k: byte k is a delimiter and the one before it is not, or the
+    // other way round.
+    std::uint64_t turns = d ^ ((d << 1) | (inword ? 0 : 1));
+    for (; turns != 0; turns &= turns - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(turns));
+      if (inword) f(start, at - start);
+      start = at;
+      inword = !inword;
+    }
+  }
+  if (inword) f(start, n - start);
+}
 
 // SPICE names are compared without letter case, ASCII only.
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -100,17 +154,12 @@ void findnodes(scan& s, const char* b, std::size_t n) {
     }
   }
   if (!any) return;
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && isdelimiter(b[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !isdelimiter(b[i])) ++i;
-    const std::size_t len = i - start;
-    if (len == 0 || len >= sizeof lengths || !lengths[len]) continue;
+  eachword(b, n, [&](std::size_t start, std::size_t len) {
+    if (len >= sizeof lengths || !lengths[len]) return;
     for (auto& w : s.nodes)
       if (!w.found && w.node.size() == len && std::memcmp(b + start, w.node.data(), len) == 0)
         w.found = true;
-  }
+  });
 }
 
 constexpr char kSourceFmt[] =

@@ -120,6 +120,7 @@ class NetlistIntoDecks : public TempDirTest {};
 // with nothing kept, takes tarsel.tmp as it is now.
 TEST_F(NetlistIntoDecks, OnlyTheNetlistTheRunWrote) {
   const std::string own = netlistof("1k");
+  const off_t offsets[] = {5, 300, 4100, 2000, 5, 300};
   // The private copy kept at the first deck's offset, or at another: the
   // decks at its offset copy it directly, the others a copy staged from it.
   for (off_t first : {off_t{0}, off_t{300}, off_t{4396}}) {
@@ -131,7 +132,6 @@ TEST_F(NetlistIntoDecks, OnlyTheNetlistTheRunWrote) {
       keepnetlist(fd, first);
       close(fd);
     }
-    const off_t offsets[] = {5, 300, 4100, 2000, 5, 300};
     struct change {
       const char* name;
       bool replace;
