@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -105,16 +106,24 @@ bool findword(const char* b, std::size_t n, const std::string& word) {
   return false;
 }
 
-// The first n words of a line.
-std::vector<std::string> words(const char* line, std::size_t len, std::size_t n) {
-  std::vector<std::string> w;
+// The first words of a line, up to three: every card of a netlist that is
+// looked at, and a post-layout netlist holds millions, so none is copied.
+struct first_words {
+  std::array<std::string_view, 3> w;
+  std::size_t size = 0;
+  std::string_view operator[](std::size_t k) const { return w[k]; }
+};
+
+// The first n (up to three) words of a line.
+first_words words(const char* line, std::size_t len, std::size_t n) {
+  first_words w;
   std::size_t i = 0;
-  while (w.size() < n) {
+  while (w.size < n) {
     while (i < len && isdelimiter(line[i])) ++i;
     if (i >= len) break;
     const std::size_t start = i;
     while (i < len && !isdelimiter(line[i])) ++i;
-    w.emplace_back(line + start, i - start);
+    w.w[w.size++] = std::string_view(line + start, i - start);
   }
   return w;
 }
@@ -138,10 +147,12 @@ struct scan {
 
 // Marks the nodes still missing that occur as words of the lower-case text
 // [b, b + n). One pass over the words serves every node: a word is compared
-// only with the nodes of its length. A node holding a delimiter can never be
-// one word; it is looked for as text between delimiters.
+// only with the nodes of its length and first letter. A node holding a
+// delimiter can never be one word; it is looked for as text between
+// delimiters.
 void findnodes(scan& s, const char* b, std::size_t n) {
   bool lengths[256] = {};
+  bool firsts[256] = {};
   bool any = false;
   for (auto& w : s.nodes) {
     if (w.found) continue;
@@ -149,13 +160,15 @@ void findnodes(scan& s, const char* b, std::size_t n) {
     for (char c : w.node) plain = plain && !isdelimiter(c);
     if (plain) {
       lengths[w.node.size()] = any = true;
+      firsts[static_cast<unsigned char>(w.node[0])] = true;
     } else {
       w.found = findword(b, n, w.node);
     }
   }
   if (!any) return;
   eachword(b, n, [&](std::size_t start, std::size_t len) {
-    if (len >= sizeof lengths || !lengths[len]) return;
+    if (!firsts[static_cast<unsigned char>(b[start])] || len >= sizeof lengths || !lengths[len])
+      return;
     for (auto& w : s.nodes)
       if (!w.found && w.node.size() == len && std::memcmp(b + start, w.node.data(), len) == 0)
         w.found = true;
@@ -229,25 +242,25 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
   if (i >= len) return;
   const char c = low[i];
   if (c == '.') {
-    const std::vector<std::string> w = words(low + i, len - i, 1);
-    if (w.empty()) return;
+    const first_words w = words(low + i, len - i, 1);
+    if (w.size == 0) return;
     if (w[0] == ".subckt") ++subckt;
     else if (w[0] == ".ends" && subckt > 0) --subckt;
     else if (w[0] == ".include" || w[0] == ".inc") {
-      const std::vector<std::string> name = words(line + i, len - i, 2);
-      if (name.size() == 2) includes.emplace_back(name[1], subckt == 0);
+      const first_words name = words(line + i, len - i, 2);
+      if (name.size == 2) includes.emplace_back(std::string(name[1]), subckt == 0);
     } else if (w[0] == ".lib") {
       // ".lib FILE SECTION" takes a section of a model library, which only
       // has to be there; ".lib SECTION" opens a section of this file.
-      const std::vector<std::string> name = words(line + i, len - i, 3);
-      if (name.size() == 3 && resolve(name[1], "").empty())
-        unreadable(s, name[1], ".lib");
+      const first_words name = words(line + i, len - i, 3);
+      if (name.size == 3 && resolve(std::string(name[1]), "").empty())
+        unreadable(s, std::string(name[1]), ".lib");
     }
     return;
   }
   if (c != 'v' || subckt > 0 || s.power.empty()) return;
-  const std::vector<std::string> w = words(low + i, len - i, 3);
-  if (w.size() < 3 || (w[1] != s.power && w[2] != s.power)) return;
+  const first_words w = words(low + i, len - i, 3);
+  if (w.size < 3 || (w[1] != s.power && w[2] != s.power)) return;
   const bool other = shown != kTempFile;
   std::fprintf(stderr, kSourceFmt, s.power_name.c_str(), other ? " (in " : "",
                other ? shown.c_str() : "", other ? ")" : "");
