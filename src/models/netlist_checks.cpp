@@ -1,9 +1,10 @@
 // Checks of the netlist against the pin list: see netlist_checks.h.
 //
 // A post-layout netlist runs to hundreds of megabytes, so each file is read
-// in blocks of whole lines: a lower-case copy of the block is searched for
-// the node names still missing (memmem), and only the lines that begin with
-// a voltage source, a subcircuit card or an include card are looked at.
+// in blocks of whole lines: the words of a lower-case copy of the block are
+// found 64 bytes at a time and compared with the node names still missing,
+// and only the lines that begin with a voltage source, a subcircuit card or
+// an include card are looked at further, without copies.
 #include "models/netlist_checks.h"
 
 #if defined(__SSE2__)
