@@ -127,6 +127,9 @@ copy_result copynetlisttotemp(FILE* in, FILE* tmp) {
 
 namespace {
 
+// The page size the copies keep the netlist's offset within.
+constexpr off_t kPage = 4096;
+
 bool samefile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -146,10 +149,11 @@ int stage(int fd, off_t from, off_t size, off_t at) {
 }
 
 // The staged copy for a deck whose netlist starts at offset `at` within a
-// page, made from the first size bytes of src when there is none. With tmp
-// (tarsel.tmp as it is now), copies of another tarsel.tmp are dropped first.
-// nullptr when none can be made (the block copy is used then).
-const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t size) {
+// page, made from bytes [from, from + size) of src when there is none. With
+// tmp (tarsel.tmp as it is now), copies of another tarsel.tmp are dropped
+// first. nullptr when none can be made (the block copy is used then).
+const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t from,
+                                off_t size) {
   staged_netlist* slot = nullptr;  // a free one
   for (auto& s : netlist.staged) {
     struct stat self;
@@ -167,7 +171,7 @@ const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t
     netlist.next = (netlist.next + 1) % netlist.staged.size();
   }
   *slot = staged_netlist{};
-  const int fd = stage(src, 0, size, at);
+  const int fd = stage(src, from, size, at);
   struct stat self;
   if (fd < 0 || fstat(fd, &self) != 0) {
     if (fd >= 0) close(fd);
@@ -183,11 +187,13 @@ const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t
 
 }  // namespace
 
-void keepnetlist(int tmp) {
+void keepnetlist(int tmp, off_t deck_at) {
   netlist = netlist_state{};
   struct stat st;
   if (fstat(tmp, &st) != 0) return;
-  int fd = stage(tmp, 0, st.st_size, 0);
+  const off_t at = deck_at > 0 ? deck_at % kPage : 0;
+  int fd = stage(tmp, 0, st.st_size, at);
+  netlist.kept_at = fd >= 0 ? at : 0;
   // Where no unnamed file can be made, tarsel.tmp itself, held open: a file
   // put in its place later is still not read.
   if (fd < 0) fd = fcntl(tmp, F_DUPFD_CLOEXEC, 0);
@@ -199,15 +205,18 @@ void keepnetlist(int tmp) {
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
   const staged_netlist* staged = nullptr;
   if (netlist.kept) {
-    // The run's own netlist, from its private copy.
+    // The run's own netlist, from its private copy, or from a copy of that
+    // staged for this deck's offset.
+    const int kept = netlist.kept.get();
+    const off_t from = netlist.kept_at;
     const off_t size = netlist.kept_size;
-    if (deck_at >= 0 && size >= 0)
-      staged = stagedfor(deck_at % 4096, nullptr, netlist.kept.get(), size);
-    if (!staged) return copyrange(netlist.kept.get(), 0, size, deck);
+    if (deck_at >= 0 && deck_at % kPage != from && size >= 0)
+      staged = stagedfor(deck_at % kPage, nullptr, kept, from, size);
+    if (!staged) return copyrange(kept, from, from + size, deck);
   } else {
     struct stat st;
     if (deck_at >= 0 && fstat(tmp, &st) == 0 && S_ISREG(st.st_mode))
-      staged = stagedfor(deck_at % 4096, &st, tmp, st.st_size);
+      staged = stagedfor(deck_at % kPage, &st, tmp, 0, st.st_size);
     if (!staged) return copyrange(tmp, 0, -1, deck);
   }
   return copyrange(staged->fd.get(), staged->at, staged->at + staged->size, deck);

@@ -40,9 +40,12 @@ copy_result copynetlisttotemp(FILE* in, FILE* tmp);
 // A run copies into its decks only the netlist it wrote itself: keepnetlist
 // keeps a private copy of tarsel.tmp as written (an unnamed file too), and
 // the decks' copies are made from that, never again from the file now named
-// tarsel.tmp, which someone else may have replaced or changed. Without a
-// kept netlist (a job run on its own) the decks copy the tarsel.tmp they are
-// given, staged afresh whenever it is another file or has changed.
+// tarsel.tmp, which someone else may have replaced or changed. The private
+// copy starts the netlist where the run's first deck does, so it is the
+// staged copy of every deck at that offset: one copy of the netlist more
+// than tarsel.tmp only for the other offsets. Without a kept netlist (a job
+// run on its own) the decks copy the tarsel.tmp they are given, staged
+// afresh whenever it is another file or has changed.
 struct staged_netlist {
   unique_fd fd;          // the unnamed file, or none
   off_t at = 0;          // where the netlist starts in it
@@ -56,6 +59,7 @@ struct staged_netlist {
 // Reset with `netlist = netlist_state{};` (closes every file).
 struct netlist_state {
   unique_fd kept;        // the private copy of tarsel.tmp as this run wrote it, or none
+  off_t kept_at = 0;     // where the netlist starts in it (within a page)
   off_t kept_size = 0;   // the netlist's length in it
   std::array<staged_netlist, 3> staged;
   std::size_t next = 0;  // the copy a new offset replaces when all are taken
@@ -63,8 +67,9 @@ struct netlist_state {
 extern netlist_state netlist;
 
 // Keeps a private copy of tarsel.tmp just written through tmp (open for
-// reading too): every later deck of the run copies this netlist.
-void keepnetlist(int tmp);
+// reading too), the netlist at offset deck_at within a page as in the run's
+// first deck: every later deck of the run copies this netlist.
+void keepnetlist(int tmp, off_t deck_at);
 
 // Copies the netlist to the deck at its current offset deck_at, byte for
 // byte, NULs and lines of any length included: the kept netlist when there

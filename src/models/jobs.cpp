@@ -50,15 +50,28 @@ static bool fileexists(const std::string& name) {
 
 // ======================================================= the deck frame
 
+static constexpr char kStars[] =
+    "*****************************************************************\n";
+static constexpr char kNameFmt[] = "*  tarsel generated SPICE input file:   %s\n";
+static constexpr char kComment[] = "*\n";
+
 void spiceheader(FILE* deck, const char* name) {
-  static constexpr char kStars[] =
-      "*****************************************************************\n";
-  static constexpr char kNameFmt[] = "*  tarsel generated SPICE input file:   %s\n";
   std::fputs(kStars, deck);
-  std::fputs("*\n", deck);
+  std::fputs(kComment, deck);
   std::fprintf(deck, kNameFmt, name);
-  std::fputs("*\n", deck);
+  std::fputs(kComment, deck);
   std::fputs(kStars, deck);
+}
+
+off_t netlistoffset(const pin_entry& model_pin, int corner) {
+  // The banner as spiceheader writes it for a job file name of a
+  // three-letter prefix, the pin name and ".spi".
+  const std::string name = "---" + model_pin.pin + ".spi";
+  off_t at = 2 * static_cast<off_t>(std::strlen(kStars) + std::strlen(kComment)) +
+             std::snprintf(nullptr, 0, kNameFmt, name.c_str());
+  for (const auto& card : corners.cards[static_cast<std::size_t>(corner - 1)])
+    at += static_cast<off_t>(card.size());
+  return at;
 }
 
 // Corner temperatures in degrees C. CMOS is slowest hot (the minimum corner)

@@ -2,6 +2,8 @@
 // one job from its deck to its reader.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -32,6 +34,9 @@ bool reusedoutput();
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);
+// Where the netlist starts in a deck of a job of model_pin at corner (kTyp,
+// kMin, kMax): after the banner and the corner's cards.
+off_t netlistoffset(const pin_entry& model_pin, int corner);
 
 // The temperature line of a corner for the run's technology and simulator.
 void writetemperature(FILE* deck, int corner);

@@ -17,6 +17,7 @@
 #include "models/dc_decks.h"
 #include "models/iv_tables.h"
 #include "models/job_queue.h"
+#include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/progress.h"
 #include "models/ramp.h"
@@ -28,17 +29,35 @@
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
-// The models the run builds: one per model name, on its first pin, unless
-// that pin has NoModel.
-static int modelcount() {
+// Calls f with the pin of each model the run builds, in the run's order:
+// one per model name, on its first pin, unless that pin has NoModel. Stops
+// when f returns false.
+template <class F>
+static void eachmodelpin(F f) {
   std::unordered_set<std::string_view> names;  // a component may have thousands
-  int n = 0;
   for (const auto& p : pinstate.pins) {
     if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
     if (!names.insert(p.model_name).second) continue;
-    if (!p.no_model) ++n;
+    if (!p.no_model && !f(p)) return;
   }
+}
+
+static int modelcount() {
+  int n = 0;
+  eachmodelpin([&n](const pin_entry&) {
+    ++n;
+    return true;
+  });
   return n;
+}
+
+off_t firstnetlistoffset() {
+  off_t at = 0;
+  eachmodelpin([&at](const pin_entry& p) {
+    at = netlistoffset(p, kTyp);  // every model's first job is a typical one
+    return false;
+  });
+  return at;
 }
 
 // Jobs of a model: three corners of each DC curve it has, six ramp jobs

@@ -1,6 +1,8 @@
 // The model driver: one [Model] section per model name.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 
 #include "pins/pin_entry.h"
@@ -11,3 +13,6 @@ void addmodels(FILE* out);
 // Builds the model of one pin, unless its name was built already or the
 // pin says NoModel.
 void makemodel(pin_entry& pin, FILE* out);
+// Where the netlist starts in the run's first deck (the first model's
+// first job), 0 when the run builds no model.
+off_t firstnetlistoffset();

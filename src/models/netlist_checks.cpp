@@ -1,11 +1,19 @@
 // Checks of the netlist against the pin list: see netlist_checks.h.
 //
 // A post-layout netlist runs to hundreds of megabytes, so each file is read
-// in blocks of whole lines: a lower-case copy of the block is searched for
-// the node names still missing (memmem), and only the lines that begin with
-// a voltage source, a subcircuit card or an include card are looked at.
+// in blocks of whole lines: the words of a lower-case copy of the block are
+// found 64 bytes at a time and compared with the node names still missing,
+// and only the lines that begin with a voltage source, a subcircuit card or
+// an include card are looked at further, without copies.
 #include "models/netlist_checks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -19,15 +27,63 @@ namespace {
 
 // Separates words in a SPICE card: blanks, line ends, parentheses, commas,
 // quotes, braces and "=".
+constexpr char kDelimiterChars[] = " \t\n\r\f\v(),='\"{}";
 struct delimiter_table {
   bool is[256] = {};
   constexpr delimiter_table() {
-    for (unsigned char c : std::string_view(" \t\n\r\f\v(),='\"{}")) is[c] = true;
+    for (unsigned char c : std::string_view(kDelimiterChars)) is[c] = true;
   }
 };
 constexpr delimiter_table kDelimiters;
 
 bool isdelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+
+// The delimiters among the 64 bytes at b: bit k set for b[k]. Sixteen
+// bytes at a time where the processor compares them so.
+std::uint64_t delimiters64(const char* b) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  for (int q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+    __m128i m = _mm_setzero_si128();
+    for (char c : std::string_view(kDelimiterChars))
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * q);
+  }
+#else
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{isdelimiter(b[k])} << k;
+#endif
+  return mask;
+}
+
+// Calls f(start, length) for each word of [b, b + n) in turn. A post-layout
+// netlist runs to hundreds of megabytes: the words are found from where
+// the bytes turn from delimiters to others and back, 64 bytes at a time.
+template <class F>
+void eachword(const char* b, std::size_t n, F f) {
+  bool inword = false;
+  std::size_t start = 0;
+  for (std::size_t base = 0; base < n; base += 64) {
+    const char* p = b + base;
+    char tail[64];
+    if (n - base < sizeof tail) {  // the last bytes, blanks after them
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, p, n - base);
+      p = tail;
+    }
+    const std::uint64_t d = delimiters64(p);
+    // Bit k: byte k is a delimiter and the one before it is not, or the
+    // other way round.
+    std::uint64_t turns = d ^ ((d << 1) | (inword ? 0 : 1));
+    for (; turns != 0; turns &= turns - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(turns));
+      if (inword) f(start, at - start);
+      start = at;
+      inword = !inword;
+    }
+  }
+  if (inword) f(start, n - start);
+}
 
 // word (lower case) occurs as a word in the lower-case text [b, b + n).
 bool findword(const char* b, std::size_t n, const std::string& word) {
@@ -44,16 +100,24 @@ bool findword(const char* b, std::size_t n, const std::string& word) {
   return false;
 }
 
-// The first n words of a line.
-std::vector<std::string> words(const char* line, std::size_t len, std::size_t n) {
-  std::vector<std::string> w;
+// The first words of a line, up to three: every card of a netlist that is
+// looked at, and a post-layout netlist holds millions, so none is copied.
+struct first_words {
+  std::array<std::string_view, 3> w;
+  std::size_t size = 0;
+  std::string_view operator[](std::size_t k) const { return w[k]; }
+};
+
+// The first n (up to three) words of a line.
+first_words words(const char* line, std::size_t len, std::size_t n) {
+  first_words w;
   std::size_t i = 0;
-  while (w.size() < n) {
+  while (w.size < n) {
     while (i < len && isdelimiter(line[i])) ++i;
     if (i >= len) break;
     const std::size_t start = i;
     while (i < len && !isdelimiter(line[i])) ++i;
-    w.emplace_back(line + start, i - start);
+    w.w[w.size++] = std::string_view(line + start, i - start);
   }
   return w;
 }
@@ -77,10 +141,12 @@ struct scan {
 
 // Marks the nodes still missing that occur as words of the lower-case text
 // [b, b + n). One pass over the words serves every node: a word is compared
-// only with the nodes of its length. A node holding a delimiter can never be
-// one word; it is looked for as text between delimiters.
+// only with the nodes of its length and first letter. A node holding a
+// delimiter can never be one word; it is looked for as text between
+// delimiters.
 void findnodes(scan& s, const char* b, std::size_t n) {
   bool lengths[256] = {};
+  bool firsts[256] = {};
   bool any = false;
   for (auto& w : s.nodes) {
     if (w.found) continue;
@@ -88,22 +154,19 @@ void findnodes(scan& s, const char* b, std::size_t n) {
     for (char c : w.node) plain = plain && !isdelimiter(c);
     if (plain) {
       lengths[w.node.size()] = any = true;
+      firsts[static_cast<unsigned char>(w.node[0])] = true;
     } else {
       w.found = findword(b, n, w.node);
     }
   }
   if (!any) return;
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && isdelimiter(b[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && !isdelimiter(b[i])) ++i;
-    const std::size_t len = i - start;
-    if (len == 0 || len >= sizeof lengths || !lengths[len]) continue;
+  eachword(b, n, [&](std::size_t start, std::size_t len) {
+    if (!firsts[static_cast<unsigned char>(b[start])] || len >= sizeof lengths || !lengths[len])
+      return;
     for (auto& w : s.nodes)
       if (!w.found && w.node.size() == len && std::memcmp(b + start, w.node.data(), len) == 0)
         w.found = true;
-  }
+  });
 }
 
 constexpr char kSourceFmt[] =
@@ -173,25 +236,25 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
   if (i >= len) return;
   const char c = low[i];
   if (c == '.') {
-    const std::vector<std::string> w = words(low + i, len - i, 1);
-    if (w.empty()) return;
+    const first_words w = words(low + i, len - i, 1);
+    if (w.size == 0) return;
     if (w[0] == ".subckt") ++subckt;
     else if (w[0] == ".ends" && subckt > 0) --subckt;
     else if (w[0] == ".include" || w[0] == ".inc") {
-      const std::vector<std::string> name = words(line + i, len - i, 2);
-      if (name.size() == 2) includes.emplace_back(name[1], subckt == 0);
+      const first_words name = words(line + i, len - i, 2);
+      if (name.size == 2) includes.emplace_back(std::string(name[1]), subckt == 0);
     } else if (w[0] == ".lib") {
       // ".lib FILE SECTION" takes a section of a model library, which only
       // has to be there; ".lib SECTION" opens a section of this file.
-      const std::vector<std::string> name = words(line + i, len - i, 3);
-      if (name.size() == 3 && resolve(name[1], "").empty())
-        unreadable(s, name[1], ".lib");
+      const first_words name = words(line + i, len - i, 3);
+      if (name.size == 3 && resolve(std::string(name[1]), "").empty())
+        unreadable(s, std::string(name[1]), ".lib");
     }
     return;
   }
   if (c != 'v' || subckt > 0 || s.power.empty()) return;
-  const std::vector<std::string> w = words(low + i, len - i, 3);
-  if (w.size() < 3 || (w[1] != s.power && w[2] != s.power)) return;
+  const first_words w = words(low + i, len - i, 3);
+  if (w.size < 3 || (w[1] != s.power && w[2] != s.power)) return;
   const bool other = shown != kTempFile;
   std::fprintf(stderr, kSourceFmt, s.power_name.c_str(), other ? " (in " : "",
                other ? shown.c_str() : "", other ? ")" : "");

@@ -61,7 +61,7 @@ bool savenetlist() {
   std::fclose(runfiles.in);
   runfiles.in = nullptr;
   bool failed = std::ferror(tmp) != 0 || std::fflush(tmp) != 0;
-  if (!failed && copied == copy_result::copied) keepnetlist(fileno(tmp));
+  if (!failed && copied == copy_result::copied) keepnetlist(fileno(tmp), firstnetlistoffset());
   if (std::fclose(tmp) != 0) failed = true;
   if (copied == copy_result::read_failed) {
     std::fprintf(stderr, kTempReadFmt, std::strerror(err != 0 ? err : EIO));

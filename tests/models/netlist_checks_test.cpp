@@ -32,6 +32,9 @@ const char kCell[] = "X1 A3 PAD Vdd 0 iocell\n";
 const char kMissingPad[] =
     "tarsel: warning: node pads of pin 5 (model io_buf) occurs nowhere in the netlist; check the "
     "node name on the pin's type line.\n";
+const char kMissingPadNode[] =
+    "tarsel: warning: node pad of pin 5 (model io_buf) occurs nowhere in the netlist; check the "
+    "node name on the pin's type line.\n";
 const char kSourceHead[] =
     "tarsel: warning: the netlist has a voltage source on the POWER node vdd: tarsel adds its "
     "own supply source to every deck, and two make the simulator fail. Remove this line";
@@ -47,9 +50,14 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
       {"pads for pad", "pads", kCell, kMissingPad},
       {"a node named only in a comment counts", "pads", std::string(kCell) + "* pads\n", ""},
       {"inside V( ) and after =", "pads", std::string(kCell) + ".ic v(pads)=0\n", ""},
-      {"part of a longer name is no match", "pad", "X1 a3 pad_x vdd 0 cell\n",
-       "tarsel: warning: node pad of pin 5 (model io_buf) occurs nowhere in the netlist; check "
-       "the node name on the pin's type line.\n"},
+      {"part of a longer name is no match", "pad", "X1 a3 pad_x vdd 0 cell\n", kMissingPadNode},
+      // The words are found 64 bytes at a time: a node across the 64th byte,
+      // a longer word across it, a node ending the text at byte 64.
+      {"across the 64th byte", "pad", std::string(61, '*') + " pad\nX1 a3 vdd 0 cell\n", ""},
+      {"a longer word whose first 3 bytes end at the 64th", "pad",
+       std::string(60, '*') + " pads\nX1 a3 vdd 0 cell\n", kMissingPadNode},
+      {"the last word, ending at byte 64", "pad",
+       "X1 a3 vdd 0 cell\n" + std::string(43, '*') + " pad", ""},
       {"in an included file", "pad", "X1 a3 vdd 0 top\n.include sub/cell.cir\n", ""},
       {"an include that cannot be read is named, and no node is reported", "pads",
        ".include none.cir\n" + std::string(kCell),

@@ -120,28 +120,33 @@ class NetlistIntoDecks : public TempDirTest {};
 // with nothing kept, takes tarsel.tmp as it is now.
 TEST_F(NetlistIntoDecks, OnlyTheNetlistTheRunWrote) {
   const std::string own = netlistof("1k");
-  writefile(kTempFile, own);
-  {
-    const int fd = open(kTempFile, O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    keepnetlist(fd);
-    close(fd);
-  }
   const off_t offsets[] = {5, 300, 4100, 2000, 5, 300};
-  struct change {
-    const char* name;
-    bool replace;
-    const char* value;
-  } changes[] = {{"rewritten in place", false, "2k"}, {"replaced by another file", true, "3k"}};
-  for (const auto& c : changes) {
-    SCOPED_TRACE(c.name);
-    if (c.replace) {
-      ASSERT_EQ(unlink(kTempFile), 0);
+  // The private copy kept at the first deck's offset, or at another: the
+  // decks at its offset copy it directly, the others a copy staged from it.
+  for (off_t first : {off_t{0}, off_t{300}, off_t{4396}}) {
+    SCOPED_TRACE(first);
+    writefile(kTempFile, own);
+    {
+      const int fd = open(kTempFile, O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      keepnetlist(fd, first);
+      close(fd);
     }
-    writefile(kTempFile, netlistof(c.value));
-    for (off_t at : offsets) {
-      SCOPED_TRACE(at);
-      EXPECT_TRUE(deckat(at) == own);  // (not printed: 3,000 lines)
+    struct change {
+      const char* name;
+      bool replace;
+      const char* value;
+    } changes[] = {{"rewritten in place", false, "2k"}, {"replaced by another file", true, "3k"}};
+    for (const auto& c : changes) {
+      SCOPED_TRACE(c.name);
+      if (c.replace) {
+        ASSERT_EQ(unlink(kTempFile), 0);
+      }
+      writefile(kTempFile, netlistof(c.value));
+      for (off_t at : offsets) {
+        SCOPED_TRACE(at);
+        EXPECT_TRUE(deckat(at) == own);  // (not printed: 3,000 lines)
+      }
     }
   }
   netlist = netlist_state{};
