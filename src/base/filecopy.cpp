@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 
-// Writes all n bytes; false after a failed write.
-static bool writeall(int out, const char* p, std::size_t n) {
+bool writeall(int out, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = write(out, p, n);
     if (w < 0 && errno == EINTR) continue;

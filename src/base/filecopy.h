@@ -5,7 +5,13 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 enum class copy_result { copied, read_failed, write_failed };
+
+// Writes all n bytes at p to fd out (a short write or EINTR resumes); false
+// after a failed write, with errno telling why.
+bool writeall(int out, const char* p, std::size_t n);
 
 // Copies bytes [from, to) of fd in (to < 0: up to its end) to the current
 // offset of fd out: with copy_file_range where the two files allow it,

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 netlist_state netlist;
@@ -187,10 +189,33 @@ const staged_netlist* stagedfor(off_t at, const struct stat* tmp, int src, off_t
 
 }  // namespace
 
+// All of a file of size bytes into text; false when it could not be read
+// whole.
+static bool readwhole(int fd, off_t size, std::string& text) {
+  text.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void keepnetlist(int tmp, off_t deck_at) {
   netlist = netlist_state{};
   struct stat st;
   if (fstat(tmp, &st) != 0) return;
+  if (S_ISREG(st.st_mode) && st.st_size <= netlist_state::kInMemory) {
+    try {
+      netlist.in_memory = readwhole(tmp, st.st_size, netlist.text);
+    } catch (const std::bad_alloc&) {
+      netlist.in_memory = false;
+    }
+    if (netlist.in_memory) return;
+    netlist.text = std::string{};
+  }
   const off_t at = deck_at > 0 ? deck_at % kPage : 0;
   int fd = stage(tmp, 0, st.st_size, at);
   netlist.kept_at = fd >= 0 ? at : 0;
@@ -202,7 +227,12 @@ void keepnetlist(int tmp, off_t deck_at) {
   netlist.kept_size = st.st_size;
 }
 
+const std::string* netlistinmemory() { return netlist.in_memory ? &netlist.text : nullptr; }
+
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
+  if (netlist.in_memory)
+    return writeall(deck, netlist.text.data(), netlist.text.size()) ? copy_result::copied
+                                                                   : copy_result::write_failed;
   const staged_netlist* staged = nullptr;
   if (netlist.kept) {
     // The run's own netlist, from its private copy, or from a copy of that

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "base/filecopy.h"
 #include "base/unique_fd.h"
@@ -56,8 +57,15 @@ struct staged_netlist {
 // The decks of the three corners carry their own cards between the banner
 // and the netlist, so the netlist of one model's decks starts at up to three
 // offsets: a copy is kept for each, and a fourth offset replaces the oldest.
-// Reset with `netlist = netlist_state{};` (closes every file).
+// A small netlist (the cards of a pad cell that load its models from a
+// library) is kept in memory instead, and written into each deck with the
+// deck's other lines: a component of thousands of pins writes thousands of
+// decks, and a file copy costs each of them more system calls than it has
+// bytes to move. Reset with `netlist = netlist_state{};` (closes every file).
 struct netlist_state {
+  static constexpr off_t kInMemory = 256 * 1024;  // largest netlist kept in memory (bytes)
+  bool in_memory = false;
+  std::string text;      // the netlist, when in_memory
   unique_fd kept;        // the private copy of tarsel.tmp as this run wrote it, or none
   off_t kept_at = 0;     // where the netlist starts in it (within a page)
   off_t kept_size = 0;   // the netlist's length in it
@@ -70,6 +78,9 @@ extern netlist_state netlist;
 // reading too), the netlist at offset deck_at within a page as in the run's
 // first deck: every later deck of the run copies this netlist.
 void keepnetlist(int tmp, off_t deck_at);
+
+// The run's netlist when it is kept in memory, else nullptr.
+const std::string* netlistinmemory();
 
 // Copies the netlist to the deck at its current offset deck_at, byte for
 // byte, NULs and lines of any length included: the kept netlist when there

@@ -106,6 +106,12 @@ static constexpr char kDeckWriteFmt[] =
 static void pastenetlist(FILE* tmp, FILE* deck) {
   static constexpr char kReadFmt[] =
       "tarsel: (runjob) error reading temporary spice deck file tarsel.tmp\n";
+  if (const std::string* text = netlistinmemory()) {
+    // With the deck's other lines; a failed write shows when the deck is closed.
+    std::fwrite(text->data(), 1, text->size(), deck);
+    std::fclose(tmp);
+    return;
+  }
   if (std::fflush(deck) != 0) deckwritefailed(deck, errno);  // the banner first
   const copy_result r = copynetlisttodeck(fileno(tmp), fileno(deck), ftello(deck));
   if (r == copy_result::write_failed) {

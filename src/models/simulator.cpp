@@ -30,6 +30,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/filecopy.h"
 #include "base/newfile.h"
 #include "base/settings.h"
 #include "base/signal_block.h"
@@ -479,24 +480,14 @@ void dropspice(spice_child& child) {
   child.out_copy = child.err_copy = nullptr;
 }
 
-// Writes text to a descriptor whole (a short write or EINTR resumes).
-static void writeall(int fd, const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t n = write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the stream is gone; tarsel's own writes fail alike
-    at += static_cast<std::size_t>(n);
-  }
-}
-
 void reportspice(const spice_result& result) {
   const spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
   startmessage();
   std::fflush(stdout);
   std::fflush(stderr);
-  writeall(STDOUT_FILENO, result.out_text);
-  writeall(STDERR_FILENO, result.err_text);
+  // A stream that is gone fails tarsel's own writes alike.
+  writeall(STDOUT_FILENO, result.out_text.data(), result.out_text.size());
+  writeall(STDERR_FILENO, result.err_text.data(), result.err_text.size());
   outcomemessage(cmd, result.why, result.timed_out);
 }

@@ -87,10 +87,11 @@ TEST(CopyNetlist, StopsAtFirstUncommentedEndCard) {
 
 namespace {
 
-// A netlist longer than a page, so that a staged copy must start right.
-std::string netlistof(const std::string& value) {
+// A netlist longer than a page, so that a staged copy must start right; of
+// 30,000 lines, too long to be kept in memory.
+std::string netlistof(const std::string& value, int lines = 300) {
   std::string n;
-  for (int i = 0; i < 300; ++i) n += "R" + std::to_string(i) + " a b " + value + "\n";
+  for (int i = 0; i < lines; ++i) n += "R" + std::to_string(i) + " a b " + value + "\n";
   return n;
 }
 
@@ -119,38 +120,44 @@ class NetlistIntoDecks : public TempDirTest {};
 // up to three, a fourth replaces the oldest copy). A job copied on its own,
 // with nothing kept, takes tarsel.tmp as it is now.
 TEST_F(NetlistIntoDecks, OnlyTheNetlistTheRunWrote) {
-  const std::string own = netlistof("1k");
   const off_t offsets[] = {5, 300, 4100, 2000, 5, 300};
-  // The private copy kept at the first deck's offset, or at another: the
-  // decks at its offset copy it directly, the others a copy staged from it.
-  for (off_t first : {off_t{0}, off_t{300}, off_t{4396}}) {
-    SCOPED_TRACE(first);
-    writefile(kTempFile, own);
-    {
-      const int fd = open(kTempFile, O_RDWR | O_CLOEXEC);
-      ASSERT_GE(fd, 0);
-      keepnetlist(fd, first);
-      close(fd);
-    }
-    struct change {
-      const char* name;
-      bool replace;
-      const char* value;
-    } changes[] = {{"rewritten in place", false, "2k"}, {"replaced by another file", true, "3k"}};
-    for (const auto& c : changes) {
-      SCOPED_TRACE(c.name);
-      if (c.replace) {
-        ASSERT_EQ(unlink(kTempFile), 0);
+  // A small netlist is kept in memory, a large one in a private file.
+  for (int lines : {300, 30000}) {
+    SCOPED_TRACE(lines);
+    const std::string own = netlistof("1k", lines);
+    ASSERT_EQ(own.size() <= netlist_state::kInMemory, lines == 300);
+    // The private copy kept at the first deck's offset, or at another: the
+    // decks at its offset copy it directly, the others a copy staged from it.
+    for (off_t first : {off_t{0}, off_t{300}, off_t{4396}}) {
+      SCOPED_TRACE(first);
+      writefile(kTempFile, own);
+      {
+        const int fd = open(kTempFile, O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        keepnetlist(fd, first);
+        close(fd);
       }
-      writefile(kTempFile, netlistof(c.value));
-      for (off_t at : offsets) {
-        SCOPED_TRACE(at);
-        EXPECT_TRUE(deckat(at) == own);  // (not printed: 3,000 lines)
+      EXPECT_EQ(netlistinmemory() != nullptr, lines == 300);
+      struct change {
+        const char* name;
+        bool replace;
+        const char* value;
+      } changes[] = {{"rewritten in place", false, "2k"}, {"replaced by another file", true, "3k"}};
+      for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        if (c.replace) {
+          ASSERT_EQ(unlink(kTempFile), 0);
+        }
+        writefile(kTempFile, netlistof(c.value, lines));
+        for (off_t at : offsets) {
+          SCOPED_TRACE(at);
+          EXPECT_TRUE(deckat(at) == own);  // (not printed: thousands of lines)
+        }
       }
     }
   }
   netlist = netlist_state{};
-  for (off_t at : offsets) EXPECT_TRUE(deckat(at) == netlistof("3k")) << at;
+  for (off_t at : offsets) EXPECT_TRUE(deckat(at) == netlistof("3k", 30000)) << at;
   writefile(kTempFile, netlistof("47k"));  // another length: seen as changed at once
   EXPECT_TRUE(deckat(5) == netlistof("47k"));
 }
