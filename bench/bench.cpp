@@ -487,8 +487,10 @@ int main(int argc, char** argv) {
     // Each run in a folder of its own, all removed at the end: 36,000 job
     // files deleted just before a run would make the file system's search
     // for free inodes, which passes over recently deleted ones, part of the
-    // figure. Creating the files is most of tarsel's own time here, and on
-    // a disk file system it varies with what the disk saw just before, so
+    // figure. Creating and writing the 12,000 decks is most of tarsel's own
+    // time here (each job's .out and .msg are opened in the process that
+    // runs it), and on a disk file system it varies with what the disk saw
+    // just before, so
     // the runs are also made in a memory file system (/dev/shm), when there
     // is one, which shows tarsel's own work alone.
     auto manyruns = [&](const fs::path& where, double& own_median, double& wall_median) {
