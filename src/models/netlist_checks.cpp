@@ -7,6 +7,8 @@
 // an include card are looked at further, without copies.
 #include "models/netlist_checks.h"
 
+#include <sys/stat.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -272,7 +274,14 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
     s.unreadable = true;
     return;
   }
-  std::vector<char> buf(std::size_t{1} << 20), low;
+  // Blocks of 1 MiB; a smaller file in one block of its own size (a pad
+  // cell's few cards need no megabyte cleared).
+  std::size_t block = std::size_t{1} << 20;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<std::size_t>(st.st_size) < block)
+    block = static_cast<std::size_t>(st.st_size) + 1;
+  std::vector<char> buf(block), low;
   std::size_t held = 0;
   bool eof = false;
   int subckt = 0;
