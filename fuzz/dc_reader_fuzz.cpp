@@ -43,7 +43,7 @@ void read_job(int row, int first_run, int supply_relative, int save_as) {
   int aborted = 0;
   fuzz_quiet_begin();
   try {
-    getspicedata(aborted, row, first_run, supply_relative, save_as);
+    getspicedata(aborted, static_cast<corner>(row - 1), first_run, supply_relative, save_as);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }

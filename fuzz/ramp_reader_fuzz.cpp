@@ -3,7 +3,7 @@
 // what it read, in all four simulator grammars. Input layout:
 //   byte 0   bits 0-1: grammar (SPICE2, SPICE3, PSPICE, HSPICE);
 //            bit 2: no .out file at all
-//   byte 1   bits 0-2: corner 0..7 (1..3 are the real ones); bit 3: rising;
+//   byte 1   bits 0-2: corner (typ, min, max by the value modulo 3); bit 3: rising;
 //            bit 4: read as a V-T table job (getwavedata, vtrows and the
 //            table writer, the waveform as typical and minimum column)
 //   byte 2   length of the .msg file that follows (0: no .msg file)
@@ -38,14 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   uint8_t mode = 0, args = 0;
   fuzz_readerjob(data, size, "rutA", mode, args);
 
-  const int corner = args & 7, rising = (args >> 3) & 1;
+  const corner c = kCorners[(args & 7) % 3];
+  const int rising = (args >> 3) & 1;
   const bool vt = (args >> 4) & 1;
   int aborted = 0;
   vt_wave wave;
   fuzz_quiet_begin();
   try {
-    if (vt) getwavedata(aborted, corner, wave);
-    else getrampdata(aborted, corner, rising);
+    if (vt) getwavedata(aborted, c, wave);
+    else getrampdata(aborted, c, rising);
   } catch (const fatal_error&) {
   }
   fuzz_quiet_end();
@@ -76,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz_leave();
     return 0;
   }
-  if (!aborted && corner >= 1 && corner <= 3) {
-    const ramp_result& r = modelstate.ramp_results[corner - 1];
+  if (!aborted) {
+    const ramp_result& r = modelstate.ramp_results[c];
     for (double v : {r.volt20, r.volt80, r.time20, r.time80})
       if (!std::isfinite(v)) fuzz_fail("accepted a ramp result that is not finite", std::to_string(v));
     double dv = std::fabs(r.volt80 - r.volt20), dt = (r.time80 - r.time20) * 1e9;

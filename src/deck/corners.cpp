@@ -73,8 +73,8 @@ std::string cornertext(const text_list& cards) {
 
 }  // namespace
 
-void writecornercards(FILE* deck, int index) {
-  for (const auto& card : corners.cards[static_cast<std::size_t>(index)])
+void writecornercards(FILE* deck, corner c) {
+  for (const auto& card : corners.cards[cornerindex(c)])
     std::fputs(card.c_str(), deck);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/corner.h"
 #include "base/text.h"
 
 // The corner words of "[Corner typ]" ..., in the order of the index below.
@@ -16,14 +17,14 @@ inline constexpr const char* kCornerWords[] = {"typ", "min", "max"};
 // Filled by the deck header reader. Reset with `corners = corner_cards{};`.
 struct corner_cards {
   bool given = false;  // the header held at least one [Corner section
-  // Index 0 typ, 1 min, 2 max (a job's corner less one). Each card as read,
+  // Index 0 typ, 1 min, 2 max (cornerindex). Each card as read,
   // from its second character, whole and with its newline.
   std::array<text_list, 3> cards;
 };
 extern corner_cards corners;
 
-// Writes the cards of corner `index` (0 typ, 1 min, 2 max) to a deck.
-void writecornercards(FILE* deck, int index);
+// Writes the cards of a corner to a deck.
+void writecornercards(FILE* deck, corner c);
 
 // When the header gave corner sections, one IBIS comment line per corner
 // naming its cards, each line at most 80 characters; nothing otherwise.

@@ -1,7 +1,7 @@
 // The DC sweep decks: the body of each of the twelve DC decks (supply, the
 // swept source on the model pin, the input and enable sources, the other
-// inputs held at fixed levels, the sweep and print lines), and the three
-// jobs of each curve with the arguments their reader needs.
+// inputs held at fixed levels, the sweep and print lines), and the reader's
+// arguments of each curve.
 #include "models/dc_decks.h"
 
 #include "models/deck_cards.h"
@@ -14,28 +14,14 @@
 
 static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPowerClamp; }
 
-// Sets forceto of every buffer's control pins for the clamp decks: enable
-// pins at their disabling level (drivers off), input pins at 0.0 V. A pin
-// that is both keeps the value of the last buffer that names it.
-static void markinputs() {
-  for (pin_entry* d : heldcards().drivers) {
-    const pin_entry& p = *d;
-    if (has_enable(p)) {
-      pin_entry& en = getpin(p.enable.c_str());
-      en.forceto = disablinglevel(en);
-    }
-    if (has_inpin(p)) getpin(p.inpin.c_str()).forceto = 0.0f;
-  }
-}
-
 // Start and stop of a curve's sweep. The POWER clamp and pullup sweeps of
 // the min and max corners move with the corner's supply by d, so that every
 // corner yields the same points relative to its own supply. d comes from
 // the single-precision supplies and is itself single precision.
-static void sweeprange(dc_curve curve, int corner, double& start, double& stop) {
+static void sweeprange(dc_curve curve, corner c, double& start, double& stop) {
   const pin_entry& power = *modelstate.power_pin;
   const double t = power.vpwr_typ;
-  const float d = power.vpwr_typ - cornersupply(power, corner);
+  const float d = power.vpwr_typ - cornersupply(power, c);
   switch (curve) {
     case kGndClamp: start = -t; stop = t + 0.01; break;
     case kPulldown: start = -t; stop = 2.0 * t + 0.01; break;
@@ -44,7 +30,7 @@ static void sweeprange(dc_curve curve, int corner, double& start, double& stop) 
   }
 }
 
-void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) {
+void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, corner c) {
   static constexpr char kSweptFmt[] = "VOUTTSL %s %s DC 0.0\n";
   static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
   static constexpr char kDcFmt[] = ".DC VOUTTSL %f %f %f\n";
@@ -64,11 +50,11 @@ void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) 
 
   // The fixed sources are written without looking at node_list: a model
   // whose input sits on the supply node still gets its input source.
-  supplycard(deck, corner);
+  supplycard(deck, c);
   std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
   nodepush(model_pin.spice_node);
   // In the clamp decks the enable pin is held with the other inputs, at
-  // its disabling level (markinputs), so the driver is off.
+  // its disabling level (held_cards), so the driver is off.
   if (!clamp && enable) enablecard(deck, *enable);
   if (input) {
     const float level = lowside ? pulldownlevel(*input) : pulluplevel(*input);
@@ -76,59 +62,30 @@ void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner) 
     nodepush(input->spice_node);
   }
 
-  if (clamp) markinputs();
   holdinputs(deck, model_pin, input, clamp ? nullptr : enable, clamp);
   nodeclean();
 
   double start = 0, stop = 0;
-  sweeprange(curve, corner, start, stop);
+  sweeprange(curve, c, start, stop);
   std::fprintf(deck, kDcFmt, start, stop, modelstate.sweep_step);
   std::fprintf(deck, kPrintFmt);
 }
 
 // ======================================================= the jobs
 
-dc_job dcjob(dc_curve curve, int corner) {
-  // The GND clamp and pullup decks word their message with a full stop.
-  static constexpr char kFailStop[] = "tarsel: unable to open spice deck file %s.\n";
-  static constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
-  static const char* const kPrefixes[4][3] = {
-      {"gct", "gcn", "gcx"}, {"pdt", "pdn", "pdx"}, {"pct", "pcn", "pcx"}, {"put", "pun", "pux"}};
-  const int i = corner - 1;
-  dc_job job{kPrefixes[curve][i], kFail, corner, corner == kTyp ? 1 : 0, 0, 0, nullptr};
-  switch (curve) {
-    case kGndClamp:
-      job.deck_fail_fmt = kFailStop;
-      job.save_as = 2;
-      job.aborted = &modelstate.gnd_clamp_aborted[i];
-      break;
-    case kPulldown:
-      job.aborted = &modelstate.pulldown_aborted[i];
-      break;
-    case kPowerClamp:
-      job.supply_relative = 1;
-      job.save_as = 3;
-      job.aborted = &modelstate.power_clamp_aborted[i];
-      break;
-    case kPullup:
-      job.deck_fail_fmt = kFailStop;
-      job.supply_relative = 1;
-      job.save_as = 1;
-      job.aborted = &modelstate.pullup_aborted[i];
-      break;
-  }
-  return job;
+void dcjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c) {
+  dcbody(deck, model_pin, static_cast<dc_curve>(kind), c);
 }
 
-void rundccurve(const pin_entry& model_pin, dc_curve curve) {
-  for (int corner = kTyp; corner <= kMax; ++corner) {
-    const dc_job job = dcjob(curve, corner);
-    job_plan frame{job.prefix, job.deck_fail_fmt,
-                  [&](FILE* deck) { dcbody(deck, model_pin, curve, corner); },
-                  [&] {
-                    getspicedata(*job.aborted, job.row, job.first_run, job.supply_relative,
-                                 job.save_as);
-                  }};
-    runjob(model_pin, frame, *job.aborted);
+void readdcjob(job_kind kind, corner c, int& aborted) {
+  // The typical run sets the sweep's voltages and points; the POWER clamp
+  // and pullup voltages are taken from the supply; the clamp sweeps are
+  // saved for their tables (save_as 2 GND clamp, 3 POWER clamp).
+  const bool first_run = c == corner::typ;
+  switch (static_cast<dc_curve>(kind)) {
+    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2); break;
+    case kPulldown: getspicedata(aborted, c, first_run, 0, 0); break;
+    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3); break;
+    case kPullup: getspicedata(aborted, c, first_run, 1, 0); break;
   }
 }

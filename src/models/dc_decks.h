@@ -1,28 +1,21 @@
-// The twelve DC sweep jobs of a model: deck bodies, runs and reads.
+// The twelve DC sweep jobs of a model: deck bodies and reads.
 #pragma once
 
 #include <cstdio>
 
 #include "pins/pin_entry.h"
 
+#include "base/corner.h"
+#include "models/job_kinds.h"
+
+// The four DC curves, numbered as their rows of the table of curves.
 enum dc_curve : int { kGndClamp = 0, kPulldown = 1, kPowerClamp = 2, kPullup = 3 };
 
 // Writes the body of one DC deck (sources, .DC and .PRINT lines).
-void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner);
+void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, corner c);
 
-// Runs the three jobs (typ, min, max) of one curve and reads them back.
-void rundccurve(const pin_entry& model_pin, dc_curve curve);
-
-// What one DC job hands to the job frame and to getspicedata: its prefix,
-// the message when its deck cannot be created, the reader's arguments and
-// the abort flag it raises (in modelstate).
-struct dc_job {
-  const char* prefix;
-  const char* deck_fail_fmt;
-  int row;
-  int first_run;
-  int supply_relative;
-  int save_as;
-  int* aborted;
-};
-dc_job dcjob(dc_curve curve, int corner);
+// The table's deck body and reader of the four DC kinds: dcbody, and
+// getspicedata with the arguments of the curve and corner, raising the
+// curve's abort flag of the corner (in modelstate).
+void dcjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c);
+void readdcjob(job_kind kind, corner c, int& aborted);

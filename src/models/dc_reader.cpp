@@ -34,10 +34,10 @@ void saveclamp(sweep_buffer& clamp, int& clamp_points, int row, int first_run) {
 
 }  // namespace
 
-void getspicedata(int& aborted, int row, int first_run, int supply_relative,
+void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
                   int save_as) {
   model_state& m = modelstate;
-  const bool row_ok = row >= 1 && row <= 3;
+  const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
   int points = 0;  // this run's points, for the comparison with the typical run
@@ -52,7 +52,7 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
     }
     // The simulator prints the current from the pin through VOUTTSL to
     // ground; IBIS wants the current into the pin.
-    if (row_ok) m.sweep_data.set(row, i, -current);
+    m.sweep_data.set(row, i, -current);
     ++i;
   };
   if (readjoboutput(table_kind::dc_sweep, store)) aborted = 1;
@@ -67,7 +67,7 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
     showsimulatorlines();
-    countaborted(row);
+    countaborted(c);
     return;
   }
   if (!first_run && points != m.sweep_points) {
@@ -75,10 +75,9 @@ void getspicedata(int& aborted, int row, int first_run, int supply_relative,
     std::fputs(kCountFmt2, stderr);
     std::fprintf(stderr, kCountFmt3, jobstate.spice_out.c_str());
     aborted = 1;
-    countaborted(row);
+    countaborted(c);
     return;
   }
-  if (!row_ok) return;
   if (save_as == 2) saveclamp(m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
   if (save_as == 3) saveclamp(m.power_clamp_data, m.power_clamp_points, row, first_run);
 }

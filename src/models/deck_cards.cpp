@@ -2,11 +2,9 @@
 #include "models/deck_cards.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/fatal.h"
@@ -59,11 +57,32 @@ std::size_t nodecount() { return jobstate.nodes.pushes; }
 
 // ======================================================= levels and pins
 
-float cornersupply(const pin_entry& power, int corner) {
-  switch (corner) {
-    case kMin: return power.vpwr_min;
-    case kMax: return power.vpwr_max;
+float cornersupply(const pin_entry& power, corner c) {
+  switch (c) {
+    case corner::min: return power.vpwr_min;
+    case corner::max: return power.vpwr_max;
     default: return power.vpwr_typ;
+  }
+}
+
+input_edge inputedge(const pin_entry& in, corner c) {
+  if (in.vihrt - in.vilrt >= 0.05) {
+    switch (c) {
+      case corner::min: return {in.vihrn, in.vilrn, in.trn, in.tfn};
+      case corner::max: return {in.vihrx, in.vilrx, in.trx, in.tfx};
+      default: return {in.vihrt, in.vilrt, in.trt, in.tft};
+    }
+  }
+  // The input edge swings between the input thresholds, shifted with the
+  // corner's supply on the high side.
+  const pin_entry* p = modelstate.power_pin;
+  const float typ = p ? p->vpwr_typ : 0.0f;
+  const float low = p ? p->vpwr_min : 0.0f;
+  const float high = p ? p->vpwr_max : 0.0f;
+  switch (c) {
+    case corner::min: return {in.vih - typ + low, in.vil, in.trn, in.tfn};
+    case corner::max: return {in.vih - typ + high, in.vil, in.trx, in.tfx};
+    default: return {in.vih, in.vil, in.trt, in.tft};
   }
 }
 
@@ -91,11 +110,11 @@ int ongroundnode(const pin_entry& pin) {
 
 // ======================================================= cards
 
-void supplycard(FILE* deck, int corner) {
+void supplycard(FILE* deck, corner c) {
   static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
   const pin_entry& power = *modelstate.power_pin;
   std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(),
-               modelstate.ground_pin->spice_node.c_str(), cornersupply(power, corner));
+               modelstate.ground_pin->spice_node.c_str(), cornersupply(power, c));
   nodepush(power.spice_node);
 }
 
@@ -106,26 +125,47 @@ void enablecard(FILE* deck, const pin_entry& enable) {
   nodepush(enable.spice_node);
 }
 
-// Appends the card of every pin to text, at 0.0 V or at its forceto level,
-// with the offset of each card and the text's end.
-static void makecards(const held_cards& h, bool at_forceto, std::string& text,
-                      std::vector<std::size_t>& at) {
+// The clamp decks' levels of the pins the driving buffers name: enable
+// pins at their disabling level (drivers off), input pins at 0.0 V. A pin
+// that is both keeps the value of the last buffer that names it.
+static std::unordered_map<const pin_entry*, float> clamplevels() {
+  std::unordered_map<const pin_entry*, float> levels;
+  for (const pin_entry& p : pinstate.pins) {
+    if (!isdriver(p.model_type)) continue;
+    if (has_enable(p)) {
+      const pin_entry& en = getpin(p.enable.c_str());
+      levels[&en] = disablinglevel(en);
+    }
+    if (has_inpin(p)) levels[&getpin(p.inpin.c_str())] = 0.0f;
+  }
+  return levels;
+}
+
+// Appends the card of every pin to text, at 0.0 V or (levels given) at its
+// clamp level, with the offset of each card and the text's end.
+static void makecards(const held_cards& h, const std::unordered_map<const pin_entry*, float>* levels,
+                      std::string& text, std::vector<std::size_t>& at) {
   static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
   static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
   const char* gnd = modelstate.ground_pin->spice_node.c_str();
+  const bool at_level = levels != nullptr;
   text.clear();
   at.clear();
   for (const held_card& c : h.pins) {
     const pin_entry& p = *c.pin;
-    const double level = p.forceto;
-    const int len = at_forceto ? std::snprintf(nullptr, 0, kForcedFmt, p.pin.c_str(),
-                                               p.spice_node.c_str(), gnd, level)
-                               : std::snprintf(nullptr, 0, kZeroFmt, p.pin.c_str(),
-                                               p.spice_node.c_str(), gnd);
+    double level = p.forceto;
+    if (at_level) {
+      const auto it = levels->find(&p);
+      if (it != levels->end()) level = it->second;
+    }
+    const int len = at_level ? std::snprintf(nullptr, 0, kForcedFmt, p.pin.c_str(),
+                                             p.spice_node.c_str(), gnd, level)
+                             : std::snprintf(nullptr, 0, kZeroFmt, p.pin.c_str(),
+                                             p.spice_node.c_str(), gnd);
     const std::size_t from = text.size();
     at.push_back(from);
     text.resize(from + static_cast<std::size_t>(len));
-    if (at_forceto)
+    if (at_level)
       std::snprintf(text.data() + from, static_cast<std::size_t>(len) + 1, kForcedFmt,
                     p.pin.c_str(), p.spice_node.c_str(), gnd, level);
     else
@@ -135,32 +175,16 @@ static void makecards(const held_cards& h, bool at_forceto, std::string& text,
   at.push_back(text.size());
 }
 
-// Bit for bit: -0.0 prints otherwise than 0.0.
-static bool samelevel(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
 held_cards& heldcards() {
   held_cards& h = jobstate.held;
   if (h.for_pins == pinstate.pins.size() && h.for_ground == modelstate.ground_pin) return h;
   try {
     h = held_cards{};
-    // The names the driving buffers give as input or enable: the pins the
-    // clamp decks set (markinputs) are among the pins of these names.
-    std::unordered_set<std::string> control_names;
-    for (auto& p : pinstate.pins) {
-      if (!isdriver(p.model_type)) continue;
-      h.drivers.push_back(&p);
-      if (has_enable(p)) control_names.insert(p.enable);
-      if (has_inpin(p)) control_names.insert(p.inpin);
-    }
     for (auto& p : pinstate.pins) {
       if (!isheldtype(p.model_type) || ongroundnode(p)) continue;
       h.pins.push_back({&p, nodenumber(p.spice_node)});
-      if (control_names.count(p.pin)) h.controls.emplace_back(&p, p.forceto);
     }
-    makecards(h, false, h.at_zero, h.zero_at);
-    makecards(h, true, h.at_level, h.level_at);
+    makecards(h, nullptr, h.at_zero, h.zero_at);
     h.for_pins = pinstate.pins.size();
     h.for_ground = modelstate.ground_pin;
   } catch (const std::bad_alloc&) {
@@ -169,29 +193,20 @@ held_cards& heldcards() {
   return h;
 }
 
-// The cards at the forceto level, made again when a control pin's level
-// changed since they were made.
-static void refreshlevels(held_cards& h) {
-  bool changed = false;
-  for (auto& [pin, level] : h.controls)
-    if (!samelevel(level, pin->forceto)) {
-      level = pin->forceto;
-      changed = true;
-    }
-  if (!changed) return;
-  try {
-    makecards(h, true, h.at_level, h.level_at);
-  } catch (const std::bad_alloc&) {
-    outofmemory();
-  }
-}
-
 void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
-                const pin_entry* driven_enable, bool at_forceto) {
+                const pin_entry* driven_enable, bool at_clamp_level) {
   held_cards& h = heldcards();
-  if (at_forceto) refreshlevels(h);
-  const std::string& text = at_forceto ? h.at_level : h.at_zero;
-  const std::vector<std::size_t>& at = at_forceto ? h.level_at : h.zero_at;
+  if (at_clamp_level && !h.levels_made) {
+    const auto levels = clamplevels();
+    try {
+      makecards(h, &levels, h.at_level, h.level_at);
+    } catch (const std::bad_alloc&) {
+      outofmemory();
+    }
+    h.levels_made = true;
+  }
+  const std::string& text = at_clamp_level ? h.at_level : h.at_zero;
+  const std::vector<std::size_t>& at = at_clamp_level ? h.level_at : h.zero_at;
   // Cards [from, i) are held and not yet written.
   std::size_t from = 0;
   const std::size_t n = h.pins.size();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/corner.h"
 #include "pins/pin_entry.h"
 
 struct held_cards;
@@ -20,8 +21,18 @@ std::size_t nodecount();                 // sources given since nodeclean
 
 // ---- levels
 
-// Supply of a corner (kTyp, kMin, kMax) from the POWER pin.
-float cornersupply(const pin_entry& power, int corner);
+// Supply of a corner from the POWER pin.
+float cornersupply(const pin_entry& power, corner c);
+
+// The input edge of a driver's input pin at one corner: levels and times.
+struct input_edge {
+  float high, low;    // V
+  double rise, fall;  // s
+};
+// The pin's ramp levels; when the deck gave no typical ones (or they lie
+// less than 0.05 V apart), its input thresholds instead, the high one
+// shifted with the corner's supply.
+input_edge inputedge(const pin_entry& in, corner c);
 
 // Driving levels of a buffer's control pins. A non-zero polarity means an
 // inverting input pin or an active-low enable pin.
@@ -44,7 +55,7 @@ int ongroundnode(const pin_entry& pin);
 // ---- cards
 
 // The supply source of a corner on the POWER pin's node.
-void supplycard(FILE* deck, int corner);
+void supplycard(FILE* deck, corner c);
 // The enable pin's source at its enabling level.
 void enablecard(FILE* deck, const pin_entry& enable);
 
@@ -54,12 +65,12 @@ void enablecard(FILE* deck, const pin_entry& enable);
 held_cards& heldcards();
 
 // Holds every other Input and I/O pin of the component whose node has no
-// source yet, so no gate is left floating: at 0.0 V, or at the pin's forceto
-// level when at_forceto (the clamp decks). model_pin, input and
+// source yet, so no gate is left floating: at 0.0 V, or at the pin's clamp
+// level (held_cards) when at_clamp_level (the clamp decks). model_pin, input and
 // driven_enable (the enable pin that already has its source, or nullptr)
 // are passed over. Each pin's card is formatted once (kept in jobstate.held)
 // and every deck writes its cards from there, a run of consecutive held pins
 // at once: a component of thousands of inputs writes thousands of these
 // cards into each of its decks.
 void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
-                const pin_entry* driven_enable, bool at_forceto);
+                const pin_entry* driven_enable, bool at_clamp_level);

@@ -42,10 +42,10 @@ static constexpr char kAbortedLine[] = "| SPICE JOB ABORTED. \n";
 static constexpr char kAbortedHead[] = "|  Voltage        I(typ)       I(min)       I(max)\n";
 static constexpr char kAbortedRowFmt[] = "   %7.3f           NA \n";
 
-// One table row: voltage, typ, min and max current. aborted[c - 1] set
-// prints NA in the column of corner c (min and max only: a failed typical
+// One table row: voltage, typ, min and max current. aborted[c] set prints
+// NA in the column of corner c (min and max only: a failed typical
 // job never reaches a row).
-void writerow(FILE* out, const std::array<double, 4>& row, const int aborted[3]) {
+void writerow(FILE* out, const std::array<double, 4>& row, const per_corner<int>& aborted) {
   if (std::isfinite(row[0])) std::fprintf(out, kVoltFmt, row[0]);
   else std::fputs(kNaMid, out);
   if (std::isfinite(row[1])) {
@@ -54,9 +54,9 @@ void writerow(FILE* out, const std::array<double, 4>& row, const int aborted[3])
     std::fputs(kNaMid, out);
     ++totals.typ_na;
   }
-  if (!aborted[kMin - 1] && std::isfinite(row[2])) std::fprintf(out, kMinFmt, row[2]);
+  if (!aborted[corner::min] && std::isfinite(row[2])) std::fprintf(out, kMinFmt, row[2]);
   else std::fputs(kNaMid, out);
-  if (!aborted[kMax - 1] && std::isfinite(row[3])) std::fprintf(out, kMaxFmt, row[3]);
+  if (!aborted[corner::max] && std::isfinite(row[3])) std::fprintf(out, kMaxFmt, row[3]);
   else std::fputs(kNaEnd, out);
 }
 
@@ -83,12 +83,12 @@ void writeaborted(FILE* out, const char* keyword, double t) {
 // Number of points of a buffer that may be read: the count the reader
 // stored, cut to what row 0, the typical row and the rows of the corners
 // still in use really hold.
-std::size_t usable(const sweep_buffer& b, int points, const int aborted[3]) {
+std::size_t usable(const sweep_buffer& b, int points, const per_corner<int>& aborted) {
   if (points <= 0) return 0;
-  std::size_t n = static_cast<std::size_t>(points);
-  for (int row = 0; row <= kMax; ++row) {
-    if (row > kTyp && aborted[row - 1]) continue;
-    n = std::min(n, b.rows[static_cast<std::size_t>(row)].size());
+  std::size_t n = std::min(static_cast<std::size_t>(points), b.rows[0].size());
+  for (const corner c : kCorners) {
+    if (c != corner::typ && aborted[c]) continue;
+    n = std::min(n, b.rows[static_cast<std::size_t>(cornercolumn(c))].size());
   }
   return n;
 }
@@ -112,24 +112,25 @@ struct iv_pass {
   const sweep_buffer& clamp;
   std::size_t m;                // points of the clamp sweep that may be read
   long clamp_offset;            // clamp point paired with sweep point s: s - offset
-  const int* aborted;           // the pass's abort flags, typ/min/max
+  const per_corner<int>& aborted;  // the pass's abort flags
   bool pullup;                  // the line rule of the pullup pass
-  anchor_pair anchors[3];       // by corner - 1
+  per_corner<anchor_pair> anchors;
 };
 
 double voltage(const iv_pass& p, std::size_t s) { return p.sweep.get(0, s); }
 
 // Current of corner c at point s by the given rule. Where a rule has no
 // paired clamp point or no anchors to work with, the raw current is used.
-double current(const iv_pass& p, int c, std::size_t s, rule r) {
-  const double raw = p.sweep.get(c, s);
+double current(const iv_pass& p, corner c, std::size_t s, rule r) {
+  const int col = cornercolumn(c);
+  const double raw = p.sweep.get(col, s);
   if (r == rule::subtracted) {
     const long q = static_cast<long>(s) - p.clamp_offset;
     if (q < 0 || static_cast<std::size_t>(q) >= p.m) return raw;
-    return raw - p.clamp.get(c, static_cast<std::size_t>(q));
+    return raw - p.clamp.get(col, static_cast<std::size_t>(q));
   }
   if (r == rule::line) {
-    const anchor_pair& a = p.anchors[c - 1];
+    const anchor_pair& a = p.anchors[c];
     if (!a.valid) return raw;
     const double v = voltage(p, s);
     const double slope = (a.ih - a.il) / (a.vh - a.vl);
@@ -147,22 +148,24 @@ double current(const iv_pass& p, int c, std::size_t s, rule r) {
 // printed as NA.
 void keep(const iv_pass& p, std::size_t s, rule r) {
   std::array<double, 4> row{voltage(p, s), 0.0, 0.0, 0.0};
-  for (int c = kTyp; c <= kMax; ++c)
-    if (c == kTyp || !p.aborted[c - 1]) row[static_cast<std::size_t>(c)] = current(p, c, s, r);
+  for (const corner c : kCorners)
+    if (c == corner::typ || !p.aborted[c])
+      row[static_cast<std::size_t>(cornercolumn(c))] = current(p, c, s, r);
   modelstate.iv_table.push_back(row);
 }
 
-anchor_pair makeanchors(const iv_pass& p, int c, std::size_t low, std::size_t high) {
+anchor_pair makeanchors(const iv_pass& p, corner c, std::size_t low, std::size_t high) {
+  const int col = cornercolumn(c);
   anchor_pair a;
   a.valid = true;
   a.vl = voltage(p, low);
-  a.il = p.sweep.get(c, low);
+  a.il = p.sweep.get(col, low);
   a.vh = voltage(p, high);
-  a.ih = p.sweep.get(c, high);
+  a.ih = p.sweep.get(col, high);
   return a;
 }
 
-void writetable(FILE* out, const char* keyword, const int aborted[3]) {
+void writetable(FILE* out, const char* keyword, const per_corner<int>& aborted) {
   writehead(out, keyword);
   for (const auto& row : modelstate.iv_table) writerow(out, row, aborted);
   std::fputs(kBarLine, out);
@@ -203,11 +206,11 @@ void pulldownpass(iv_pass& p, bool sub) {
     // Each corner's line runs through the first point at or above its own
     // supply + 0.05 V and the point five below it.
     const std::size_t k = s;
-    const double supply[3] = {t, tmin, tmax};
-    for (int c = kTyp; c <= kMax; ++c) {
+    const per_corner<double> supply{{t, tmin, tmax}};
+    for (const corner c : kCorners) {
       std::size_t j = k;
-      while (j < n && supply[c - 1] + 0.05 > v(j)) ++j;
-      if (j < n && j >= 5) p.anchors[c - 1] = makeanchors(p, c, j - 5, j);
+      while (j < n && supply[c] + 0.05 > v(j)) ++j;
+      if (j < n && j >= 5) p.anchors[c] = makeanchors(p, c, j - 5, j);
     }
     while (s < n && t + 0.05 > v(s) && tmax + 0.05 > v(s)) keep(p, s++, rule::line);
   }
@@ -251,8 +254,8 @@ void pulluppass(iv_pass& p, bool sub) {
     // all three, the line through it and the point five below in voltage.
     const long a = s;
     if (a >= 0 && a + 5 < n)
-      for (int c = kTyp; c <= kMax; ++c)
-        p.anchors[c - 1] = makeanchors(p, c, static_cast<std::size_t>(a + 5),
+      for (const corner c : kCorners)
+        p.anchors[c] = makeanchors(p, c, static_cast<std::size_t>(a + 5),
                                        static_cast<std::size_t>(a));
   }
   const rule tail = sub ? rule::line : rule::raw;
@@ -265,9 +268,10 @@ void pulluppass(iv_pass& p, bool sub) {
 
 // For I/O and 3-state buffers a failed clamp job fails the same corner of
 // the driver table, which would otherwise subtract its currents.
-void propagate(const pin_entry& model_pin, const int clamp_aborted[3], int aborted[3]) {
+void propagate(const pin_entry& model_pin, const per_corner<int>& clamp_aborted,
+               per_corner<int>& aborted) {
   if (!subtracting(model_pin)) return;
-  for (int c = 0; c < 3; ++c)
+  for (const corner c : kCorners)
     if (clamp_aborted[c]) aborted[c] = 1;
 }
 
@@ -280,7 +284,7 @@ void pulldowntable(FILE* out, const pin_entry& model_pin) {
   if (!isdriver(model_pin.model_type)) return;
   if (!ms.ground_pin || !ms.power_pin) return;
   propagate(model_pin, ms.gnd_clamp_aborted, ms.pulldown_aborted);
-  if (ms.pulldown_aborted[kTyp - 1]) {
+  if (ms.pulldown_aborted[corner::typ]) {
     writeaborted(out, "[Pulldown]\n", ms.power_pin->vpwr_typ);
     return;
   }
@@ -303,14 +307,14 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
   const sweep_buffer& b = ms.gnd_clamp_data;
   const std::size_t m = usable(b, ms.gnd_clamp_points, ms.gnd_clamp_aborted);
   const double g = ms.ground_pin->vil;
-  if (!ms.gnd_clamp_aborted[kTyp - 1]) {
+  if (!ms.gnd_clamp_aborted[corner::typ]) {
     for (std::size_t s = 0; s < m; ++s)
-      if (b.get(0, s) < g && b.get(kTyp, s) < -settings.clamp_tolerance) {
+      if (b.get(0, s) < g && b.get(1, s) < -settings.clamp_tolerance) {
         ms.gnd_clamp_present = 1;
         break;
       }
   }
-  if (!ms.gnd_clamp_present || ms.gnd_clamp_aborted[kTyp - 1] ||
+  if (!ms.gnd_clamp_present || ms.gnd_clamp_aborted[corner::typ] ||
       model_pin.model_type == kOutput)
     return;
   // Every point up to 1.5 V below the supply, every second one above, and
@@ -319,7 +323,7 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
   writehead(out, "[GND_clamp]\n");
   std::size_t s = 0;
   while (s < m) {
-    writerow(out, {b.get(0, s), b.get(kTyp, s), b.get(kMin, s), b.get(kMax, s)},
+    writerow(out, {b.get(0, s), b.get(1, s), b.get(2, s), b.get(3, s)},
              ms.gnd_clamp_aborted);
     ++s;
     if (s + 1 < m && t - 1.5 < b.get(0, s)) ++s;
@@ -329,10 +333,10 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
 
 void pulluptable(FILE* out, const pin_entry& model_pin) {
   auto& ms = modelstate;
-  if (model_pin.model_type < kOutput || model_pin.model_type > kThreeState) return;
+  if (model_pin.model_type != kOutput && !subtracting(model_pin)) return;
   if (!ms.ground_pin || !ms.power_pin) return;
   propagate(model_pin, ms.power_clamp_aborted, ms.pullup_aborted);
-  if (ms.pullup_aborted[kTyp - 1]) {
+  if (ms.pullup_aborted[corner::typ]) {
     writeaborted(out, "[Pullup]\n", ms.power_pin->vpwr_typ);
     return;
   }
@@ -359,14 +363,14 @@ void powerclamptable(FILE* out, const pin_entry&) {
   const sweep_buffer& b = ms.power_clamp_data;
   const std::size_t m = usable(b, ms.power_clamp_points, ms.power_clamp_aborted);
   const double g = ms.ground_pin->vil;
-  if (!ms.power_clamp_aborted[kTyp - 1]) {
+  if (!ms.power_clamp_aborted[corner::typ]) {
     for (std::size_t s = 0; s < m; ++s)
-      if (b.get(0, s) < g && b.get(kTyp, s) > settings.clamp_tolerance) {
+      if (b.get(0, s) < g && b.get(1, s) > settings.clamp_tolerance) {
         ms.power_clamp_present = 1;
         break;
       }
   }
-  if (!ms.power_clamp_present || ms.power_clamp_aborted[kTyp - 1]) return;
+  if (!ms.power_clamp_present || ms.power_clamp_aborted[corner::typ]) return;
   // Walks down the buffer so the table voltage rises; above 1.5 V below the
   // supply every second point, and point 0 always.
   const double t = ms.power_pin->vpwr_typ;
@@ -374,7 +378,7 @@ void powerclamptable(FILE* out, const pin_entry&) {
   long s = static_cast<long>(m) - 1;
   while (s >= 0) {
     const auto i = static_cast<std::size_t>(s);
-    writerow(out, {b.get(0, i), b.get(kTyp, i), b.get(kMin, i), b.get(kMax, i)},
+    writerow(out, {b.get(0, i), b.get(1, i), b.get(2, i), b.get(3, i)},
              ms.power_clamp_aborted);
     --s;
     if (s > 0 && t - 1.5 < b.get(0, static_cast<std::size_t>(s))) --s;

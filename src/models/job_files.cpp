@@ -2,28 +2,19 @@
 #include "models/job_files.h"
 
 #include "base/settings.h"
+#include "models/job_kinds.h"
 #include "pins/pin_queries.h"
 
 std::vector<std::string> runjobfiles() {
-  // The curves (GND clamp, pulldown, POWER clamp, pullup, rising and falling
-  // ramp) and the corners (typical, minimum, maximum) of the prefixes.
-  static constexpr const char* kCurves[] = {"gc", "pd", "pc", "pu", "ru", "rd"};
-  // IBIS 2.1: the V-T table edges (rising or falling, load to ground or to
-  // the supply), see waveforms.cpp.
-  static constexpr const char* kWaveCurves[] = {"ug", "us", "dg", "ds"};
-  static constexpr char kCorners[] = {'t', 'n', 'x'};
   static constexpr const char* kExtensions[] = {".spi", ".out", ".msg"};
   std::vector<std::string> names;
   for (const auto& p : pinstate.pins) {
-    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
-    auto add = [&](const char* curve) {
-      for (char corner : kCorners)
-        for (const char* ext : kExtensions)
-          names.push_back(curve + std::string(1, corner) + p.pin + ext);
-    };
-    for (const char* curve : kCurves) add(curve);
-    if (settings.ibis == ibis_version::v2_1)
-      for (const char* curve : kWaveCurves) add(curve);
+    if (!buildsmodel(p.model_type)) continue;
+    for (const job_kind_row& row : jobkinds()) {
+      if (row.ibis21 && settings.ibis != ibis_version::v2_1) continue;
+      for (const corner c : kCorners)
+        for (const char* ext : kExtensions) names.push_back(jobprefix(row.kind, c) + p.pin + ext);
+    }
   }
   return names;
 }

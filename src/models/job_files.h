@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// Every job file name of the run: the eighteen prefixes (gct ... rdx), and
-// in an IBIS 2.1 run the twelve of the V-T tables (ugt ... dsx), with the
-// name of each pin whose type builds a model (Input to Open_drain), and the
-// three extensions. A few more names than the jobs will use, never one
-// fewer.
+// Every job file name of the run: the prefixes of every row of the table
+// of curves (job_kinds.h; the V-T rows only in an IBIS 2.1 run) at each
+// corner, with the name of each pin whose type builds a model (Input to
+// Open_drain), and the three extensions. A few more names than the jobs
+// will use, never one fewer.
 std::vector<std::string> runjobfiles();

@@ -21,20 +21,12 @@
 #include "models/progress.h"
 #include "models/simulator.h"
 
-// ======================================================= names and corners
-
-int jobcorner(const char* prefix) {
-  switch (prefix[2]) {
-    case 'n': return kMin;
-    case 'x': return kMax;
-    default: return kTyp;
-  }
-}
+// ======================================================= names
 
 // Prefix + pin name + extension; a pin name of any length just makes a
 // longer name.
-static void setjobnames(const char* prefix, const pin_entry& model_pin) {
-  const std::string base = std::string(prefix) + model_pin.pin;
+static void setjobnames(const std::string& prefix, const pin_entry& model_pin) {
+  const std::string base = prefix + model_pin.pin;
   jobstate.spice_in = base + ".spi";
   jobstate.spice_out = base + ".out";
   jobstate.spice_msg = base + ".msg";
@@ -63,13 +55,13 @@ void spiceheader(FILE* deck, const char* name) {
   std::fputs(kStars, deck);
 }
 
-off_t netlistoffset(const pin_entry& model_pin, int corner) {
+off_t netlistoffset(const pin_entry& model_pin, corner c) {
   // The banner as spiceheader writes it for a job file name of a
   // three-letter prefix, the pin name and ".spi".
   const std::string name = "---" + model_pin.pin + ".spi";
   off_t at = 2 * static_cast<off_t>(std::strlen(kStars) + std::strlen(kComment)) +
              std::snprintf(nullptr, 0, kNameFmt, name.c_str());
-  for (const auto& card : corners.cards[static_cast<std::size_t>(corner - 1)])
+  for (const auto& card : corners.cards[cornerindex(c)])
     at += static_cast<off_t>(card.size());
   return at;
 }
@@ -77,13 +69,13 @@ off_t netlistoffset(const pin_entry& model_pin, int corner) {
 // Corner temperatures in degrees C. CMOS is slowest hot (the minimum corner)
 // and fastest cold; bipolar drive rises with temperature, so it is the
 // other way round.
-void writetemperature(FILE* deck, int corner) {
+void writetemperature(FILE* deck, corner c) {
   static constexpr char kSpice3Fmt[] = ".OPTIONS TEMP=%.1f\n";
   static constexpr char kTempFmt[] = ".TEMP %.1f\n";
   double temp = 50.0;
   const bool cmos = settings.tech == technology::cmos;
-  if (corner == kMin) temp = cmos ? 100.0 : 0.0;
-  if (corner == kMax) temp = cmos ? 0.0 : 100.0;
+  if (c == corner::min) temp = cmos ? 100.0 : 0.0;
+  if (c == corner::max) temp = cmos ? 0.0 : 100.0;
   if (settings.spice == simulator::spice3)
     std::fprintf(deck, kSpice3Fmt, temp);
   else
@@ -169,11 +161,10 @@ static void writedeck(const job_plan& job) {
   static char deckbuf[1 << 16];
   std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
   jobstate.spice_deck = deck;
-  const int corner = jobcorner(job.prefix);
   spiceheader(deck, jobstate.spice_in.c_str());
-  writecornercards(deck, corner - 1);  // the corner's model libraries, if the deck gave any
+  writecornercards(deck, job.at);  // the corner's model libraries, if the deck gave any
   pastenetlist(tmp, deck);
-  writetemperature(deck, corner);
+  writetemperature(deck, job.at);
   nodeclean();  // every body starts with no node taken
   if (job.body) job.body(deck);
   if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);

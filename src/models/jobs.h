@@ -6,19 +6,19 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
+#include "base/corner.h"
 #include "pins/pin_entry.h"
 
-// One of the eighteen jobs of a model.
+// One job of a model.
 struct job_plan {
-  const char* prefix;         // "gct", "pdn", "rux", ...: third letter is the corner
+  std::string prefix;         // "gct", "pdn", "rux", ... (jobprefix)
+  corner at;                  // the corner of its models and supply
   const char* deck_fail_fmt;  // message when the deck cannot be created (one %s)
   std::function<void(FILE* deck)> body;  // writes the deck body (sources, analysis, print)
   std::function<void()> read;            // calls the job's reader (aborted already cleared)
 };
-
-// Corner of a job prefix: kTyp for 't', kMin for 'n', kMax for 'x'.
-int jobcorner(const char* prefix);
 
 // Runs one job through the whole frame: file names from the prefix and the
 // model pin's name, the [Iterate] reuse rule, the deck (banner, the cards of
@@ -34,9 +34,9 @@ bool reusedoutput();
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);
-// Where the netlist starts in a deck of a job of model_pin at corner (kTyp,
-// kMin, kMax): after the banner and the corner's cards.
-off_t netlistoffset(const pin_entry& model_pin, int corner);
+// Where the netlist starts in a deck of a job of model_pin at a corner:
+// after the banner and the corner's cards.
+off_t netlistoffset(const pin_entry& model_pin, corner c);
 
 // The temperature line of a corner for the run's technology and simulator.
-void writetemperature(FILE* deck, int corner);
+void writetemperature(FILE* deck, corner c);

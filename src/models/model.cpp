@@ -1,9 +1,9 @@
 // The model driver: one [Model] section per model name, on the first pin
-// that uses the name. makemodel sets what every phase of a model shares
+// that uses the name. makemodel sets what every job of a model shares
 // (reference pins, sweep step, input and enable pins), writes the section's
 // header down to [Voltage range] (and the corners' models, when the deck
-// chose them), and runs the DC, table, ramp and (IBIS 2.1) waveform phases
-// in the order the tables depend on.
+// chose them), and runs the rows of the table of curves (job_kinds.h) the
+// model has, in order, each writing its part of the section.
 #include "models/model.h"
 
 #include <algorithm>
@@ -14,16 +14,11 @@
 #include "base/fatal.h"
 #include "base/settings.h"
 #include "deck/corners.h"
-#include "models/dc_decks.h"
-#include "models/iv_tables.h"
+#include "models/job_kinds.h"
 #include "models/job_queue.h"
 #include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/progress.h"
-#include "models/ramp.h"
-#include "models/readers.h"
-#include "models/result_checks.h"
-#include "models/waveforms.h"
 #include "pins/pin_queries.h"
 
 static constexpr char kBar[] =
@@ -36,7 +31,7 @@ template <class F>
 static void eachmodelpin(F f) {
   std::unordered_set<std::string_view> names;  // a component may have thousands
   for (const auto& p : pinstate.pins) {
-    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
+    if (!buildsmodel(p.model_type)) continue;
     if (!names.insert(p.model_name).second) continue;
     if (!p.no_model && !f(p)) return;
   }
@@ -54,24 +49,17 @@ static int modelcount() {
 off_t firstnetlistoffset() {
   off_t at = 0;
   eachmodelpin([&at](const pin_entry& p) {
-    at = netlistoffset(p, kTyp);  // every model's first job is a typical one
+    at = netlistoffset(p, corner::typ);  // every model's first job is a typical one
     return false;
   });
   return at;
 }
 
-// Jobs of a model: three corners of each DC curve it has, six ramp jobs
-// for a driver, and in an IBIS 2.1 file three for each of its V-T tables
-// (four tables; two for Open_drain, see waveforms.cpp).
+// Jobs of a model: three corners of each row of the table of curves it has.
 static int jobcount(int type) {
-  int curves = 0;
-  if (type != kOutput) ++curves;                                          // GND clamp
-  if (isdriver(type)) ++curves;                                           // pulldown
-  if (type == kInput || type == kIO || type == kThreeState) ++curves;     // POWER clamp
-  if (type == kOutput || type == kIO || type == kThreeState) ++curves;    // pullup
-  int jobs = 3 * curves + (isdriver(type) ? 6 : 0);
-  if (settings.ibis == ibis_version::v2_1 && isdriver(type))
-    jobs += 3 * (type == kOpenDrain ? 2 : 4);
+  int jobs = 0;
+  for (const job_kind_row& row : jobkinds())
+    if (modelhas(row, type)) jobs += static_cast<int>(kCorners.size());
   return jobs;
 }
 
@@ -79,7 +67,7 @@ void addmodels(FILE* out) {
   progress.models = modelcount();
   runjobpasses(out, [](FILE* to) {
     for (auto& p : pinstate.pins)
-      if (p.model_type < kPower) makemodel(p, to);
+      if (buildsmodel(p.model_type)) makemodel(p, to);
   });
 }
 
@@ -141,6 +129,26 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
   }
 }
 
+void runkind(const pin_entry& model_pin, job_kind kind) {
+  const job_kind_row& row = jobkindrow(kind);
+  for (const corner c : kCorners) {
+    int& aborted = abortflag(kind, c);
+    const job_plan job{jobprefix(kind, c), c, row.deck_fail_fmt,
+                       [&](FILE* deck) { row.body(deck, model_pin, kind, c); },
+                       [&] { row.read(kind, c, aborted); }};
+    runjob(model_pin, job, aborted);
+  }
+}
+
+void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last) {
+  for (const job_kind_row& row : jobkinds()) {
+    if (row.kind < first || row.kind > last || !modelhas(row, model_pin.model_type)) continue;
+    if (row.before) row.before(out, model_pin);
+    runkind(model_pin, row.kind);
+    if (row.after) row.after(out, model_pin);
+  }
+}
+
 void makemodel(pin_entry& pin, FILE* out) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
@@ -149,7 +157,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   // The name is registered before no_model is looked at: a NoModel line on
   // the first pin of a model suppresses the model for every later pin too.
   const int type = pin.model_type;
-  if (type < kInput || type > kOpenDrain) return;  // POWER, GND, NC: no model
+  if (!buildsmodel(type)) return;  // POWER, GND, NC: no model
   if (addmod(pin.model_name.c_str())) return;
   if (pin.no_model) return;
 
@@ -169,10 +177,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   std::fprintf(out, kModelFmt, pin.model_name.c_str());
   modeltype(out, type);
 
-  if (driving) {
-    modelstate.input_pin = &getpin(pin.inpin.c_str());
-    checkramp(*modelstate.input_pin);
-  }
+  if (driving) modelstate.input_pin = &getpin(pin.inpin.c_str());
   if (enabled) modelstate.enable_pin = &getpin(pin.enable.c_str());
   if (driving) polarityline(out, pin, *modelstate.input_pin);
   if (enabled) enableline(out, pin, *modelstate.enable_pin);
@@ -193,28 +198,9 @@ void makemodel(pin_entry& pin, FILE* out) {
   std::fputs(kBar, out);
   std::fputs("|\n", out);
 
-  // The phases. Clamp sweeps come before the pulldown and pullup sweeps,
-  // whose I/O tables subtract the clamp currents; the pulldown and GND
-  // clamp tables are written before the POWER clamp jobs reuse the sweep
-  // buffers.
-  const bool clamped = type == kInput || type == kIO || type == kThreeState;
-  const bool pulled_up = type == kOutput || type == kIO || type == kThreeState;
-  if (type != kOutput) rundccurve(pin, kGndClamp);          // 1
-  if (driving) {                                                          // 2
-    rundccurve(pin, kPulldown);
-    pulldowntable(out, pin);
-    checkdrivertable(pin, false);
-  }
-  if (type != kOutput) gndclamptable(out, pin);                          // 3
-  if (clamped) rundccurve(pin, kPowerClamp);                 // 4
-  if (pulled_up) {                                                        // 5
-    rundccurve(pin, kPullup);
-    pulluptable(out, pin);
-    checkdrivertable(pin, true);
-  }
-  if (clamped) powerclamptable(out, pin);                                // 6
-  if (driving) rampsection(pin, out);                        // 7
-  if (driving) waveformsection(pin, out);                    // 8: IBIS 2.1 only
+  // The jobs, row by row of the table of curves, each row's three corners
+  // in order, with what the row writes before and after them.
+  runrows(pin, out, job_kind::gnd_clamp, job_kind::vt_fall_supply);
 
   ++totals.models_written;
 }

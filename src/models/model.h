@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "models/job_kinds.h"
 #include "pins/pin_entry.h"
 
 // Writes one [Model] section per model name, from the first pin using it,
@@ -13,6 +14,12 @@ void addmodels(FILE* out);
 // Builds the model of one pin, unless its name was built already or the
 // pin says NoModel.
 void makemodel(pin_entry& pin, FILE* out);
+// Runs the three corners' jobs of one kind of the model pin's model, in
+// order, each read into modelstate; writes nothing of the section.
+void runkind(const pin_entry& model_pin, job_kind kind);
+// Runs the rows from first to last (in table order) that the model pin's
+// model has, each with what it writes to out before and after its jobs.
+void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last);
 // Where the netlist starts in the run's first deck (the first model's
 // first job), 0 when the run builds no model.
 off_t firstnetlistoffset();

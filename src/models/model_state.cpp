@@ -5,7 +5,7 @@ job_state jobstate;
 model_state modelstate;
 run_totals totals;
 
-void countaborted(int corner) {
+void countaborted(corner c) {
   ++totals.jobs_aborted;
-  if (corner == kTyp) ++totals.typ_aborted;
+  if (c == corner::typ) ++totals.typ_aborted;
 }

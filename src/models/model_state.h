@@ -11,14 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/corner.h"
 #include "models/vt_table.h"
 #include "pins/pin_entry.h"
 
-// Corners, in the order every curve runs them.
-enum : int { kTyp = 1, kMin = 2, kMax = 3 };
-
 // A DC sweep or a waveform: row 0 the swept voltage (or the time), rows 1-3
-// the typ/min/max values at the same index. The rows start with room for
+// the typ/min/max values at the same index (cornercolumn). The rows start with room for
 // the 152 points the sweeps are sized for and grow when a simulator prints
 // more, so no point is ever lost or written out of bounds.
 struct sweep_buffer {
@@ -76,20 +74,18 @@ struct held_card {
 // in deck order, and their cards. A deck holds nearly all of them, so each
 // kind of card is kept as one text in pin order, card i at [at[i], at[i+1]),
 // and a deck writes the runs of consecutive held pins straight from it.
-// The cards at the forceto level are made again when the level of one of
-// the control pins (the pins a driving buffer names as its input or enable,
-// the only ones whose level ever changes) is no longer the one they were
-// made for. Also kept: the pins of the driving buffers (whose control pins
-// the clamp decks set). Made again whenever the pin list has grown or the
-// ground pin is another.
+// The clamp decks hold each pin at its clamp level: the pins that a driving
+// buffer names as its enable at their disabling level, those it names as
+// its input at 0.0 V (the last buffer naming a pin decides), every other pin
+// at its forceto level; those cards are made at the first clamp deck. Made
+// again whenever the pin list has grown or the ground pin is another.
 struct held_cards {
   std::vector<held_card> pins;
   std::string at_zero;                    // every card at 0.0 V
   std::vector<std::size_t> zero_at;       // pins.size() + 1 offsets into at_zero
-  std::string at_level;                   // every card at its pin's forceto level
+  std::string at_level;                   // every card at its pin's clamp level
   std::vector<std::size_t> level_at;      // pins.size() + 1 offsets into at_level
-  std::vector<std::pair<const pin_entry*, float>> controls;  // with their levels in at_level
-  std::vector<pin_entry*> drivers;        // the driving buffers' pins, in deck order
+  bool levels_made = false;               // at_level and level_at are made
   std::size_t for_pins = 0;               // pins in the list when made
   const pin_entry* for_ground = nullptr;  // the ground pin they were made for
 };
@@ -129,18 +125,22 @@ struct model_state {
   int gnd_clamp_points = 0;
   int power_clamp_points = 0;
 
-  // ---- abort flags, indexed by corner - 1 (typ, min, max)
-  int gnd_clamp_aborted[3] = {};
-  int pulldown_aborted[3] = {};
-  int power_clamp_aborted[3] = {};
-  int pullup_aborted[3] = {};
+  // ---- abort flags of each curve's corners
+  per_corner<int> gnd_clamp_aborted;
+  per_corner<int> pulldown_aborted;
+  per_corner<int> power_clamp_aborted;
+  per_corner<int> pullup_aborted;
+  // one per corner, shared by both edges: each falling job clears and
+  // refills the flag its rising job left
+  per_corner<int> ramp_aborted;
+  per_corner<int> vt_aborted;  // of the V-T table being made
 
-  // ---- ramp results, indexed by corner - 1
-  ramp_result ramp_results[3];
+  // ---- ramp results of the edge being measured
+  per_corner<ramp_result> ramp_results;
 
   // ---- IBIS 2.1: the waveform of each corner's job of the V-T table being
   // made (a failed job's corner is not present)
-  std::array<vt_wave, 3> waves;
+  per_corner<vt_wave> waves;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;
@@ -162,4 +162,4 @@ struct run_totals {
 extern run_totals totals;
 
 // Counts a job that its reader reported aborted, by its corner.
-void countaborted(int corner);
+void countaborted(corner c);

@@ -335,7 +335,7 @@ void checknetlist() {
   scan s;
   const pin_entry* power = nullptr;
   for (const auto& p : pinstate.pins) {
-    const bool buffer = p.model_type >= kInput && p.model_type <= kOpenDrain;
+    const bool buffer = buildsmodel(p.model_type);
     if (p.model_type == kPower && !power) power = &p;
     if (!(buffer || &p == power) || p.spice_node.empty()) continue;
     const std::string node = asciilower(p.spice_node);

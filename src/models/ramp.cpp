@@ -1,5 +1,5 @@
 // Ramp extraction: the six transient decks (a pulsed input edge driving the
-// buffer into a 50-ohm load), their runs, and the [Ramp] lines with the
+// buffer into a 50-ohm load), their reads, and the [Ramp] lines with the
 // 20 %-80 % slew of each edge and corner. The deck body serves the V-T table
 // decks of an IBIS 2.1 file too (waveforms.cpp).
 #include "models/ramp.h"
@@ -8,25 +8,10 @@
 
 #include "base/settings.h"
 #include "models/deck_cards.h"
-#include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/readers.h"
 
 // ======================================================= deck body
-
-// Input ramp levels and edge times of the input pin at one corner.
-struct input_edge {
-  float high, low;    // V
-  double rise, fall;  // s
-};
-
-static input_edge cornerwave(const pin_entry& in, int corner) {
-  switch (corner) {
-    case kMin: return {in.vihrn, in.vilrn, in.trn, in.tfn};
-    case kMax: return {in.vihrx, in.vilrx, in.trx, in.tfx};
-    default: return {in.vihrt, in.vilrt, in.trt, in.tft};
-  }
-}
 
 // PSPICE wants a node name that is not a number in square brackets.
 static bool startswithinteger(const std::string& node) {
@@ -34,16 +19,16 @@ static bool startswithinteger(const std::string& node) {
   return std::sscanf(node.c_str(), "%d", &n) == 1;
 }
 
-void rampbody(FILE* deck, const pin_entry& model_pin, int corner, int rising) {
+void rampbody(FILE* deck, const pin_entry& model_pin, corner c, int rising) {
   // The load pulls against the edge: to ground for a rising edge, to the
   // supply for a falling one. An open-drain output cannot drive high, so its
   // rising edge is only seen with the load returned to the supply.
   const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
-  edgebody(deck, model_pin, corner, rising, tosupply ? kSupplyFixture : kGroundFixture,
+  edgebody(deck, model_pin, c, rising, tosupply ? kSupplyFixture : kGroundFixture,
            edge_steps::ramp);
 }
 
-void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, int fixture,
+void edgebody(FILE* deck, const pin_entry& model_pin, corner c, int rising, int fixture,
               edge_steps steps) {
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
@@ -56,12 +41,12 @@ void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, in
   const pin_entry* input = modelinput(model_pin);
   const pin_entry* enable = modelenable(model_pin);
 
-  supplycard(deck, corner);
+  supplycard(deck, c);
   if (enable) enablecard(deck, *enable);
   if (input) {
     // The pulse starts at the level that holds the output at the far rail
     // and steps once; its width of 100 runs keeps it from coming back.
-    const input_edge w = cornerwave(*input, corner);
+    const input_edge w = inputedge(*input, c);
     const bool up = (input->polarity == 0) == (rising != 0);
     const float v1 = up ? w.low : w.high;
     const float v2 = up ? w.high : w.low;
@@ -91,7 +76,7 @@ void edgebody(FILE* deck, const pin_entry& model_pin, int corner, int rising, in
 
 // ======================================================= [Ramp] lines
 
-void ramplines(FILE* out, int rising, const int aborted[3]) {
+void ramplines(FILE* out, int rising, const per_corner<int>& aborted) {
   static constexpr char kRisingLabel[] = "dV/dt_r        ";
   static constexpr char kFallingLabel[] = "dV/dt_f        ";
   static constexpr char kValueFmt[] = "%4.2f/%.2fn   ";
@@ -100,15 +85,15 @@ void ramplines(FILE* out, int rising, const int aborted[3]) {
   static constexpr char kLastNa[] = "    NA\n";
 
   std::fputs(rising ? kRisingLabel : kFallingLabel, out);
-  for (int i = 0; i < 3; ++i) {
-    const ramp_result& r = modelstate.ramp_results[i];
+  for (const corner c : kCorners) {
+    const ramp_result& r = modelstate.ramp_results[c];
     const double dv = std::fabs(r.volt80 - r.volt20);
     const double dt = (r.time80 - r.time20) * 1e9;
-    const bool last = i == 2;
+    const bool last = c == corner::max;
     // A value that is not a finite number never goes into the IBIS file.
-    if (aborted[i] || !std::isfinite(dv) || !std::isfinite(dt)) {
+    if (aborted[c] || !std::isfinite(dv) || !std::isfinite(dt)) {
       std::fputs(last ? kLastNa : kNa, out);
-      if (i == 0 && !aborted[i]) ++totals.typ_na;  // an aborted job is counted as such
+      if (c == corner::typ && !aborted[c]) ++totals.typ_na;  // an aborted job is counted as such
     }
     else
       std::fprintf(out, last ? kLastValueFmt : kValueFmt, dv, dt);
@@ -117,28 +102,25 @@ void ramplines(FILE* out, int rising, const int aborted[3]) {
 
 // ======================================================= the section
 
-void rampsection(const pin_entry& model_pin, FILE* out) {
+void rampjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c) {
+  rampbody(deck, model_pin, c, kind == job_kind::ramp_rise ? 1 : 0);
+}
+
+void readrampjob(job_kind kind, corner c, int& aborted) {
+  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0);
+}
+
+void ramphead(FILE* out, const pin_entry&) {
   static constexpr char kHeader[] =
       "[Ramp]\n"
       "|  variable       typ          min          max\n"
       "|\n";
-  static constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
-  static const char* const kPrefixes[2][3] = {{"rdt", "rdn", "rdx"}, {"rut", "run", "rux"}};
-
-  if (!isdriver(model_pin.model_type)) return;
   std::fputs(kHeader, out);
-  // One flag per corner, shared by both edges: each falling job clears and
-  // refills the flag its rising job left.
-  int aborted[3] = {0, 0, 0};
-  for (int rising = 1; rising >= 0; --rising) {
-    for (int corner = kTyp; corner <= kMax; ++corner) {
-      int& flag = aborted[corner - 1];
-      job_plan frame{kPrefixes[rising][corner - 1], kFail,
-                    [&](FILE* deck) { rampbody(deck, model_pin, corner, rising); },
-                    [&] { getrampdata(flag, corner, rising); }};
-      runjob(model_pin, frame, flag);
-    }
-    ramplines(out, rising, aborted);
-  }
+}
+
+void risingline(FILE* out, const pin_entry&) { ramplines(out, 1, modelstate.ramp_aborted); }
+
+void fallingline(FILE* out, const pin_entry&) {
+  ramplines(out, 0, modelstate.ramp_aborted);
   std::fputs("|\n", out);
 }

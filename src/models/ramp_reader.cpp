@@ -1,12 +1,10 @@
-// The transient output reader and the input ramp check.
+// The transient output reader.
 //
 // getrampdata reads one transient job's printed waveform of the model pin
 // into rows 0 (time) and 1 (voltage) of modelstate.sweep_data, and finds
 // where it passes 20 % and 80 % of its total change; the [Ramp] writer
 // turns those levels and times into dV/dt. getwavedata reads the jobs of
 // the IBIS 2.1 V-T tables the same way and keeps the whole waveform.
-// checkramp gives an input pin the levels of the input edge when the deck
-// gave none.
 #include <cmath>
 #include <cstdio>
 
@@ -92,30 +90,30 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 
 }  // namespace
 
-void getrampdata(int& aborted, int corner, int rising) {
+void getrampdata(int& aborted, corner c, int rising) {
   model_state& m = modelstate;
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(aborted);
   if (!aborted) {
-    const crossings c = measure(n, rising);
-    if (!c.found20 || !c.found80) aborted = 1;
+    const crossings found = measure(n, rising);
+    if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
-    if (corner >= 1 && corner <= 3) m.ramp_results[corner - 1] = c.levels;
+    m.ramp_results[c] = found.levels;
   }
 
   static constexpr char kNote[] =
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-    if (corner == 1) std::fputs(kNote, stderr);
+    if (c == corner::typ) std::fputs(kNote, stderr);
     showsimulatorlines();
-    countaborted(corner);
+    countaborted(c);
   }
 }
 
-void getwavedata(int& aborted, int corner, vt_wave& kept) {
+void getwavedata(int& aborted, corner c, vt_wave& kept) {
   const model_state& m = modelstate;
   const std::size_t n = readwaveform(aborted);
   kept.present = aborted == 0;
@@ -123,26 +121,10 @@ void getwavedata(int& aborted, int corner, vt_wave& kept) {
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
     showsimulatorlines();
-    countaborted(corner);
+    countaborted(c);
     return;
   }
   kept.samples.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
     kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
-}
-
-void checkramp(pin_entry& pin) {
-  if (pin.vihrt - pin.vilrt >= 0.05) return;
-  const pin_entry* p = modelstate.power_pin;
-  const float typ = p ? p->vpwr_typ : 0.0f;
-  const float low = p ? p->vpwr_min : 0.0f;
-  const float high = p ? p->vpwr_max : 0.0f;
-  // The input edge swings between the input thresholds, shifted with the
-  // corner's supply on the high side.
-  pin.vihrt = pin.vih;
-  pin.vilrt = pin.vil;
-  pin.vihrn = pin.vih - typ + low;
-  pin.vilrn = pin.vil;
-  pin.vihrx = pin.vih - typ + high;
-  pin.vilrx = pin.vil;
 }

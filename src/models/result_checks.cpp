@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::size_t kTypColumn = cornercolumn(corner::typ);
+
 constexpr char kZeroFmt[] =
     "tarsel: warning: model %s: the typical %s current is zero at every point; is node %s "
     "of pin %s connected in the netlist?\n";
@@ -34,7 +36,8 @@ constexpr char kOrderFmt[] =
 
 // Current of column c at voltage v, interpolated between the rows around
 // it; false when v lies outside the table or a value is no number.
-bool at(const std::vector<std::array<double, 4>>& rows, std::size_t c, double v, double& i) {
+bool at(const std::vector<std::array<double, 4>>& rows, corner col, double v, double& i) {
+  const auto c = static_cast<std::size_t>(cornercolumn(col));
   for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
     const double v0 = rows[k][0], v1 = rows[k + 1][0];
     if (!(v0 <= v && v <= v1)) continue;
@@ -49,8 +52,8 @@ bool at(const std::vector<std::array<double, 4>>& rows, std::size_t c, double v,
 
 void checkdrivertable(const pin_entry& model_pin, bool pullup) {
   const model_state& m = modelstate;
-  const int* aborted = pullup ? m.pullup_aborted : m.pulldown_aborted;
-  if (aborted[kTyp - 1] || !m.ground_pin || !m.power_pin || m.iv_table.empty()) return;
+  const per_corner<int>& aborted = pullup ? m.pullup_aborted : m.pulldown_aborted;
+  if (aborted[corner::typ] || !m.ground_pin || !m.power_pin || m.iv_table.empty()) return;
   const char* table = pullup ? "[Pullup]" : "[Pulldown]";
   const char* name = model_pin.model_name.c_str();
   const double tol = settings.clamp_tolerance;
@@ -59,7 +62,7 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
 
   bool zero = true;
   for (const auto& row : m.iv_table)
-    if (!(std::fabs(row[kTyp]) < tol)) zero = false;
+    if (!(std::fabs(row[kTypColumn]) < tol)) zero = false;
   if (zero) {
     std::fprintf(stderr, kZeroFmt, name, table, model_pin.spice_node.c_str(),
                  model_pin.pin.c_str());
@@ -74,14 +77,14 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
   const double lo = pullup ? 0.0 : g, hi = pullup ? t - g : t;
   const std::array<double, 4>* big = nullptr;
   for (const auto& row : m.iv_table)
-    if (row[0] >= lo - 1e-6 && row[0] <= hi + 1e-6 && std::isfinite(row[kTyp]) &&
-        (!big || std::fabs(row[kTyp]) > std::fabs((*big)[kTyp])))
+    if (row[0] >= lo - 1e-6 && row[0] <= hi + 1e-6 && std::isfinite(row[kTypColumn]) &&
+        (!big || std::fabs(row[kTypColumn]) > std::fabs((*big)[kTypColumn])))
       big = &row;
   if (!big) return;
   const bool en = !model_pin.enable.empty();
   const char* en_text = en ? kEnableText : "";
   const char* en_pin = en ? model_pin.enable.c_str() : "";
-  const double i = (*big)[kTyp];
+  const double i = (*big)[kTypColumn];
   if (std::fabs(i) < tol) {
     std::fprintf(stderr, kIdleFmt, name, table, std::fabs(i), model_pin.inpin.c_str(), en_text,
                  en_pin);
@@ -93,11 +96,11 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
     return;
   }
 
-  if (settings.tech != technology::cmos || aborted[kMin - 1] || aborted[kMax - 1]) return;
+  if (settings.tech != technology::cmos || aborted[corner::min] || aborted[corner::max]) return;
   const double v = pullup ? t - g : t;
   double typ, min, max;
-  if (!at(m.iv_table, kTyp, v, typ) || !at(m.iv_table, kMin, v, min) ||
-      !at(m.iv_table, kMax, v, max))
+  if (!at(m.iv_table, corner::typ, v, typ) || !at(m.iv_table, corner::min, v, min) ||
+      !at(m.iv_table, corner::max, v, max))
     return;
   const double a = std::fabs(typ);
   if (std::fabs(min) > a * 1.01 + tol || std::fabs(max) < a * 0.99 - tol)

@@ -16,7 +16,6 @@
 #include <string>
 
 #include "base/settings.h"
-#include "models/jobs.h"
 #include "models/model_state.h"
 #include "models/ramp.h"
 #include "models/readers.h"
@@ -24,21 +23,19 @@
 
 namespace {
 
-// One table: its edge, its load and the prefixes of its three jobs
-// ("u"/"d" the edge, "g"/"s" the load to ground or to the supply, then the
-// corner), in the order the tables are written.
+// The edge and the load of a kind's table.
 struct table_plan {
   int rising;
   int fixture;
-  const char* prefixes[3];
 };
-constexpr table_plan kTables[] = {
-    {1, kGroundFixture, {"ugt", "ugn", "ugx"}},
-    {1, kSupplyFixture, {"ust", "usn", "usx"}},
-    {0, kGroundFixture, {"dgt", "dgn", "dgx"}},
-    {0, kSupplyFixture, {"dst", "dsn", "dsx"}},
-};
-constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
+table_plan tableof(job_kind kind) {
+  switch (kind) {
+    case job_kind::vt_rise_ground: return {1, kGroundFixture};
+    case job_kind::vt_rise_supply: return {1, kSupplyFixture};
+    case job_kind::vt_fall_ground: return {0, kGroundFixture};
+    default: return {0, kSupplyFixture};
+  }
+}
 
 // The load of a table: 50 ohm to 0 V, or to each corner's supply.
 vt_fixture loadof(int fixture) {
@@ -50,46 +47,33 @@ vt_fixture loadof(int fixture) {
   return f;
 }
 
-// Writes the table from the three waveforms in modelstate.waves; leaves it
-// out, with a warning, when the typical job failed.
-void writetable(const pin_entry& model_pin, FILE* out, const table_plan& t) {
+}  // namespace
+
+void vtjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c) {
+  const table_plan t = tableof(kind);
+  edgebody(deck, model_pin, c, t.rising, t.fixture, edge_steps::waveform);
+}
+
+void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, c, modelstate.waves[c]); }
+
+void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
   static constexpr char kLeftOutFmt[] =
       "tarsel: warning: %s into 50 ohm to %s left out of model %s: its typical "
       "job %s%s.spi failed.\n";
   static constexpr char kLooseFmt[] =
       "tarsel: warning: %s into 50 ohm to %s of model %s: %d rows follow the "
       "waveform only within %.2f %% of its swing.\n";
+  const table_plan t = tableof(kind);
   const char* keyword = t.rising ? "[Rising Waveform]" : "[Falling Waveform]";
   const char* load = t.fixture == kSupplyFixture ? "the supply" : "ground";
   const char* model = model_pin.model_name.c_str();
-  const vt_table table = vtrows(modelstate.waves);
+  const vt_table table = vtrows(modelstate.waves.values);
   if (!table.usable) {
-    std::fprintf(stderr, kLeftOutFmt, keyword, load, model, t.prefixes[0],
-                 model_pin.pin.c_str());
+    std::fprintf(stderr, kLeftOutFmt, keyword, load, model,
+                 jobprefix(kind, corner::typ).c_str(), model_pin.pin.c_str());
     return;
   }
   if (!table.within)
     std::fprintf(stderr, kLooseFmt, keyword, load, model, kVtMaxRows, table.max_error * 100.0);
   writevttable(out, t.rising != 0, loadof(t.fixture), table);
-}
-
-}  // namespace
-
-void waveformsection(const pin_entry& model_pin, FILE* out) {
-  if (settings.ibis != ibis_version::v2_1 || !isdriver(model_pin.model_type)) return;
-  for (const table_plan& t : kTables) {
-    // An open-drain output only sinks: into a load to ground it never leaves 0 V.
-    if (model_pin.model_type == kOpenDrain && t.fixture == kGroundFixture) continue;
-    for (int corner = kTyp; corner <= kMax; ++corner) {
-      int aborted = 0;
-      vt_wave& kept = modelstate.waves[corner - 1];
-      job_plan frame{t.prefixes[corner - 1], kFail,
-                     [&](FILE* deck) {
-                       edgebody(deck, model_pin, corner, t.rising, t.fixture, edge_steps::waveform);
-                     },
-                     [&] { getwavedata(aborted, corner, kept); }};
-      runjob(model_pin, frame, aborted);
-    }
-    writetable(model_pin, out, t);
-  }
 }

@@ -1,15 +1,20 @@
-// The IBIS 2.1 waveform tables of a driving model: their transient jobs and
-// the [Rising Waveform] and [Falling Waveform] tables into 50 ohm to ground
-// and to the supply.
+// The IBIS 2.1 waveform tables of a driving model: their transient decks and
+// reads, and the [Rising Waveform] and [Falling Waveform] tables into 50 ohm
+// to ground and to the supply.
 #pragma once
 
 #include <cstdio>
 
+#include "base/corner.h"
+#include "models/job_kinds.h"
 #include "pins/pin_entry.h"
 
-// For an IBIS 2.1 file, after [Ramp]: for each edge (rising, falling) and
-// each load that suits the model (50 ohm to ground, 50 ohm to the supply;
-// Open_drain: the supply alone), runs the three corners' jobs and writes the
-// table. Writes nothing for an IBIS 1.1 file or a model that does not drive
-// its pin.
-void waveformsection(const pin_entry& model_pin, FILE* out);
+// The table's deck body, reader and table writer of the four V-T kinds:
+// the transient deck of the kind's edge and load, getwavedata into the
+// corner's modelstate.waves, and after the three corners the table (left
+// out, with a warning, when the typical job failed). The kinds run only in
+// an IBIS 2.1 file for a model that drives its pin; an open-drain output
+// only sinks, so it has the tables into a load to the supply alone.
+void vtjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c);
+void readvtjob(job_kind kind, corner c, int& aborted);
+void vttable(FILE* out, const pin_entry& model_pin, job_kind kind);

@@ -21,6 +21,9 @@ enum : int {
   kNC = 8,
 };
 
+// The buffer types that have a [Model]: Input to Open_drain.
+inline bool buildsmodel(int model_type) { return model_type >= kInput && model_type <= kOpenDrain; }
+
 // The buffer types that drive their pin (and so have an input pin, pulldown
 // and [Ramp]): Output, I/O, 3-state, Open_drain.
 inline bool isdriver(int model_type) { return model_type >= kOutput && model_type <= kOpenDrain; }

@@ -9,6 +9,7 @@
 #include "deck/corners.h"
 #include "deck/deck_header.h"
 #include "jobs_env.h"
+#include "models/job_kinds.h"
 #include "models/jobs.h"
 #include "test_support.h"
 
@@ -130,15 +131,19 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
     for (const char* pin : {"5", "1234"}) {
       pin_entry p;
       p.pin = pin;
-      for (const char* prefix : prefixes) {
-        SCOPED_TRACE(std::string(prefix) + pin);
-        const int corner = jobcorner(prefix) - 1;
-        int aborted = 1;
-        ::testing::internal::CaptureStderr();
-        runjob(p, job_plan{prefix, "%s", nullptr, nullptr}, aborted);
-        ::testing::internal::GetCapturedStderr();
-        const std::string name = std::string(prefix) + pin + ".spi";
-        EXPECT_EQ(readfile(name), deckfor(name, r.cards[corner], netlist, temps[corner]));
+      const char* const* prefix = prefixes;
+      for (const job_kind_row& kind : jobkinds()) {
+        for (const corner c : kCorners) {
+          const std::string name = jobprefix(kind.kind, c) + pin + ".spi";
+          SCOPED_TRACE(name);
+          ASSERT_EQ(jobprefix(kind.kind, c), *prefix++);
+          int aborted = 1;
+          ::testing::internal::CaptureStderr();
+          runjob(p, job_plan{jobprefix(kind.kind, c), c, "%s", nullptr, nullptr}, aborted);
+          ::testing::internal::GetCapturedStderr();
+          const std::size_t i = cornerindex(c);
+          EXPECT_EQ(readfile(name), deckfor(name, r.cards[i], netlist, temps[i]));
+        }
       }
     }
     EXPECT_EQ(capture([](FILE* out) { writecornercomments(out); }), r.comments);

@@ -11,6 +11,8 @@
 #include "base/settings.h"
 #include "models/dc_decks.h"
 #include "models/deck_cards.h"
+#include "models/job_kinds.h"
+#include "models/model.h"
 #include "models/model_state.h"
 #include "pin_builder.h"
 #include "pins/pin_queries.h"
@@ -33,8 +35,8 @@ void usemodel(const pin_entry& model) {
   modelstate.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
 }
 
-std::string body(const pin_entry& model, dc_curve curve, int corner) {
-  std::string s = capture([&](FILE* f) { dcbody(f, model, curve, corner); });
+std::string body(const pin_entry& model, dc_curve curve, corner c) {
+  std::string s = capture([&](FILE* f) { dcbody(f, model, curve, c); });
   EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
 }
@@ -73,7 +75,7 @@ class DcDeckTest : public TempDirTest {
 };
 
 TEST_F(DcDeckTest, ExampleBodiesComeOutLineForLine) {
-  EXPECT_EQ(body(*model_, kGndClamp, kMin),
+  EXPECT_EQ(body(*model_, kGndClamp, corner::min),
             "VPWRTSL vdd 0 4.500000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL in3 0 0.800000\n"
@@ -81,7 +83,7 @@ TEST_F(DcDeckTest, ExampleBodiesComeOutLineForLine) {
             "V6TSL in6 0 0.000000\n"
             ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
             ".PRINT DC I(VOUTTSL)\n");
-  EXPECT_EQ(body(*model_, kPullup, kMin),
+  EXPECT_EQ(body(*model_, kPullup, corner::min),
             "VPWRTSL vdd 0 4.500000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 0.800000\n"
@@ -91,48 +93,44 @@ TEST_F(DcDeckTest, ExampleBodiesComeOutLineForLine) {
             ".PRINT DC I(VOUTTSL)\n");
 }
 
-TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyReaderArgumentsAndFlag) {
+TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
   static constexpr char kStop[] = "tarsel: unable to open spice deck file %s.\n";
   static constexpr char kNoStop[] = "tarsel: unable to open spice deck file %s\n";
   struct row {
     dc_curve curve;
-    int corner;
+    corner at;
     const char* prefix;
     const char* supply;
     const char* dc;
-    int first_run, supply_relative, save_as;
     const char* fail;
     int* flag;
   };
   model_state& m = modelstate;
+  const corner t = corner::typ, n = corner::min, x = corner::max;
   const row rows[] = {
-      {kGndClamp, kTyp, "gct", "5.000000", "-5.000000 5.010000", 1, 0, 2, kStop, &m.gnd_clamp_aborted[0]},
-      {kGndClamp, kMin, "gcn", "4.500000", "-5.000000 5.010000", 0, 0, 2, kStop, &m.gnd_clamp_aborted[1]},
-      {kGndClamp, kMax, "gcx", "5.500000", "-5.000000 5.010000", 0, 0, 2, kStop, &m.gnd_clamp_aborted[2]},
-      {kPulldown, kTyp, "pdt", "5.000000", "-5.000000 10.010000", 1, 0, 0, kNoStop, &m.pulldown_aborted[0]},
-      {kPulldown, kMin, "pdn", "4.500000", "-5.000000 10.010000", 0, 0, 0, kNoStop, &m.pulldown_aborted[1]},
-      {kPulldown, kMax, "pdx", "5.500000", "-5.000000 10.010000", 0, 0, 0, kNoStop, &m.pulldown_aborted[2]},
-      {kPowerClamp, kTyp, "pct", "5.000000", "5.000000 10.010000", 1, 1, 3, kNoStop, &m.power_clamp_aborted[0]},
-      {kPowerClamp, kMin, "pcn", "4.500000", "4.500000 9.510000", 0, 1, 3, kNoStop, &m.power_clamp_aborted[1]},
-      {kPowerClamp, kMax, "pcx", "5.500000", "5.500000 10.510000", 0, 1, 3, kNoStop, &m.power_clamp_aborted[2]},
-      {kPullup, kTyp, "put", "5.000000", "-5.000000 10.010000", 1, 1, 1, kStop, &m.pullup_aborted[0]},
-      {kPullup, kMin, "pun", "4.500000", "-5.500000 9.510000", 0, 1, 1, kStop, &m.pullup_aborted[1]},
-      {kPullup, kMax, "pux", "5.500000", "-4.500000 10.510000", 0, 1, 1, kStop, &m.pullup_aborted[2]},
+      {kGndClamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &m.gnd_clamp_aborted[t]},
+      {kGndClamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &m.gnd_clamp_aborted[n]},
+      {kGndClamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &m.gnd_clamp_aborted[x]},
+      {kPulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &m.pulldown_aborted[t]},
+      {kPulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &m.pulldown_aborted[n]},
+      {kPulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &m.pulldown_aborted[x]},
+      {kPowerClamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &m.power_clamp_aborted[t]},
+      {kPowerClamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &m.power_clamp_aborted[n]},
+      {kPowerClamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &m.power_clamp_aborted[x]},
+      {kPullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &m.pullup_aborted[t]},
+      {kPullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &m.pullup_aborted[n]},
+      {kPullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &m.pullup_aborted[x]},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefix);
-    const std::vector<std::string> l = lines(body(*model_, r.curve, r.corner));
+    const std::vector<std::string> l = lines(body(*model_, r.curve, r.at));
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l.front(), std::string("VPWRTSL vdd 0 ") + r.supply);
     EXPECT_EQ(l[l.size() - 2], std::string(".DC VOUTTSL ") + r.dc + " 0.100000");
-    const dc_job job = dcjob(r.curve, r.corner);
-    EXPECT_STREQ(job.prefix, r.prefix);
-    EXPECT_STREQ(job.deck_fail_fmt, r.fail);
-    EXPECT_EQ(job.row, r.corner);
-    EXPECT_EQ(job.first_run, r.first_run);
-    EXPECT_EQ(job.supply_relative, r.supply_relative);
-    EXPECT_EQ(job.save_as, r.save_as);
-    EXPECT_EQ(job.aborted, r.flag);
+    const auto kind = static_cast<job_kind>(r.curve);
+    EXPECT_EQ(jobprefix(kind, r.at), r.prefix);
+    EXPECT_STREQ(jobkindrow(kind).deck_fail_fmt, r.fail);
+    EXPECT_EQ(&abortflag(kind, r.at), r.flag);
   }
 }
 
@@ -145,12 +143,12 @@ TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
   pin_entry& in = addtestpin("3", "in3", kInput);
   pin_entry& out = addbuffer("5", "out5", kOutput, "3");
   modelstate.input_pin = &in;
-  const auto dcline = [&](dc_curve curve, int corner) {
-    const std::vector<std::string> l = lines(body(out, curve, corner));
+  const auto dcline = [&](dc_curve curve, corner c) {
+    const std::vector<std::string> l = lines(body(out, curve, c));
     return l[l.size() - 2];
   };
-  EXPECT_EQ(dcline(kPullup, kMin), ".DC VOUTTSL -7.920001 4.120000 0.100000");
-  EXPECT_EQ(dcline(kPullup, kTyp), ".DC VOUTTSL -4.010000 8.030000 0.100000");
+  EXPECT_EQ(dcline(kPullup, corner::min), ".DC VOUTTSL -7.920001 4.120000 0.100000");
+  EXPECT_EQ(dcline(kPullup, corner::typ), ".DC VOUTTSL -4.010000 8.030000 0.100000");
   resetstate();
 }
 
@@ -183,7 +181,7 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
     pin_entry& m = r.type == kInput ? addtestpin("5", "out5", kInput)
                                     : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, kTyp); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, corner::typ); });
     EXPECT_EQ(hasline(s, "VINATSL in3 0 "), r.vina) << s;
     EXPECT_EQ(hasline(s, "VENATSL en4 0 "), r.vena) << s;
     // A pin without its own source is held by the pass over the other pins.
@@ -218,7 +216,7 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
     addtestpin("4", "en4", kInput);
     pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == kIO ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, kTyp); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, corner::typ); });
     EXPECT_TRUE(hasline(s, r.vina)) << s;
   }
   resetstate();
@@ -239,7 +237,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   addtestpin("12", "0", kInput);          // tied to ground: nothing to hold
   usemodel(m);
 
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kPulldown, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 2.000000\n"
@@ -249,7 +247,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             ".PRINT DC I(VOUTTSL)\n");
   // In a clamp deck the enable node has no source of its own before the
   // holding pass, so the enable pin gets one and pin 9 is skipped.
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kGndClamp, kTyp); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kGndClamp, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL vdd 0 0.800000\n"
@@ -287,7 +285,7 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
     pin_entry& m = addtestpin("m", "m", kInput);
     usemodel(m);
     for (dc_curve curve : {kGndClamp, kPowerClamp}) {
-      const std::string s = capture([&](FILE* f) { dcbody(f, m, curve, kTyp); });
+      const std::string s = capture([&](FILE* f) { dcbody(f, m, curve, corner::typ); });
       EXPECT_TRUE(hasline(s, r.held)) << s;
     }
   }
@@ -307,24 +305,24 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
   struct row {
     dc_curve curve;
     const char* prefixes[3];
-    int* flags;
+    per_corner<int>* flags;
     const char* fail_message;
   };
   const row rows[] = {
-      {kGndClamp, {"gct", "gcn", "gcx"}, modelstate.gnd_clamp_aborted,
+      {kGndClamp, {"gct", "gcn", "gcx"}, &modelstate.gnd_clamp_aborted,
        "tarsel: unable to open spice deck file gct5.spi.\n"},
-      {kPulldown, {"pdt", "pdn", "pdx"}, modelstate.pulldown_aborted,
+      {kPulldown, {"pdt", "pdn", "pdx"}, &modelstate.pulldown_aborted,
        "tarsel: unable to open spice deck file pdt5.spi\n"},
-      {kPowerClamp, {"pct", "pcn", "pcx"}, modelstate.power_clamp_aborted,
+      {kPowerClamp, {"pct", "pcn", "pcx"}, &modelstate.power_clamp_aborted,
        "tarsel: unable to open spice deck file pct5.spi\n"},
-      {kPullup, {"put", "pun", "pux"}, modelstate.pullup_aborted,
+      {kPullup, {"put", "pun", "pux"}, &modelstate.pullup_aborted,
        "tarsel: unable to open spice deck file put5.spi.\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefixes[0]);
     std::filesystem::remove("replay.log");
     testing::internal::CaptureStderr();
-    rundccurve(*model_, r.curve);
+    runkind(*model_, static_cast<job_kind>(r.curve));
     testing::internal::GetCapturedStderr();
     std::string want;
     for (const char* p : r.prefixes) {
@@ -336,12 +334,12 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
       EXPECT_NE(deck.find(".PRINT DC I(VOUTTSL)\n.END\n"), std::string::npos) << deck;
     }
     EXPECT_EQ(readfile("replay.log"), want);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.flags[i], 1) << "corner " << i + 1;
+    for (const corner c : kCorners) EXPECT_EQ((*r.flags)[c], 1) << "corner " << cornerletter(c);
 
     std::filesystem::remove(std::string(r.prefixes[0]) + "5.spi");
     std::filesystem::create_directory(std::string(r.prefixes[0]) + "5.spi");
     testing::internal::CaptureStderr();
-    EXPECT_THROW(rundccurve(*model_, r.curve), fatal_error);
+    EXPECT_THROW(runkind(*model_, static_cast<job_kind>(r.curve)), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.fail_message);
   }
 }
@@ -351,7 +349,7 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   addtestsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", kOutput, "99");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, m, kPulldown, kTyp); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, m, kPulldown, corner::typ); }), fatal_error);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   resetstate();
 }

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The sweep rows (and table columns) of the corners: cornercolumn.
+constexpr int kTyp = cornercolumn(corner::typ);
+constexpr int kMin = cornercolumn(corner::min);
+constexpr int kMax = cornercolumn(corner::max);
+
 // Current of a corner (kTyp, kMin, kMax) at a table voltage.
 using curve = std::function<double(int, double)>;
 
@@ -326,15 +331,15 @@ TEST_F(IvTablesTest, FailedCornersPrintNA) {
   };
   auto& ms = modelstate;
   const Case cases[] = {
-      {"I/O pulldown, minimum GND clamp failed", kIO, kPd, &ms.gnd_clamp_aborted[1], 2.0,
+      {"I/O pulldown, minimum GND clamp failed", kIO, kPd, &ms.gnd_clamp_aborted[corner::min], 2.0,
        "     2.000      2.000e-02         NA        2.400e-02"},
-      {"Output pulldown, maximum failed", kOutput, kPd, &ms.pulldown_aborted[2], 2.0,
+      {"Output pulldown, maximum failed", kOutput, kPd, &ms.pulldown_aborted[corner::max], 2.0,
        "     2.000      2.000e-02     1.600e-02         NA  "},
-      {"3-state pullup, maximum POWER clamp failed", kThreeState, kPu, &ms.power_clamp_aborted[2],
+      {"3-state pullup, maximum POWER clamp failed", kThreeState, kPu, &ms.power_clamp_aborted[corner::max],
        3.0, "     3.000     -3.000e-02    -2.400e-02         NA  "},
-      {"GND clamp, maximum failed", kInput, kGc, &ms.gnd_clamp_aborted[2], -1.0,
+      {"GND clamp, maximum failed", kInput, kGc, &ms.gnd_clamp_aborted[corner::max], -1.0,
        "    -1.000     -1.000e-01    -1.000e-01         NA  "},
-      {"POWER clamp, minimum failed", kInput, kPc, &ms.power_clamp_aborted[1], -1.0,
+      {"POWER clamp, minimum failed", kInput, kPc, &ms.power_clamp_aborted[corner::min], -1.0,
        "    -1.000      1.000e-01         NA        1.000e-01"},
   };
   for (const auto& c : cases) {
@@ -383,7 +388,7 @@ TEST_F(IvTablesTest, AbortedForms) {
     SCOPED_TRACE("typical pulldown failed");
     pin.model_type = kOutput;
     pulldownsweep(kLinear);
-    ms.pulldown_aborted[0] = 1;
+    ms.pulldown_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
   }
   {
@@ -394,9 +399,9 @@ TEST_F(IvTablesTest, AbortedForms) {
     pin.model_type = kIO;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
-    ms.gnd_clamp_aborted[0] = 1;
+    ms.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
-    EXPECT_EQ(ms.pulldown_aborted[0], 1);
+    EXPECT_EQ(ms.pulldown_aborted[corner::typ], 1);
     EXPECT_EQ(gndclamp(), "");
     EXPECT_EQ(ms.gnd_clamp_present, 0);
   }
@@ -408,7 +413,7 @@ TEST_F(IvTablesTest, AbortedForms) {
     pin.model_type = kThreeState;
     powerclampsweep(io::powerclamp);
     pullupsweep(io::pullup);
-    ms.power_clamp_aborted[0] = 1;
+    ms.power_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pullup(), pu);
     EXPECT_EQ(powerclamp(), "");
   }
@@ -419,9 +424,9 @@ TEST_F(IvTablesTest, AbortedForms) {
     ms.power_pin = &pwr;
     pin.model_type = kOpenDrain;
     pulldownsweep(kLinear);
-    ms.gnd_clamp_aborted[0] = 1;
+    ms.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown().substr(0, 14), "[Pulldown]\n|  ");
-    EXPECT_EQ(ms.pulldown_aborted[0], 0);
+    EXPECT_EQ(ms.pulldown_aborted[corner::typ], 0);
   }
 }
 

@@ -45,8 +45,10 @@ struct test_job {
   int aborted_seen = -1;
   int aborted = 1;  // the frame must clear it before the reader runs
   FILE* deck_seen = nullptr;
+  // A job of this prefix, at the corner its last letter names.
   job_plan plan(const char* prefix, const char* fail = kDot) {
-    return {prefix, fail,
+    const corner at = prefix[2] == 'n' ? corner::min : prefix[2] == 'x' ? corner::max : corner::typ;
+    return {prefix, at, fail,
             [this](FILE* deck) {
               deck_seen = jobstate.spice_deck == deck ? deck : nullptr;
               std::fputs("VOUTTSL out 0 DC 0\n", deck);
@@ -160,7 +162,7 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
 TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
   nodepush("stale");
   std::size_t seen = 99;
-  job_plan plan{"gct", kDot, [&](FILE*) { seen = nodecount(); }, [] {}};
+  job_plan plan{"gct", corner::typ, kDot, [&](FILE*) { seen = nodecount(); }, [] {}};
   int aborted = 0;
   testing::internal::CaptureStderr();
   runjob(modelpin("1"), plan, aborted);
@@ -553,7 +555,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   scoped_env path("PATH", pathwith(kToolsDir));
   settings.spice = static_cast<simulator>(3);
   writefile("tarsel.tmp", "* divider\nR1 out mid 1k\nR2 mid 0 1k\n");
-  job_plan plan{"gcn", kDot,
+  job_plan plan{"gcn", corner::min, kDot,
                 [](FILE* deck) {
                   std::fputs("VOUTTSL out 0 DC 0\n", deck);
                   std::fputs(".DC VOUTTSL 0 1 0.5\n", deck);
@@ -606,7 +608,7 @@ TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
   scoped_env path("PATH", pathwith(kToolsDir));
   settings.spice = static_cast<simulator>(3);
   writefile("tarsel.tmp", "* broken\nQ1 out b 0 nosuchmodel\n");
-  job_plan plan{"gct", kDot,
+  job_plan plan{"gct", corner::typ, kDot,
                 [](FILE* deck) {
                   std::fputs("VOUTTSL out 0 DC 0\n.DC VOUTTSL 0 1 0.5\n", deck);
                   std::fputs(".PRINT DC I(VOUTTSL)\n", deck);

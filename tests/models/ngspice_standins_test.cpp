@@ -128,7 +128,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(aborted, 1, 1, 0, 0);
+  getspicedata(aborted, corner::typ, 1, 0, 0);
   ASSERT_EQ(aborted, 0);
   ASSERT_EQ(modelstate.sweep_points, 51);
   const std::vector<double> want = points(51);
@@ -140,7 +140,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
     modelstate.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(aborted, 1, 1, 0, 0);
+    getspicedata(aborted, corner::typ, 1, 0, 0);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelstate.sweep_points, 51);
     EXPECT_EQ(points(51), want);
@@ -151,9 +151,9 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
-  getrampdata(aborted, 1, 1);
+  getrampdata(aborted, corner::typ, 1);
   ASSERT_EQ(aborted, 0);
-  const ramp_result want = modelstate.ramp_results[0];
+  const ramp_result want = modelstate.ramp_results[corner::typ];
   // Each reading starts from fresh rows, so equal rows mean equal points.
   const sweep_buffer wantrows = modelstate.sweep_data;
   EXPECT_GT(want.volt80 - want.volt20, 1.5);  // a real edge into 50 ohm
@@ -163,14 +163,14 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
     SCOPED_TRACE(version);
     settings.spice = static_cast<simulator>(version);
     modelstate.sweep_data = sweep_buffer{};
-    modelstate.ramp_results[0] = ramp_result{};
+    modelstate.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
     aborted = 0;
-    getrampdata(aborted, 1, 1);
+    getrampdata(aborted, corner::typ, 1);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelstate.sweep_data.rows[0], wantrows.rows[0]);
     EXPECT_EQ(modelstate.sweep_data.rows[1], wantrows.rows[1]);
-    const ramp_result& r = modelstate.ramp_results[0];
+    const ramp_result& r = modelstate.ramp_results[corner::typ];
     EXPECT_EQ(r.volt20, want.volt20);
     EXPECT_EQ(r.volt80, want.volt80);
     EXPECT_EQ(r.time20, want.time20);
@@ -187,9 +187,9 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       int aborted = 0;
       testing::internal::CaptureStderr();
       if (transient)
-        getrampdata(aborted, 2, 1);
+        getrampdata(aborted, corner::min, 1);
       else
-        getspicedata(aborted, 1, 1, 0, 0);
+        getspicedata(aborted, corner::typ, 1, 0, 0);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

@@ -1,10 +1,12 @@
 // The transient reader and the ramp check: waveforms in every simulator's
 // form, the 20 %/80 % crossings (last passage, equality, direction), the
-// swing warning, the abort forms and their messages, and checkramp.
+// swing warning, the abort forms and their messages, and the input edge levels.
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
+#include "models/deck_cards.h"
+#include "models/job_kinds.h"
 #include "models/model_state.h"
 #include "models/readers.h"
 #include "output_reader_fixtures.h"
@@ -31,14 +33,14 @@ class RampReader : public TempDirTest {
     std::remove("rut1.msg");
   }
   // Runs the reader on out (and msg, when given) and returns its stderr.
-  std::string read(int version, const std::string& out, int& aborted, int corner = 1,
+  std::string read(int version, const std::string& out, int& aborted, corner c = corner::typ,
                    int rising = 1, const char* msg = nullptr) {
     settings.spice = static_cast<simulator>(version);
     writefile("rut1.out", out);
     if (msg) writefile("rut1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getrampdata(aborted, corner, rising);
+    getrampdata(aborted, c, rising);
     return testing::internal::GetCapturedStderr();
   }
   static listing waveform(int version, const std::vector<sample>& w) {
@@ -63,12 +65,12 @@ TEST_F(RampReader, CleanEdgesInEveryForm) {
     for (int rising : {1, 0}) {
       SCOPED_TRACE(testing::Message() << "version " << version << " rising " << rising);
       int aborted;
-      const int corner = rising ? 1 : 3;
+      const corner c = rising ? corner::typ : corner::max;
       const std::string err =
-          read(version, printed(waveform(version, rising ? kRise : kFall)), aborted, corner, rising);
+          read(version, printed(waveform(version, rising ? kRise : kFall)), aborted, c, rising);
       EXPECT_EQ(err, "");
       EXPECT_EQ(aborted, 0);
-      const ramp_result& r = modelstate.ramp_results[corner - 1];
+      const ramp_result& r = modelstate.ramp_results[c];
       EXPECT_DOUBLE_EQ(r.volt20, rising ? 1.0 : 4.0);
       EXPECT_DOUBLE_EQ(r.volt80, rising ? 4.0 : 1.0);
       EXPECT_DOUBLE_EQ(r.time20, 1.4e-9);  // between the samples around the level
@@ -107,25 +109,25 @@ TEST_F(RampReader, Crossings) {
     std::vector<sample> w = c.w;
     for (sample& s : w) s.t *= 1e-9;
     int aborted;
-    const std::string err = read(kSpice2, printed(waveform(kSpice2, w)), aborted, 1, c.rising);
+    const std::string err = read(kSpice2, printed(waveform(kSpice2, w)), aborted, corner::typ, c.rising);
     std::string expected = c.warning;
     if (*c.warning) expected += "tarsel: See output file rut1.out.\n";
     if (c.aborted) expected += std::string(kAborted) + kNote;
     EXPECT_EQ(err, expected);
     EXPECT_EQ(aborted, c.aborted);
     if (!c.aborted) {
-      EXPECT_NEAR(modelstate.ramp_results[0].time20, c.time20 * 1e-9, 1e-21);
-      EXPECT_NEAR(modelstate.ramp_results[0].time80, c.time80 * 1e-9, 1e-21);
+      EXPECT_NEAR(modelstate.ramp_results[corner::typ].time20, c.time20 * 1e-9, 1e-21);
+      EXPECT_NEAR(modelstate.ramp_results[corner::typ].time80, c.time80 * 1e-9, 1e-21);
     }
   }
 }
 
 TEST_F(RampReader, RecordIsWrittenEvenWithoutACrossing) {
   int aborted;
-  read(kHspice, printed(waveform(kHspice, kFall)), aborted, 2, 1);
+  read(kHspice, printed(waveform(kHspice, kFall)), aborted, corner::min, 1);
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(modelstate.ramp_results[1].volt20, 4.0);
-  EXPECT_EQ(modelstate.ramp_results[1].volt80, 1.0);
+  EXPECT_EQ(modelstate.ramp_results[corner::min].volt20, 4.0);
+  EXPECT_EQ(modelstate.ramp_results[corner::min].volt80, 1.0);
 }
 
 TEST_F(RampReader, AbortFormsLeaveTheRecord) {
@@ -158,24 +160,25 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       {"HSPICE inf time", kHspice, [](listing& l) { l.rows[1] = "inf 0.0"; }, nullptr},
   };
   for (const row& c : cases) {
-    for (int corner : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", corner " << corner);
+    for (const corner at : {corner::typ, corner::min}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", corner " << cornerletter(at));
       resetstate();
       power_.vpwr_typ = 5.0f;
       modelstate.power_pin = &power_;
       names();
-      modelstate.ramp_results[corner - 1].volt20 = 99.0;
+      modelstate.ramp_results[at].volt20 = 99.0;
       listing l = waveform(c.version, kRise);
       if (c.edit) c.edit(l);
       int aborted;
-      const std::string err = read(c.version, printed(l), aborted, corner, 1, c.msg);
+      const std::string err = read(c.version, printed(l), aborted, at, 1, c.msg);
       EXPECT_EQ(aborted, 1);
       // The simulator's own error lines, if any, follow.
-      const std::string head = corner == 1 ? std::string(kAborted) + kNote : std::string(kAborted);
+      const std::string head =
+          at == corner::typ ? std::string(kAborted) + kNote : std::string(kAborted);
       EXPECT_EQ(err.rfind(head, 0), 0u) << err;
-      EXPECT_EQ(modelstate.ramp_results[corner - 1].volt20, 99.0);
+      EXPECT_EQ(modelstate.ramp_results[at].volt20, 99.0);
       EXPECT_EQ(totals.jobs_aborted, 1);
-      EXPECT_EQ(totals.typ_aborted, corner == 1 ? 1 : 0);
+      EXPECT_EQ(totals.typ_aborted, at == corner::typ ? 1 : 0);
     }
   }
 }
@@ -184,17 +187,17 @@ TEST_F(RampReader, MissingOutputAndEmptyTable) {
   settings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
-  getrampdata(aborted, 2, 0);
+  getrampdata(aborted, corner::min, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open spice deck output file rut1.out\n" + std::string(kAborted));
   EXPECT_EQ(aborted, 1);
 
   // A table without a single point has nothing to measure.
   listing empty = waveform(kSpice2, {});
-  modelstate.ramp_results[0].volt20 = 99.0;
+  modelstate.ramp_results[corner::typ].volt20 = 99.0;
   const std::string err = read(kSpice2, printed(empty), aborted);
   EXPECT_EQ(err, std::string(kAborted) + kNote);
-  EXPECT_EQ(modelstate.ramp_results[0].volt20, 99.0);
+  EXPECT_EQ(modelstate.ramp_results[corner::typ].volt20, 99.0);
 }
 
 TEST_F(RampReader, RealNgspiceWaveform) {
@@ -207,7 +210,7 @@ TEST_F(RampReader, RealNgspiceWaveform) {
       read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", aborted);
   EXPECT_EQ(err, "");
   EXPECT_EQ(aborted, 0);
-  const ramp_result& r = modelstate.ramp_results[0];
+  const ramp_result& r = modelstate.ramp_results[corner::typ];
   EXPECT_NEAR(r.volt20, 0.2 * 5.0 * 50 / 51, 0.01);
   EXPECT_NEAR(r.volt80, 0.8 * 5.0 * 50 / 51, 0.01);
   EXPECT_NEAR(r.time20, 1.02e-9, 3e-12);
@@ -221,14 +224,14 @@ TEST_F(RampReader, KeepsEveryPointOfALongWaveform) {
   read(kPspice, printed(waveform(kPspice, w)), aborted);
   EXPECT_EQ(aborted, 0);
   EXPECT_EQ(modelstate.sweep_data.get(0, 299), 299e-11);
-  EXPECT_NEAR(modelstate.ramp_results[0].time80, 180e-11, 1e-20);
+  EXPECT_NEAR(modelstate.ramp_results[corner::typ].time80, 180e-11, 1e-20);
 }
 
-TEST(CheckRamp, FillsLevelsOnlyWhenTheTypicalOnesAreMissing) {
+TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
   struct row {
     const char* name;
     float vihrt, vilrt, vihrn, vilrn;
-    float want[6];  // vihrt vilrt vihrn vilrn vihrx vilrx
+    float want[6];  // high and low level of typ, min, max
   };
   const std::vector<row> cases = {
       {"no ramp lines: from the thresholds and the supplies", 0, 0, 0, 0,
@@ -256,10 +259,16 @@ TEST(CheckRamp, FillsLevelsOnlyWhenTheTypicalOnesAreMissing) {
     in.vihrn = c.vihrn;
     in.vilrn = c.vilrn;
     in.trt = 2e-10;
-    checkramp(in);
-    const float got[6] = {in.vihrt, in.vilrt, in.vihrn, in.vilrn, in.vihrx, in.vilrx};
+    const pin_entry before = in;
+    const input_edge t = inputedge(in, corner::typ), n = inputedge(in, corner::min),
+                     x = inputedge(in, corner::max);
+    const float got[6] = {t.high, t.low, n.high, n.low, x.high, x.low};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(got[k], c.want[k]) << "level " << k;
-    EXPECT_EQ(in.trt, 2e-10);
+    EXPECT_EQ(t.rise, 2e-10);
+    // The pin record stays as the deck gave it.
+    EXPECT_EQ(in.vihrt, before.vihrt);
+    EXPECT_EQ(in.vilrt, before.vilrt);
+    EXPECT_EQ(in.vihrx, before.vihrx);
   }
   resetstate();
 }

@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "models/deck_cards.h"
 #include "models/model_state.h"
+#include "models/model.h"
 #include "models/ramp.h"
 #include "pin_builder.h"
 #include "pins/pin_queries.h"
@@ -41,7 +42,7 @@ struct deck_case {
   const char* what;
   int input_polarity;
   int model_type;
-  int corner;
+  corner at;
   int rising;
   double sim_time;
   const char* expected;
@@ -49,28 +50,28 @@ struct deck_case {
 
 TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
   const deck_case cases[] = {
-      {"inverting Output, rising typ: input falls from H to L", 1, kOutput, kTyp, 1, 1e-8,
+      {"inverting Output, rising typ: input falls from H to L", 1, kOutput, corner::typ, 1, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 0 50.0\n"
        ".TRAN 0.100000NS 10.000000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"inverting Output, falling min: input rises, load to the supply", 1, kOutput, kMin, 0, 1e-8,
+      {"inverting Output, falling min: input rises, load to the supply", 1, kOutput, corner::min, 0, 1e-8,
        "VPWRTSL vdd 0 4.500000\n"
        "VINATSL in3 0 0.0 PULSE (0.400000 2.900000 0.0 3.000000e-10 4.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 vdd 50.0\n"
        ".TRAN 0.100000NS 10.000000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"non-inverting Output, rising max, 2.5 ns run", 0, kOutput, kMax, 1, 2.5e-9,
+      {"non-inverting Output, rising max, 2.5 ns run", 0, kOutput, corner::max, 1, 2.5e-9,
        "VPWRTSL vdd 0 5.500000\n"
        "VINATSL in3 0 0.0 PULSE (0.600000 3.100000 0.0 5.000000e-10 6.000000e-10 250.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 0 50.0\n"
        ".TRAN 0.025000NS 2.500000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"non-inverting 3-state, falling typ", 0, kThreeState, kTyp, 0, 1e-8,
+      {"non-inverting 3-state, falling typ", 0, kThreeState, corner::typ, 0, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
@@ -79,14 +80,14 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
        ".PRINT TRAN V(out5)\n"},
       // An open-drain output only sinks current: its rising edge needs the
       // load returned to the supply as on the falling edge.
-      {"Open_drain, rising typ: load to the supply", 0, kOpenDrain, kTyp, 1, 1e-8,
+      {"Open_drain, rising typ: load to the supply", 0, kOpenDrain, corner::typ, 1, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 vdd 50.0\n"
        ".TRAN 0.100000NS 10.000000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"Open_drain, falling typ: load to the supply", 0, kOpenDrain, kTyp, 0, 1e-8,
+      {"Open_drain, falling typ: load to the supply", 0, kOpenDrain, corner::typ, 0, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
@@ -103,7 +104,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addtestpin("7", "x7", kOutput);  // outputs and other drivers are never held
     addtestpin("8", "x8", kOpenDrain);
     addtestpin("9", "", kNC);
-    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.corner, c.rising); }), c.expected);
+    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.at, c.rising); }), c.expected);
     EXPECT_EQ(nodecount(), 0u);
   }
   resetstate();
@@ -122,7 +123,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   addtestpin("10", "vdd", kInput); // on the supply node
   addtestpin("11", "out5", kInput); // bonded to the measured pad: left free
   addtestpin("12", "0", kInput);    // tied to ground: nothing to hold
-  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, kTyp, 1); }),
+  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, corner::typ, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
             "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
@@ -155,7 +156,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
     settings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
     pin_entry& m = addmodel(r.node, kOutput);
-    const std::string s = capture([&](FILE* f) { rampbody(f, m, kTyp, 1); });
+    const std::string s = capture([&](FILE* f) { rampbody(f, m, corner::typ, 1); });
     ASSERT_GE(s.size(), std::string(r.line).size());
     EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
   }
@@ -169,34 +170,34 @@ TEST(RampLines, ValuesAndNaPerCorner) {
     const char* what;
     int rising;
     ramp_result r[3];
-    int aborted[3];
+    per_corner<int> aborted;
     const char* line;
   };
   const ramp_result typ{1.0, 3.0, 1e-9, 2.5e-9}, min{0.9, 2.7, 1e-9, 3e-9}, max{1.1, 3.3, 1e-9, 2e-9};
   const row rows[] = {
-      {"all corners measured", 1, {typ, min, max}, {0, 0, 0},
+      {"all corners measured", 1, {typ, min, max}, {{0, 0, 0}},
        "dV/dt_r        2.00/1.50n   1.80/2.00n   2.20/1.00n\n"},
-      {"maximum job aborted", 1, {typ, min, max}, {0, 0, 1},
+      {"maximum job aborted", 1, {typ, min, max}, {{0, 0, 1}},
        "dV/dt_r        2.00/1.50n   1.80/2.00n       NA\n"},
-      {"typical job aborted", 0, {typ, min, max}, {1, 0, 0},
+      {"typical job aborted", 0, {typ, min, max}, {{1, 0, 0}},
        "dV/dt_f            NA       1.80/2.00n   2.20/1.00n\n"},
-      {"all aborted", 0, {typ, min, max}, {1, 1, 1},
+      {"all aborted", 0, {typ, min, max}, {{1, 1, 1}},
        "dV/dt_f            NA           NA           NA\n"},
       {"falling edge: levels the other way round", 0,
-       {{4.0, 1.0, 1e-9, 2e-9}, min, max}, {0, 0, 0},
+       {{4.0, 1.0, 1e-9, 2e-9}, min, max}, {{0, 0, 0}},
        "dV/dt_f        3.00/1.00n   1.80/2.00n   2.20/1.00n\n"},
       {"80 % passed before 20 %: negative dt", 1,
-       {{1.0, 3.0, 2.5e-9, 1e-9}, min, max}, {0, 0, 0},
+       {{1.0, 3.0, 2.5e-9, 1e-9}, min, max}, {{0, 0, 0}},
        "dV/dt_r        2.00/-1.50n   1.80/2.00n   2.20/1.00n\n"},
-      {"flat waveform", 1, {{0, 0, 0, 0}, min, max}, {0, 0, 0},
+      {"flat waveform", 1, {{0, 0, 0, 0}, min, max}, {{0, 0, 0}},
        "dV/dt_r        0.00/0.00n   1.80/2.00n   2.20/1.00n\n"},
       {"not a number never reaches the file", 1,
-       {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {0, 0, 0},
+       {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {{0, 0, 0}},
        "dV/dt_r            NA           NA       2.20/1.00n\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    for (int i = 0; i < 3; ++i) modelstate.ramp_results[i] = r.r[i];
+    for (const corner c : kCorners) modelstate.ramp_results[c] = r.r[cornerindex(c)];
     EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, r.aborted); }), r.line);
   }
   resetstate();
@@ -213,7 +214,7 @@ class RampSectionTest : public TempDirTest {
 TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
   addsupplyandinput(0);
   pin_entry& m = addtestpin("5", "in5", kInput);
-  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f); }), "");
+  EXPECT_EQ(capture([&](FILE* f) { runrows(m, f, job_kind::ramp_rise, job_kind::ramp_fall); }), "");
   EXPECT_EQ(readfile("rut5.spi"), "");
 }
 
@@ -228,7 +229,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   testing::internal::CaptureStderr();
   addsupplyandinput(0);
   pin_entry& m = addmodel("out5", kOutput);
-  EXPECT_EQ(capture([&](FILE* f) { rampsection(m, f); }),
+  EXPECT_EQ(capture([&](FILE* f) { runrows(m, f, job_kind::ramp_rise, job_kind::ramp_fall); }),
             "[Ramp]\n"
             "|  variable       typ          min          max\n"
             "|\n"
@@ -244,7 +245,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   std::filesystem::remove("rdx5.spi");
   std::filesystem::create_directory("rdx5.spi");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { rampsection(m, f); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { runrows(m, f, job_kind::ramp_rise, job_kind::ramp_fall); }), fatal_error);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
   ASSERT_GE(err.size(), want.size());

@@ -76,8 +76,8 @@ TEST(ResultChecks, WarningsOnDriverTables) {
     modelstate.power_pin = &power;
     modelstate.iv_table = c.table;
     settings.tech = c.tech;
-    int* flags = c.pullup ? modelstate.pullup_aborted : modelstate.pulldown_aborted;
-    for (int i = 0; i < 3; ++i) flags[i] = c.aborted[i];
+    per_corner<int>& flags = c.pullup ? modelstate.pullup_aborted : modelstate.pulldown_aborted;
+    for (const corner k : kCorners) flags[k] = c.aborted[cornerindex(k)];
     testing::internal::CaptureStderr();
     checkdrivertable(pad, c.pullup);
     const std::string err = testing::internal::GetCapturedStderr();
