@@ -65,7 +65,7 @@ float cornersupply(const pin_entry& power, corner c) {
   }
 }
 
-input_edge inputedge(const pin_entry& in, corner c) {
+input_edge inputedge(const model_frame& f, const pin_entry& in, corner c) {
   if (in.vihrt - in.vilrt >= 0.05) {
     switch (c) {
       case corner::min: return {in.vihrn, in.vilrn, in.trn, in.tfn};
@@ -75,7 +75,7 @@ input_edge inputedge(const pin_entry& in, corner c) {
   }
   // The input edge swings between the input thresholds, shifted with the
   // corner's supply on the high side.
-  const pin_entry* p = modelstate.power_pin;
+  const pin_entry* p = f.power_pin;
   const float typ = p ? p->vpwr_typ : 0.0f;
   const float low = p ? p->vpwr_min : 0.0f;
   const float high = p ? p->vpwr_max : 0.0f;
@@ -92,36 +92,36 @@ static bool isheldtype(int model_type) { return model_type == kInput || model_ty
 
 // The model driver has usually found these pins already; look them up by
 // name when it has not (or holds the pin of another model).
-pin_entry* modelinput(const pin_entry& model_pin) {
+pin_entry* modelinput(const model_frame& f, const pin_entry& model_pin) {
   if (!isdriver(model_pin.model_type)) return nullptr;
-  pin_entry* p = modelstate.input_pin;
+  pin_entry* p = f.input_pin;
   return p && p->pin == model_pin.inpin ? p : &getpin(model_pin.inpin.c_str());
 }
 
-pin_entry* modelenable(const pin_entry& model_pin) {
+pin_entry* modelenable(const model_frame& f, const pin_entry& model_pin) {
   if (!has_enable(model_pin)) return nullptr;
-  pin_entry* p = modelstate.enable_pin;
+  pin_entry* p = f.enable_pin;
   return p && p->pin == model_pin.enable ? p : &getpin(model_pin.enable.c_str());
 }
 
-int ongroundnode(const pin_entry& pin) {
-  return pin.spice_node == modelstate.ground_pin->spice_node ? 1 : 0;
+int ongroundnode(const model_frame& f, const pin_entry& pin) {
+  return pin.spice_node == f.ground_pin->spice_node ? 1 : 0;
 }
 
 // ======================================================= cards
 
-void supplycard(FILE* deck, corner c) {
+void supplycard(FILE* deck, const model_frame& f, corner c) {
   static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
-  const pin_entry& power = *modelstate.power_pin;
-  std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(),
-               modelstate.ground_pin->spice_node.c_str(), cornersupply(power, c));
+  const pin_entry& power = *f.power_pin;
+  std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(), f.ground_pin->spice_node.c_str(),
+               cornersupply(power, c));
   nodepush(power.spice_node);
 }
 
-void enablecard(FILE* deck, const pin_entry& enable) {
+void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable) {
   static constexpr char kEnableFmt[] = "VENATSL %s %s %f\n";
-  std::fprintf(deck, kEnableFmt, enable.spice_node.c_str(),
-               modelstate.ground_pin->spice_node.c_str(), enablinglevel(enable));
+  std::fprintf(deck, kEnableFmt, enable.spice_node.c_str(), f.ground_pin->spice_node.c_str(),
+               enablinglevel(enable));
   nodepush(enable.spice_node);
 }
 
@@ -143,11 +143,11 @@ static std::unordered_map<const pin_entry*, float> clamplevels() {
 
 // Appends the card of every pin to text, at 0.0 V or (levels given) at its
 // clamp level, with the offset of each card and the text's end.
-static void makecards(const held_cards& h, const std::unordered_map<const pin_entry*, float>* levels,
-                      std::string& text, std::vector<std::size_t>& at) {
+static void makecards(const held_cards& h, const char* gnd,
+                      const std::unordered_map<const pin_entry*, float>* levels, std::string& text,
+                      std::vector<std::size_t>& at) {
   static constexpr char kZeroFmt[] = "V%sTSL %s %s 0.0\n";
   static constexpr char kForcedFmt[] = "V%sTSL %s %s %f\n";
-  const char* gnd = modelstate.ground_pin->spice_node.c_str();
   const bool at_level = levels != nullptr;
   text.clear();
   at.clear();
@@ -175,31 +175,31 @@ static void makecards(const held_cards& h, const std::unordered_map<const pin_en
   at.push_back(text.size());
 }
 
-held_cards& heldcards() {
+held_cards& heldcards(const model_frame& f) {
   held_cards& h = jobstate.held;
-  if (h.for_pins == pinstate.pins.size() && h.for_ground == modelstate.ground_pin) return h;
+  if (h.for_pins == pinstate.pins.size() && h.for_ground == f.ground_pin) return h;
   try {
     h = held_cards{};
     for (auto& p : pinstate.pins) {
-      if (!isheldtype(p.model_type) || ongroundnode(p)) continue;
+      if (!isheldtype(p.model_type) || ongroundnode(f, p)) continue;
       h.pins.push_back({&p, nodenumber(p.spice_node)});
     }
-    makecards(h, nullptr, h.at_zero, h.zero_at);
+    makecards(h, f.ground_pin->spice_node.c_str(), nullptr, h.at_zero, h.zero_at);
     h.for_pins = pinstate.pins.size();
-    h.for_ground = modelstate.ground_pin;
+    h.for_ground = f.ground_pin;
   } catch (const std::bad_alloc&) {
     outofmemory();
   }
   return h;
 }
 
-void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
-                const pin_entry* driven_enable, bool at_clamp_level) {
-  held_cards& h = heldcards();
+void holdinputs(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+                const pin_entry* input, const pin_entry* driven_enable, bool at_clamp_level) {
+  held_cards& h = heldcards(f);
   if (at_clamp_level && !h.levels_made) {
     const auto levels = clamplevels();
     try {
-      makecards(h, &levels, h.at_level, h.level_at);
+      makecards(h, f.ground_pin->spice_node.c_str(), &levels, h.at_level, h.level_at);
     } catch (const std::bad_alloc&) {
       outofmemory();
     }

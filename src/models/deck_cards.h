@@ -11,6 +11,7 @@
 #include "pins/pin_entry.h"
 
 struct held_cards;
+struct model_frame;
 
 // ---- the node list of the deck being written (jobstate.nodes)
 
@@ -32,7 +33,7 @@ struct input_edge {
 // The pin's ramp levels; when the deck gave no typical ones (or they lie
 // less than 0.05 V apart), its input thresholds instead, the high one
 // shifted with the corner's supply.
-input_edge inputedge(const pin_entry& in, corner c);
+input_edge inputedge(const model_frame& f, const pin_entry& in, corner c);
 
 // Driving levels of a buffer's control pins. A non-zero polarity means an
 // inverting input pin or an active-low enable pin.
@@ -45,24 +46,24 @@ inline float disablinglevel(const pin_entry& en) { return en.polarity ? en.vih :
 
 // The model's input pin (driving models) and enable pin (when the model pin
 // names one), or nullptr.
-pin_entry* modelinput(const pin_entry& model_pin);
-pin_entry* modelenable(const pin_entry& model_pin);
+pin_entry* modelinput(const model_frame& f, const pin_entry& model_pin);
+pin_entry* modelenable(const model_frame& f, const pin_entry& model_pin);
 
 // 1 when the pin sits on the ground pin's node: such an input is held by the
 // ground itself, and a source from ground to ground would short the deck.
-int ongroundnode(const pin_entry& pin);
+int ongroundnode(const model_frame& f, const pin_entry& pin);
 
 // ---- cards
 
 // The supply source of a corner on the POWER pin's node.
-void supplycard(FILE* deck, corner c);
+void supplycard(FILE* deck, const model_frame& f, corner c);
 // The enable pin's source at its enabling level.
-void enablecard(FILE* deck, const pin_entry& enable);
+void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable);
 
 // The held-input cards of the component's Input and I/O pins and its
 // driving buffers (jobstate.held), made again when the pin list has grown
 // or the ground pin is another.
-held_cards& heldcards();
+held_cards& heldcards(const model_frame& f);
 
 // Holds every other Input and I/O pin of the component whose node has no
 // source yet, so no gate is left floating: at 0.0 V, or at the pin's clamp
@@ -72,5 +73,5 @@ held_cards& heldcards();
 // and every deck writes its cards from there, a run of consecutive held pins
 // at once: a component of thousands of inputs writes thousands of these
 // cards into each of its decks.
-void holdinputs(FILE* deck, const pin_entry& model_pin, const pin_entry* input,
+void holdinputs(FILE* deck, const model_frame& f, const pin_entry& model_pin, const pin_entry* input,
                 const pin_entry* driven_enable, bool at_clamp_level);

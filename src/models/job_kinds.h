@@ -14,6 +14,8 @@
 #include "base/settings.h"
 #include "pins/pin_entry.h"
 
+struct model_frame;
+
 enum class job_kind : int {
   gnd_clamp,    // DC sweep, input driving low (or released): [GND_clamp]
   pulldown,     // DC sweep, output driven low: [Pulldown]
@@ -38,7 +40,8 @@ struct job_kind_row {
   bool ibis21;                 // only in an IBIS 2.1 file
   const char* deck_fail_fmt;   // message when its deck cannot be created (one %s)
   // Writes the deck body (sources, analysis, print line) of one corner.
-  void (*body)(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c);
+  void (*body)(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c);
   // Reads the job's printed output; sets aborted when the job failed.
   void (*read)(job_kind kind, corner c, int& aborted);
   // Writes to the IBIS file before the first corner's job and after the

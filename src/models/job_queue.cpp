@@ -1,20 +1,14 @@
-// The parallel run of the simulator jobs: the two passes of the model
-// driver, the job list, and the scheduler that keeps up to settings.jobs
-// simulators running, started in list order. See job_queue.h.
+// The scheduler: the job list, the simulators kept running up to
+// settings.jobs at once, started in list order, and each job's turn. See
+// job_queue.h.
 #include "models/job_queue.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <string>
+#include <unordered_set>
 
-#include <cstdio>
-#include <list>
-
-#include "base/fatal.h"
 #include "base/settings.h"
 #include "models/jobs.h"
-#include "models/model_state.h"
 #include "models/progress.h"
-#include "pins/pin_entry.h"
 
 job_queue_state jobqueue;
 
@@ -92,150 +86,51 @@ void endjobqueue() {
   jobqueue = job_queue_state{};
 }
 
-// ======================================================= the two passes
+// ======================================================= the list and the turns
 
-void planjob(const std::function<void()>& writedeck) {
+void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
-  queued_job j;
-  j.spice_in = jobstate.spice_in;
-  j.spice_out = jobstate.spice_out;
-  j.spice_msg = jobstate.spice_msg;
-  // The three names differ only in their extension: the deck's name tells.
-  j.deferred = !q.decks.insert(j.spice_in).second;
-  if (!j.deferred) {
-    j.reuse = reusedoutput();
-    if (!j.reuse) writedeck();  // a failure ends the pass here (fatal)
+  q = job_queue_state{};
+  if (settings.jobs <= 1) return;
+  std::unordered_set<std::string> decks;  // deck names listed so far
+  for (queued_job& j : jobs) {
+    // The three names differ only in their extension: the deck's name tells.
+    j.deferred = !decks.insert(j.spice_in).second;
+    if (!j.deferred) {
+      j.reuse = reusedoutput(j.spice_out);
+      if (!j.reuse && !j.trywrite().empty()) break;  // this job and the rest at their turn
+    }
+    q.jobs.push_back(std::move(j));
   }
-  q.jobs.push_back(std::move(j));
 }
 
-bool consumejob(const std::function<void()>& writedeck) {
+void jobturn(const std::function<void()>& writedeck) {
   job_queue_state& q = jobqueue;
-  if (q.next_consume >= q.jobs.size()) return false;  // past a cut list
-  const std::size_t k = q.next_consume;
-  queued_job& j = q.jobs[k];
-  if (j.spice_in != jobstate.spice_in) {
-    // The passes disagree, which no deck allows: the rest of the run goes
-    // one job after another, each deck written again.
-    endjobqueue();
-    return false;
+  const std::size_t k = q.next_turn++;
+  if (k >= q.jobs.size()) {
+    // [Iterate]: an existing printed output is read again instead of
+    // rerun. Only the .out file counts; a stale .spi or .msg changes
+    // nothing.
+    if (!reusedoutput()) {
+      writedeck();
+      callspice();
+    }
+    return;
   }
+  queued_job& j = q.jobs[k];
   if (j.deferred) {
     j.reuse = reusedoutput();
     if (!j.reuse) writedeck();
     j.released = true;
   }
-  if (!j.reuse) {
-    statusshow();  // the status line while the job's simulator may still run
-    awaitjob(k);
-    statushide();
-    if (j.child.foreground) {
-      callspice();  // refuses the link as a sequential run does, at this job's turn
-    } else {
-      reportspice(j.result);
-    }
-    j.result = spice_result{};
+  if (j.reuse) return;
+  statusshow();  // the status line while the job's simulator may still run
+  awaitjob(k);
+  statushide();
+  if (j.child.foreground) {
+    callspice();  // refuses the link as a run of one job after another does, at this job's turn
+  } else {
+    reportspice(j.result);
   }
-  ++q.next_consume;
-  return true;
-}
-
-namespace {
-
-// Standard error sent to /dev/null for the planning pass, and back.
-class quiet_stderr {
- public:
-  quiet_stderr() {
-    std::fflush(stderr);
-    null_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (null_ >= 0 && saved_ >= 0) on_ = dup2(null_, STDERR_FILENO) >= 0;
-  }
-  ~quiet_stderr() {
-    std::fflush(stderr);
-    if (on_) dup2(saved_, STDERR_FILENO);
-    if (saved_ >= 0) close(saved_);
-    if (null_ >= 0) close(null_);
-  }
-  quiet_stderr(const quiet_stderr&) = delete;
-  quiet_stderr& operator=(const quiet_stderr&) = delete;
-  bool on() const { return on_; }
-
- private:
-  int null_ = -1, saved_ = -1;
-  bool on_ = false;
-};
-
-// What the planning pass changes and the consuming pass must find as it
-// was: the pin list (the clamp decks set hold levels, the ramp check fills
-// input levels), the model registry, the totals and the progress counts.
-struct run_snapshot {
-  std::list<pin_entry> pins = pinstate.pins;
-  std::list<std::string> models = pinstate.models;
-  std::unordered_set<std::string> model_names = pinstate.model_names;
-  run_totals sums = totals;
-  progress_state shown = progress;
-
-  // Each pin is assigned in place: pointers into the list stay good.
-  void restore() const {
-    auto from = pins.begin();
-    for (auto& p : pinstate.pins)
-      if (from != pins.end()) p = *from++;
-    pinstate.models = models;
-    pinstate.model_names = model_names;
-    totals = sums;
-    progress = shown;
-    modelstate = model_state{};
-    jobstate.nodes = node_list{};
-    jobstate.held = held_cards{};
-  }
-};
-
-}  // namespace
-
-// The planning pass, its output thrown away. False when there is nowhere
-// to throw it (no /dev/null): the run then goes one job after another.
-static bool planjobs(const std::function<void(FILE*)>& driver) {
-  FILE* sink = std::fopen("/dev/null", "w");
-  if (sink == nullptr) return false;
-  quiet_stderr quiet;
-  if (!quiet.on()) {
-    std::fclose(sink);
-    return false;
-  }
-  jobqueue = job_queue_state{};
-  jobqueue.pass = job_pass::planning;
-  try {
-    driver(sink);
-  } catch (const fatal_error&) {
-    jobqueue.cut = true;
-  } catch (...) {
-    std::fclose(sink);
-    jobqueue = job_queue_state{};
-    throw;
-  }
-  std::fclose(sink);
-  return true;
-}
-
-void runjobpasses(FILE* out, const std::function<void(FILE*)>& driver) {
-  if (settings.jobs <= 1) {
-    driver(out);
-    return;
-  }
-  const run_snapshot before;
-  if (!planjobs(driver)) {
-    driver(out);
-    return;
-  }
-  before.restore();
-  jobqueue.decks.clear();
-  jobqueue.pass = job_pass::consuming;
-  try {
-    driver(out);
-  } catch (...) {
-    endjobqueue();
-    throw;
-  }
-  endjobqueue();
+  j.result = spice_result{};
 }

@@ -1,48 +1,43 @@
-// Simulator jobs run in parallel (-j N, N > 1), with every output as in a
-// run of one job after another.
+// The scheduler: runs a list of planned simulator jobs, up to settings.jobs
+// at once, and hands each one back at its turn, in list order, with every
+// output as in a run of one job after another.
 //
-// The model driver runs twice. The planning pass writes every deck of the
-// run, in order, and lists its jobs; it runs no simulator and no reader,
-// and what it writes to the IBIS file and to standard error is thrown away.
-// Then the consuming pass runs the driver for real: each job, at its turn,
-// waits until its simulator has ended and is then reported and read exactly
-// where a sequential run would start, report and read it. Meanwhile the
-// simulators run up to N at once, started in the order of the list.
+// The list is taken before the first job runs (queuejobs). With more than
+// one job at once, the deck of every job is written then, in order, and the
+// simulators start in list order while fewer than settings.jobs run. At its
+// turn (jobturn) a job waits until its simulator has ended and is then
+// reported exactly where a run of one job after another would start and
+// report it; its reader follows. A job that is not on the list (every job
+// when one job runs at a time, the jobs after a deck that could not be
+// written) is run at its turn: its deck written, its simulator run in the
+// foreground and reported.
 //
-// The two passes see the same jobs because no deck depends on a job's
-// output: the decks come from the pin list, the header and the netlist
-// alone, and the pin list is put back as it was before the second pass.
-//
-// Each running simulator is recorded with its process group (simulator.h),
-// as a sequential run's one is: the job time limit holds for each from its
-// own start, and an interrupt or a fatal error ends every one of them.
+// Each running simulator is recorded with its process group (simulator.h):
+// the job time limit holds for each from its own start, and an interrupt or
+// a fatal error ends every one of them.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "models/simulator.h"
 
-// Which pass the model driver is in; runjob acts on it.
-enum class job_pass {
-  sequential,  // write the deck, run the simulator, read: job after job
-  planning,    // write the deck (or not, see queued_job) and list the job
-  consuming,   // wait for the listed job, report it and read it
-};
-
 // A job of the list.
 struct queued_job {
   std::string spice_in, spice_out, spice_msg;
+  // Writes the job's deck: "" when written, else why not (not told: the
+  // job then runs at its turn, where the failure is told).
+  std::function<std::string()> trywrite;
+
   // [Iterate]: the .out file is there and is read as it is; nothing runs.
   bool reuse = false;
-  // Its file names are those of an earlier job of the run. A sequential run
-  // overwrites that job's files only after reading them, so this job's deck
-  // is written, and its simulator started, only at its turn in the
-  // consuming pass (when it is also judged for [Iterate]).
+  // Its file names are those of an earlier job of the list. A run of one
+  // job after another overwrites that job's files only after reading them,
+  // so this job's deck is written, and its simulator started, only at its
+  // turn (when it is also judged for [Iterate]).
   bool deferred = false;
   bool released = false;   // deferred: its deck is written and it may start
   bool started = false;    // its simulator was started (or failed to start)
@@ -53,33 +48,24 @@ struct queued_job {
 
 // Reset with `jobqueue = job_queue_state{};` (after endjobqueue()).
 struct job_queue_state {
-  job_pass pass = job_pass::sequential;
-  std::vector<queued_job> jobs;                       // the run's jobs, in order
-  std::unordered_set<std::string> decks;              // planning: deck names listed so far
-  std::unordered_map<pid_t, std::size_t> by_pid;      // running: pid -> job
-  std::size_t next_start = 0;    // first job not started yet
-  std::size_t next_consume = 0;  // the job the consuming pass reaches next
-  int running = 0;               // simulators under way
-  // The planning pass ended early (a fatal error, which the consuming pass
-  // meets again at the same place): the jobs past the list run as in a
-  // sequential run.
-  bool cut = false;
+  std::vector<queued_job> jobs;                   // the listed jobs, in order
+  std::unordered_map<pid_t, std::size_t> by_pid;  // running: pid -> job
+  std::size_t next_start = 0;  // first job not started yet
+  std::size_t next_turn = 0;   // the job whose turn comes next
+  int running = 0;             // simulators under way
 };
 extern job_queue_state jobqueue;
 
-// Runs the model driver over the IBIS file out: once when settings.jobs is
-// 1, else in the two passes.
-void runjobpasses(FILE* out, const std::function<void(FILE*)>& driver);
+// Takes the run's planned jobs, in order: with settings.jobs above 1 writes
+// their decks (up to the first that cannot be written, which ends the list)
+// and lists them; with one job at a time lists none.
+void queuejobs(std::vector<queued_job> jobs);
 
-// ---- for runjob (jobs.cpp); jobstate holds the job's file names
-
-// Planning: lists the current job. writedeck writes its deck; it is called
-// unless the job is reused or deferred.
-void planjob(const std::function<void()>& writedeck);
-// Consuming: waits for the current job and reports it (writing a deferred
-// job's deck first). False when the job is not on the list: it then runs as
-// in a sequential run.
-bool consumejob(const std::function<void()>& writedeck);
+// The turn of the next job, whose file names jobstate holds: waits for it
+// and reports it (writing a deferred job's deck first), or runs it when it
+// is not on the list; writedeck writes its deck then, telling a failure
+// (fatal). Nothing runs for a job whose output [Iterate] reuses.
+void jobturn(const std::function<void()>& writedeck);
 
 // Ends every simulator still running and empties the list.
 void endjobqueue();

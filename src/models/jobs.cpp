@@ -1,7 +1,7 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
 // frame every deck shares (banner, the corner's cards, netlist copy,
-// temperature line, closing cards), the simulator run (simulator.cpp, or
-// the job list of a parallel run, job_queue.cpp) and the job's reader.
+// temperature line, closing cards), and one job run on its own from its
+// deck through the simulator (simulator.cpp) to its reader.
 #include "models/jobs.h"
 
 #include <unistd.h>
@@ -25,7 +25,7 @@
 
 // Prefix + pin name + extension; a pin name of any length just makes a
 // longer name.
-static void setjobnames(const std::string& prefix, const pin_entry& model_pin) {
+void setjobnames(const std::string& prefix, const pin_entry& model_pin) {
   const std::string base = prefix + model_pin.pin;
   jobstate.spice_in = base + ".spi";
   jobstate.spice_out = base + ".out";
@@ -85,42 +85,37 @@ void writetemperature(FILE* deck, corner c) {
 static constexpr char kDeckWriteFmt[] =
     "tarsel: (runjob) error writing spice deck file %s: %s\n";
 
-// Ends the run after a failed write of the deck being made.
-[[noreturn]] static void deckwritefailed(FILE* deck, int err) {
-  std::fclose(deck);
-  jobstate.spice_deck = nullptr;
-  std::fprintf(stderr, kDeckWriteFmt, jobstate.spice_in.c_str(),
-               std::strerror(err != 0 ? err : EIO));
-  fatal();
+// A message with one or two strings put in.
+static std::string message(const char* fmt, const char* a, const char* b = "") {
+  const int n = std::snprintf(nullptr, 0, fmt, a, b);
+  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  std::snprintf(text.data(), text.size() + 1, fmt, a, b);
+  return text;
 }
 
-// Copies the netlist into the deck after its banner (see netlist.h).
-static void pastenetlist(FILE* tmp, FILE* deck) {
+static std::string writefailure(const std::string& name, int err) {
+  return message(kDeckWriteFmt, name.c_str(), std::strerror(err != 0 ? err : EIO));
+}
+
+// Copies the netlist into the deck after its banner (see netlist.h); ""
+// or why it could not.
+static std::string pastenetlist(FILE* tmp, FILE* deck, const std::string& name) {
   static constexpr char kReadFmt[] =
       "tarsel: (runjob) error reading temporary spice deck file tarsel.tmp\n";
   if (const std::string* text = netlistinmemory()) {
     // With the deck's other lines; a failed write shows when the deck is closed.
     std::fwrite(text->data(), 1, text->size(), deck);
-    std::fclose(tmp);
-    return;
+    return "";
   }
-  if (std::fflush(deck) != 0) deckwritefailed(deck, errno);  // the banner first
+  if (std::fflush(deck) != 0) return writefailure(name, errno);  // the banner first
   const copy_result r = copynetlisttodeck(fileno(tmp), fileno(deck), ftello(deck));
-  if (r == copy_result::write_failed) {
-    const int err = errno;
-    std::fclose(tmp);
-    deckwritefailed(deck, err);
-  }
-  std::fclose(tmp);
-  if (r == copy_result::read_failed) {
-    std::fputs(kReadFmt, stderr);
-    std::fclose(deck);
-    jobstate.spice_deck = nullptr;
-    fatal();
-  }
+  if (r == copy_result::write_failed) return writefailure(name, errno);
+  if (r == copy_result::read_failed) return kReadFmt;
+  return "";
 }
 
-static void closedeck(FILE* deck) {
+// Closes the deck; "" or why its writes failed.
+static std::string closedeck(FILE* deck, const std::string& name) {
   errno = 0;
   bool bad = std::fflush(deck) != 0 || std::ferror(deck) != 0;
   int err = errno;
@@ -129,74 +124,59 @@ static void closedeck(FILE* deck) {
     err = errno;
   }
   jobstate.spice_deck = nullptr;
-  if (bad) {
-    std::fprintf(stderr, kDeckWriteFmt, jobstate.spice_in.c_str(),
-                 std::strerror(err != 0 ? err : EIO));
-    fatal();
-  }
+  return bad ? writefailure(name, err) : "";
 }
 
-bool reusedoutput() { return settings.iterate && fileexists(jobstate.spice_out); }
+bool reusedoutput(const std::string& spice_out) {
+  return settings.iterate && fileexists(spice_out);
+}
+bool reusedoutput() { return reusedoutput(jobstate.spice_out); }
 
-// The deck of the current job: banner, the corner's cards, netlist,
-// temperature, body, closing cards.
-static void writedeck(const job_plan& job) {
+std::string trywritedeck(const job_plan& job, const std::string& name) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
   FILE* tmp = std::fopen(kTempFile, "rbe");
-  if (tmp == nullptr) {
-    std::fputs(kTmpFmt, stderr);
-    fatal();
-  }
-  const int deck_fd = createfile(jobstate.spice_in, "runjob");
+  if (tmp == nullptr) return kTmpFmt;
+  const int deck_fd = createfile(name, "runjob");
   FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
   if (deck == nullptr) {
     if (deck_fd >= 0) close(deck_fd);
     std::fclose(tmp);
-    std::fprintf(stderr, job.deck_fail_fmt, jobstate.spice_in.c_str());
-    fatal();
+    return message(job.deck_fail_fmt, name.c_str());
   }
   // A deck holds a card for each other input of the component: thousands
   // of lines in a large one, so a large buffer keeps the writes few.
   static char deckbuf[1 << 16];
   std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
   jobstate.spice_deck = deck;
-  spiceheader(deck, jobstate.spice_in.c_str());
+  spiceheader(deck, name.c_str());
   writecornercards(deck, job.at);  // the corner's model libraries, if the deck gave any
-  pastenetlist(tmp, deck);
+  std::string failed = pastenetlist(tmp, deck, name);
+  std::fclose(tmp);
+  if (!failed.empty()) {
+    std::fclose(deck);
+    jobstate.spice_deck = nullptr;
+    return failed;
+  }
   writetemperature(deck, job.at);
   nodeclean();  // every body starts with no node taken
   if (job.body) job.body(deck);
   if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
   std::fputs(".END\n", deck);
-  closedeck(deck);
+  return closedeck(deck, name);
+}
+
+void writedeck(const job_plan& job, const std::string& name) {
+  const std::string failed = trywritedeck(job, name);
+  if (failed.empty()) return;
+  std::fputs(failed.c_str(), stderr);
+  fatal();
 }
 
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   setjobnames(job.prefix, model_pin);
   progressjob();
-  const auto deck = [&job] { writedeck(job); };
-  switch (jobqueue.pass) {
-    case job_pass::planning:
-      // The deck only: the tables of this pass are thrown away, and see
-      // every job as failed.
-      planjob(deck);
-      aborted = 1;
-      return;
-    case job_pass::consuming:
-      if (consumejob(deck)) break;
-      [[fallthrough]];  // a job past the list
-    case job_pass::sequential:
-      // [Iterate]: an existing printed output is read again instead of
-      // rerun. Only the .out file counts; a stale .spi or .msg changes
-      // nothing.
-      if (!reusedoutput()) {
-        writedeck(job);
-        callspice();
-      }
-      break;
-  }
-
+  jobturn([&job] { writedeck(job, jobstate.spice_in); });
   aborted = 0;
   if (job.read) job.read();
 }

@@ -1,4 +1,4 @@
-// The job frame: naming, the deck frame every job shares, and the run of
+// The job frame: naming, the deck frame every job shares, and the turn of
 // one job from its deck to its reader.
 #pragma once
 
@@ -20,17 +20,28 @@ struct job_plan {
   std::function<void()> read;            // calls the job's reader (aborted already cleared)
 };
 
-// Runs one job through the whole frame: file names from the prefix and the
-// model pin's name, the [Iterate] reuse rule, the deck (banner, the cards of
-// the job's corner, netlist copy from tarsel.tmp, temperature line, body,
-// closing lines), the simulator, and then the reader. `aborted` is set to 0
-// just before the reader is called. In a parallel run (job_queue.h) the same
-// frame plans the job in the first pass and, in the second, waits for its
-// simulator instead of running it.
+// The turn of one job: its file names from the prefix and the model pin's
+// name, its simulator's run or report (job_queue.h: the [Iterate] reuse
+// rule, the deck written at its turn unless the scheduler wrote it ahead),
+// and then the reader. `aborted` is set to 0 just before the reader is
+// called.
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
-// [Iterate]: the current job's .out file is there to be read again.
-bool reusedoutput();
+// File names of a job: prefix + model pin name + ".spi", ".out", ".msg".
+// Sets them in jobstate, for the simulator and the readers.
+void setjobnames(const std::string& prefix, const pin_entry& model_pin);
+
+// Writes the job's deck under name: banner, the cards of the job's corner,
+// netlist copy from tarsel.tmp, temperature line, body, closing lines.
+// Returns "" when it is written, else the message that tells why not,
+// which is not printed.
+std::string trywritedeck(const job_plan& job, const std::string& name);
+// The same, a failure told and fatal.
+void writedeck(const job_plan& job, const std::string& name);
+
+// [Iterate]: the job's .out file is there to be read again.
+bool reusedoutput(const std::string& spice_out);
+bool reusedoutput();  // of the current job (jobstate)
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/settings.h"
@@ -63,29 +65,109 @@ static int jobcount(int type) {
   return jobs;
 }
 
-void addmodels(FILE* out) {
-  progress.models = modelcount();
-  runjobpasses(out, [](FILE* to) {
-    for (auto& p : pinstate.pins)
-      if (buildsmodel(p.model_type)) makemodel(p, to);
-  });
-}
-
 // Step of every DC sweep of the model. The widest sweep spans three times
 // the supply above ground; 150 steps of it (151 points) fill a sweep row.
-// Returns false when even 0.5 V steps would need more.
-static bool choosesweepstep(const pin_entry& power, const pin_entry& ground) {
+// 0 when even 0.5 V steps would need more.
+static float sweepstep(const pin_entry& power, const pin_entry& ground) {
   const double span = static_cast<double>(power.vpwr_typ) - static_cast<double>(ground.vil);
-  if (3.0 * span / 0.1 <= 150.0) {
-    modelstate.sweep_step = 0.1f;
-  } else if (3.0 * span / 0.2 <= 150.0) {
-    modelstate.sweep_step = 0.2f;
-  } else if (3.0 * span / 0.5 <= 150.0) {
-    modelstate.sweep_step = 0.5f;
-  } else {
-    return false;
-  }
+  if (3.0 * span / 0.1 <= 150.0) return 0.1f;
+  if (3.0 * span / 0.2 <= 150.0) return 0.2f;
+  if (3.0 * span / 0.5 <= 150.0) return 0.5f;
+  return 0.0f;
+}
+
+// The job of a kind at a corner, its deck written from the model's frame.
+static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job_kind kind,
+                           corner c) {
+  const job_kind_row& row = jobkindrow(kind);
+  return {jobprefix(kind, c), c, row.deck_fail_fmt,
+          [&model_pin, f, kind, c, body = row.body](FILE* deck) {
+            body(deck, f, model_pin, kind, c);
+          },
+          nullptr};
+}
+
+// ======================================================= the plan
+
+namespace {
+
+// The first pin of each name, as getpin finds it.
+using pin_names = std::unordered_map<std::string_view, pin_entry*>;
+
+pin_entry* firstoftype(int type) {
+  for (auto& p : pinstate.pins)
+    if (p.model_type == type) return &p;
+  return nullptr;
+}
+
+pin_entry* named(const pin_names& names, const std::string& name) {
+  const auto it = names.find(name);
+  return it == names.end() ? nullptr : it->second;
+}
+
+// The frame makemodel finds for the model of pin; false when its start
+// ends the run instead (no GND or POWER pin, a supply beyond the sweeps, an
+// input or enable pin that is not there).
+bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
+  f.ground_pin = firstoftype(kGnd);
+  f.power_pin = firstoftype(kPower);
+  if (f.ground_pin == nullptr || f.power_pin == nullptr) return false;
+  f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
+  if (f.sweep_step == 0.0f) return false;
+  if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
+  const bool enabled = pin.model_type == kIO || pin.model_type == kThreeState;
+  if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr) return false;
   return true;
+}
+
+// Every job of the run, in the order the model driver meets them, from
+// the pin list, the header and the netlist alone: no deck depends on a
+// job's output. The list ends before the first model whose start ends the
+// run; it is empty when a driving buffer names a pin that is not there
+// (the clamp decks look its pins up) or when one job runs at a time.
+std::vector<queued_job> planrun() {
+  std::vector<queued_job> jobs;
+  if (settings.jobs <= 1) return jobs;
+  pin_names names;
+  for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
+  for (const auto& p : pinstate.pins)
+    if (isdriver(p.model_type) && ((has_enable(p) && !named(names, p.enable)) ||
+                                   (has_inpin(p) && !named(names, p.inpin))))
+      return jobs;
+  eachmodelpin([&](const pin_entry& p) {
+    model_frame f;
+    if (!planframe(p, names, f)) return false;
+    for (const job_kind_row& row : jobkinds()) {
+      if (!modelhas(row, p.model_type)) continue;
+      for (const corner c : kCorners) {
+        const job_plan job = plannedjob(p, f, row.kind, c);
+        const std::string base = job.prefix + p.pin;
+        queued_job q;
+        q.spice_in = base + ".spi";
+        q.spice_out = base + ".out";
+        q.spice_msg = base + ".msg";
+        q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
+        jobs.push_back(std::move(q));
+      }
+    }
+    return true;
+  });
+  return jobs;
+}
+
+}  // namespace
+
+void addmodels(FILE* out) {
+  progress.models = modelcount();
+  queuejobs(planrun());
+  try {
+    for (auto& p : pinstate.pins)
+      if (buildsmodel(p.model_type)) makemodel(p, out);
+  } catch (...) {
+    endjobqueue();
+    throw;
+  }
+  endjobqueue();
 }
 
 // The MODEL banner, the name centred under the bar: "|", 39 - (L + 6) / 2
@@ -133,9 +215,8 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   const job_kind_row& row = jobkindrow(kind);
   for (const corner c : kCorners) {
     int& aborted = abortflag(kind, c);
-    const job_plan job{jobprefix(kind, c), c, row.deck_fail_fmt,
-                       [&](FILE* deck) { row.body(deck, model_pin, kind, c); },
-                       [&] { row.read(kind, c, aborted); }};
+    job_plan job = plannedjob(model_pin, modelstate, kind, c);
+    job.read = [&] { row.read(kind, c, aborted); };
     runjob(model_pin, job, aborted);
   }
 }
@@ -168,7 +249,8 @@ void makemodel(pin_entry& pin, FILE* out) {
   progressmodel(pin.model_name, jobcount(type));
   modelstate.ground_pin = &findground();
   modelstate.power_pin = &findpower();
-  if (!choosesweepstep(*modelstate.power_pin, *modelstate.ground_pin)) {
+  modelstate.sweep_step = sweepstep(*modelstate.power_pin, *modelstate.ground_pin);
+  if (modelstate.sweep_step == 0.0f) {
     std::fputs(kRangeFmt, stderr);
     fatal();
   }

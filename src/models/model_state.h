@@ -104,16 +104,20 @@ struct job_state {
 };
 extern job_state jobstate;
 
-// The model being built: reset by one assignment (`modelstate =
-// model_state{};`) at the top of each model, so nothing of one model's
-// sweeps or flags reaches the next.
-struct model_state {
-  // ---- set by makemodel
+// What every deck of a model is written from, fixed when the model is
+// planned: the reference pins, the sweep step, the input and enable pins.
+struct model_frame {
   pin_entry* ground_pin = nullptr;  // first GND pin: reference node, level G
   pin_entry* power_pin = nullptr;   // first POWER pin: the three supplies
   float sweep_step = 0.1f;          // V: 0.1, 0.2 or 0.5
   pin_entry* input_pin = nullptr;   // pin named by inpin; none for Input models
   pin_entry* enable_pin = nullptr;  // pin named by enable (I/O, 3-state)
+};
+
+// The model being built: its frame and its results. Reset by one assignment
+// (`modelstate = model_state{};`) at the top of each model, so nothing of
+// one model's sweeps or flags reaches the next.
+struct model_state : model_frame {
   int gnd_clamp_present = 0;        // the [GND_clamp] table was written
   int power_clamp_present = 0;      // the [POWER_clamp] table was written
 

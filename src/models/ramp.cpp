@@ -19,34 +19,34 @@ static bool startswithinteger(const std::string& node) {
   return std::sscanf(node.c_str(), "%d", &n) == 1;
 }
 
-void rampbody(FILE* deck, const pin_entry& model_pin, corner c, int rising) {
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising) {
   // The load pulls against the edge: to ground for a rising edge, to the
   // supply for a falling one. An open-drain output cannot drive high, so its
   // rising edge is only seen with the load returned to the supply.
   const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
-  edgebody(deck, model_pin, c, rising, tosupply ? kSupplyFixture : kGroundFixture,
+  edgebody(deck, f, model_pin, c, rising, tosupply ? kSupplyFixture : kGroundFixture,
            edge_steps::ramp);
 }
 
-void edgebody(FILE* deck, const pin_entry& model_pin, corner c, int rising, int fixture,
-              edge_steps steps) {
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
+              int fixture, edge_steps steps) {
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
   static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
   static constexpr char kPrintFmt[] = ".PRINT TRAN V(%s)\n";
   static constexpr char kPrintBracketFmt[] = ".PRINT TRAN V([%s])\n";
 
-  const pin_entry& power = *modelstate.power_pin;
-  const char* gnd = modelstate.ground_pin->spice_node.c_str();
-  const pin_entry* input = modelinput(model_pin);
-  const pin_entry* enable = modelenable(model_pin);
+  const pin_entry& power = *f.power_pin;
+  const char* gnd = f.ground_pin->spice_node.c_str();
+  const pin_entry* input = modelinput(f, model_pin);
+  const pin_entry* enable = modelenable(f, model_pin);
 
-  supplycard(deck, c);
-  if (enable) enablecard(deck, *enable);
+  supplycard(deck, f, c);
+  if (enable) enablecard(deck, f, *enable);
   if (input) {
     // The pulse starts at the level that holds the output at the far rail
     // and steps once; its width of 100 runs keeps it from coming back.
-    const input_edge w = inputedge(*input, c);
+    const input_edge w = inputedge(f, *input, c);
     const bool up = (input->polarity == 0) == (rising != 0);
     const float v1 = up ? w.low : w.high;
     const float v2 = up ? w.high : w.low;
@@ -57,7 +57,7 @@ void edgebody(FILE* deck, const pin_entry& model_pin, corner c, int rising, int 
   // The measured output must stay free: another Input pin bonded to the
   // same pad node would otherwise get a 0 V source that shorts the edge.
   nodepush(model_pin.spice_node);
-  holdinputs(deck, model_pin, input, enable, false);
+  holdinputs(deck, f, model_pin, input, enable, false);
   nodeclean();
 
   std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
@@ -102,8 +102,9 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted) {
 
 // ======================================================= the section
 
-void rampjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c) {
-  rampbody(deck, model_pin, c, kind == job_kind::ramp_rise ? 1 : 0);
+void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+                 corner c) {
+  rampbody(deck, f, model_pin, c, kind == job_kind::ramp_rise ? 1 : 0);
 }
 
 void readrampjob(job_kind kind, corner c, int& aborted) {

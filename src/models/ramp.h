@@ -15,17 +15,18 @@ enum class edge_steps { ramp, waveform };
 // Writes the body of one [Ramp] deck: the load against the edge (to ground
 // for a rising, to the supply for a falling one; an open-drain model's both
 // edges into the supply).
-void rampbody(FILE* deck, const pin_entry& model_pin, corner c, int rising);
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising);
 
 // Writes the body of one transient deck: the input edge that makes the
 // model pin rise (rising 1) or fall, its 50-ohm load to ground or to the
 // supply (kGroundFixture, kSupplyFixture), the analysis and the print line.
-void edgebody(FILE* deck, const pin_entry& model_pin, corner c, int rising, int fixture,
-              edge_steps steps);
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
+              int fixture, edge_steps steps);
 
 // The table's deck body and reader of the two [Ramp] kinds: rampbody, and
 // getrampdata raising the corner's modelstate.ramp_aborted.
-void rampjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c);
+void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+                 corner c);
 void readrampjob(job_kind kind, corner c, int& aborted);
 
 // The section around the jobs: its head before the rising jobs, the

@@ -49,9 +49,10 @@ vt_fixture loadof(int fixture) {
 
 }  // namespace
 
-void vtjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c) {
+void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c) {
   const table_plan t = tableof(kind);
-  edgebody(deck, model_pin, c, t.rising, t.fixture, edge_steps::waveform);
+  edgebody(deck, f, model_pin, c, t.rising, t.fixture, edge_steps::waveform);
 }
 
 void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, c, modelstate.waves[c]); }

@@ -15,6 +15,7 @@
 // out, with a warning, when the typical job failed). The kinds run only in
 // an IBIS 2.1 file for a model that drives its pin; an open-drain output
 // only sinks, so it has the tables into a load to the supply alone.
-void vtjobbody(FILE* deck, const pin_entry& model_pin, job_kind kind, corner c);
+void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c);
 void readvtjob(job_kind kind, corner c, int& aborted);
 void vttable(FILE* out, const pin_entry& model_pin, job_kind kind);

@@ -36,7 +36,7 @@ void usemodel(const pin_entry& model) {
 }
 
 std::string body(const pin_entry& model, dc_curve curve, corner c) {
-  std::string s = capture([&](FILE* f) { dcbody(f, model, curve, c); });
+  std::string s = capture([&](FILE* f) { dcbody(f, modelstate, model, curve, c); });
   EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
 }
@@ -181,7 +181,7 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
     pin_entry& m = r.type == kInput ? addtestpin("5", "out5", kInput)
                                     : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, corner::typ); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, modelstate, m, r.curve, corner::typ); });
     EXPECT_EQ(hasline(s, "VINATSL in3 0 "), r.vina) << s;
     EXPECT_EQ(hasline(s, "VENATSL en4 0 "), r.vena) << s;
     // A pin without its own source is held by the pass over the other pins.
@@ -216,7 +216,7 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
     addtestpin("4", "en4", kInput);
     pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == kIO ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, m, r.curve, corner::typ); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, modelstate, m, r.curve, corner::typ); });
     EXPECT_TRUE(hasline(s, r.vina)) << s;
   }
   resetstate();
@@ -237,7 +237,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   addtestpin("12", "0", kInput);          // tied to ground: nothing to hold
   usemodel(m);
 
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kPulldown, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelstate, m, kPulldown, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 2.000000\n"
@@ -247,7 +247,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             ".PRINT DC I(VOUTTSL)\n");
   // In a clamp deck the enable node has no source of its own before the
   // holding pass, so the enable pin gets one and pin 9 is skipped.
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, m, kGndClamp, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelstate, m, kGndClamp, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL vdd 0 0.800000\n"
@@ -285,7 +285,7 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
     pin_entry& m = addtestpin("m", "m", kInput);
     usemodel(m);
     for (dc_curve curve : {kGndClamp, kPowerClamp}) {
-      const std::string s = capture([&](FILE* f) { dcbody(f, m, curve, corner::typ); });
+      const std::string s = capture([&](FILE* f) { dcbody(f, modelstate, m, curve, corner::typ); });
       EXPECT_TRUE(hasline(s, r.held)) << s;
     }
   }
@@ -349,7 +349,7 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   addtestsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", kOutput, "99");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, m, kPulldown, corner::typ); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelstate, m, kPulldown, corner::typ); }), fatal_error);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   resetstate();
 }

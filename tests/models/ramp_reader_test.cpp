@@ -260,8 +260,8 @@ TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
     in.vilrn = c.vilrn;
     in.trt = 2e-10;
     const pin_entry before = in;
-    const input_edge t = inputedge(in, corner::typ), n = inputedge(in, corner::min),
-                     x = inputedge(in, corner::max);
+    const input_edge t = inputedge(modelstate, in, corner::typ), n = inputedge(modelstate, in, corner::min),
+                     x = inputedge(modelstate, in, corner::max);
     const float got[6] = {t.high, t.low, n.high, n.low, x.high, x.low};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(got[k], c.want[k]) << "level " << k;
     EXPECT_EQ(t.rise, 2e-10);

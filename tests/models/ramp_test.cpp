@@ -104,7 +104,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addtestpin("7", "x7", kOutput);  // outputs and other drivers are never held
     addtestpin("8", "x8", kOpenDrain);
     addtestpin("9", "", kNC);
-    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, c.at, c.rising); }), c.expected);
+    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelstate, m, c.at, c.rising); }), c.expected);
     EXPECT_EQ(nodecount(), 0u);
   }
   resetstate();
@@ -123,7 +123,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   addtestpin("10", "vdd", kInput); // on the supply node
   addtestpin("11", "out5", kInput); // bonded to the measured pad: left free
   addtestpin("12", "0", kInput);    // tied to ground: nothing to hold
-  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, m, corner::typ, 1); }),
+  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelstate, m, corner::typ, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
             "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
@@ -156,7 +156,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
     settings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
     pin_entry& m = addmodel(r.node, kOutput);
-    const std::string s = capture([&](FILE* f) { rampbody(f, m, corner::typ, 1); });
+    const std::string s = capture([&](FILE* f) { rampbody(f, modelstate, m, corner::typ, 1); });
     ASSERT_GE(s.size(), std::string(r.line).size());
     EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
   }
