@@ -2,13 +2,19 @@
 #   base    fatal errors, text helpers, the file copy, the run settings
 #   deck    the input deck: header reader, netlist copy, IBIS file header
 #   pins    the pin list, its queries and the model registry
-#   models  the simulator jobs, their decks and readers, the IBIS tables
+#   checks  the checks of the netlist against the pin list, before any job
+#   exec    running jobs: the simulators' process groups, the scheduler,
+#           the run's progress
+#   plan    the simulator decks: the deck frame, the DC and transient bodies
+#   results the simulators' printed output read back
+#   ibis    the table of curves, the model driver, the IBIS tables and the
+#           checks of the results
 #   run     the run driver (main.cpp on top of it is the program)
 # Each is a static library that links only the layers below it, and each
 # sees only its own headers and those below: its include path is a folder
 # of links made for it here, so including a higher layer's header is a
 # build error.
-set(TARSEL_LAYERS base deck pins models run)
+set(TARSEL_LAYERS base deck pins checks exec plan results ibis run)
 
 # Defines the libraries <prefix>_base ... <prefix>_run from the sources in
 # TARSEL_TOP/src; <prefix>_run brings all of them.

@@ -17,8 +17,8 @@
 #include "base/fatal.h"
 #include "base/settings.h"
 #include "fuzz_support.h"
-#include "models/model_state.h"
-#include "models/readers.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 #include "pins/pin_entry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -16,8 +16,9 @@
 #include <sstream>
 #include <vector>
 
+#include "exec/job_state.h"
 #include "base/settings.h"
-#include "models/model_state.h"
+#include "results/model_state.h"
 #include "pins/pin_entry.h"
 #include "run/run.h"
 

@@ -21,10 +21,10 @@
 
 #include "base/fatal.h"
 #include "base/settings.h"
-#include "models/vt_table.h"
+#include "ibis/vt_table.h"
 #include "fuzz_support.h"
-#include "models/model_state.h"
-#include "models/readers.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 #include "pins/pin_entry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "models/progress.h"
-#include "models/simulator.h"
+#include "exec/progress.h"
+#include "exec/simulator.h"
 
 namespace {
 

@@ -20,13 +20,15 @@
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
-#include "models/job_queue.h"
-#include "models/model.h"
-#include "models/model_state.h"
-#include "models/netlist_checks.h"
-#include "models/progress.h"
-#include "models/simulator.h"
+#include "checks/netlist_checks.h"
+#include "exec/job_state.h"
+#include "exec/progress.h"
+#include "exec/scheduler.h"
+#include "exec/simulator.h"
+#include "ibis/model.h"
 #include "pins/pin_list.h"
+#include "plan/deck_state.h"
+#include "results/model_state.h"
 #include "pins/pin_queries.h"
 #include "run/interrupt.h"
 #include "run/options.h"
@@ -122,8 +124,8 @@ int closerun() {
     status = 1;
   }
   if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));
-  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), t.jobs_run,
-               plural(t.jobs_run), t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
+  const int run = jobstate.jobs_run;
+  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run), t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
   return status;
 }
 
@@ -175,6 +177,7 @@ void resetrun() {
   pinstate = pin_state{};
   netlist = netlist_state{};
   jobstate = job_state{};
+  deckstate = deck_state{};
   modelstate = model_state{};
   totals = run_totals{};
   jobqueue = job_queue_state{};

@@ -19,7 +19,7 @@
 #include "base/text.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
-#include "models/job_files.h"
+#include "ibis/job_files.h"
 #include "run/interrupt.h"
 
 run_files runfiles;

@@ -9,8 +9,8 @@
 #include "deck/corners.h"
 #include "deck/deck_header.h"
 #include "jobs_env.h"
-#include "models/job_kinds.h"
-#include "models/jobs.h"
+#include "ibis/job_kinds.h"
+#include "plan/jobs.h"
 #include "test_support.h"
 
 using namespace std::string_literals;

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "exec/job_state.h"
 #include "base/settings.h"
-#include "models/model_state.h"
-#include "models/readers.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 
@@ -130,7 +131,6 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
     // The simulator's own error lines follow (see SimulatorLines below).
     if (c.aborted) EXPECT_EQ(err.rfind(kAbortedLine, 0), 0u) << err;
     else EXPECT_EQ(err, "");
-    EXPECT_EQ(totals.jobs_aborted, c.aborted);
   }
 }
 
@@ -299,7 +299,6 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
             "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n"
             "tarsel: See output file gct1.out for more information.\n");
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(totals.jobs_aborted, 1);
   EXPECT_EQ(modelstate.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
   EXPECT_EQ(modelstate.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
   EXPECT_EQ(modelstate.gnd_clamp_points, 3);

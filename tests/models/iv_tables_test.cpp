@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "models/iv_tables.h"
-#include "models/model_state.h"
+#include "ibis/iv_tables.h"
+#include "results/model_state.h"
 #include "test_support.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "base/settings.h"
 #include "jobs_env.h"
-#include "models/model.h"
+#include "ibis/model.h"
 #include "pin_builder.h"
 #include "test_support.h"
 

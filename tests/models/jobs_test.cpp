@@ -9,14 +9,16 @@
 #include <filesystem>
 #include <set>
 
+#include "exec/job_state.h"
+#include "plan/deck_state.h"
 #include "base/fatal.h"
 #include "base/settings.h"
 #include "jobs_env.h"
-#include "models/deck_cards.h"
-#include "models/jobs.h"
-#include "models/model_state.h"
-#include "models/output_reader.h"
-#include "models/simulator.h"
+#include "plan/deck_cards.h"
+#include "plan/jobs.h"
+#include "results/model_state.h"
+#include "results/output_reader.h"
+#include "exec/simulator.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +52,7 @@ struct test_job {
     const corner at = prefix[2] == 'n' ? corner::min : prefix[2] == 'x' ? corner::max : corner::typ;
     return {prefix, at, fail,
             [this](FILE* deck) {
-              deck_seen = jobstate.spice_deck == deck ? deck : nullptr;
+              deck_seen = deckstate.spice_deck == deck ? deck : nullptr;
               std::fputs("VOUTTSL out 0 DC 0\n", deck);
             },
             [this] {
@@ -138,7 +140,7 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
     expected += ".END\n";
     EXPECT_EQ(readfile(name), expected);
     EXPECT_NE(job.deck_seen, nullptr) << "spice_deck is the deck while the body runs";
-    EXPECT_EQ(jobstate.spice_deck, nullptr);
+    EXPECT_EQ(deckstate.spice_deck, nullptr);
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(job.aborted_seen, 0);
   }
@@ -218,7 +220,7 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
       fs::remove("tarsel.tmp");
     }
     settings.iterate = r.iterate;
-    totals.jobs_run = 0;
+    jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
     runjob(modelpin("12"), job.plan("gct"), job.aborted);
@@ -231,14 +233,14 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
       EXPECT_EQ(readfile("gct12.out"), "fresh output\n");
       EXPECT_EQ(readfile("gct12.msg"), "");
       EXPECT_EQ(replaylog(), "spice3 -b gct12.spi\n");
-      EXPECT_EQ(totals.jobs_run, 1);
+      EXPECT_EQ(jobstate.jobs_run, 1);
     } else {
       EXPECT_EQ(err, "");
       EXPECT_EQ(readfile("gct12.spi"), r.spi ? "old deck\n" : "");
       EXPECT_EQ(fs::exists("gct12.spi"), r.spi);
       EXPECT_EQ(readfile("gct12.out"), "old output\n");
       EXPECT_EQ(replaylog(), "");
-      EXPECT_EQ(totals.jobs_run, 0);
+      EXPECT_EQ(jobstate.jobs_run, 0);
     }
   }
 }
@@ -291,7 +293,7 @@ TEST_F(JobTest, FailedDeckWriteIsFatalAndRunsNothing) {
   EXPECT_EQ(err, "tarsel: (runjob) error writing spice deck file gct12.spi: File too large\n");
   EXPECT_EQ(replaylog(), "");
   EXPECT_EQ(job.reads, 0);
-  EXPECT_EQ(jobstate.spice_deck, nullptr);
+  EXPECT_EQ(deckstate.spice_deck, nullptr);
 }
 
 // A symbolic link planted where a job file goes would have the run write
@@ -416,7 +418,7 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
   for (int version : {2, 3}) {
     SCOPED_TRACE(version);
     settings.spice = static_cast<simulator>(version);
-    totals.jobs_run = 0;
+    jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
     runjob(modelpin("12"), job.plan("gct"), job.aborted);
@@ -426,7 +428,7 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
                        " job, input file gct12.spi.\n"
                        "tarsel: (callspice) cannot start " + prog +
                        ": No such file or directory\n");
-    EXPECT_EQ(totals.jobs_run, 0);
+    EXPECT_EQ(jobstate.jobs_run, 0);
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(job.aborted_seen, 0);
   }
@@ -441,7 +443,7 @@ TEST_F(JobTest, RedirectionThatCannotBeCreatedStartsNothing) {
     SCOPED_TRACE(blocked);
     for (const char* f : {"gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
     fs::create_directory(blocked);
-    totals.jobs_run = 0;
+    jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
     runjob(modelpin("12"), job.plan("gct"), job.aborted);
@@ -450,7 +452,7 @@ TEST_F(JobTest, RedirectionThatCannotBeCreatedStartsNothing) {
                           "tarsel: (callspice) cannot start spice3: cannot create ") +
                   blocked + ": Is a directory\n");
     EXPECT_EQ(replaylog(), "");
-    EXPECT_EQ(totals.jobs_run, 0);
+    EXPECT_EQ(jobstate.jobs_run, 0);
     EXPECT_EQ(job.reads, 1);
     EXPECT_EQ(fs::is_regular_file("gct12.out"), std::string(blocked) == "gct12.msg");
     fs::remove(blocked);
@@ -539,7 +541,7 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
   FILE* f = std::fopen("long.out", "r");
   ASSERT_NE(f, nullptr);
   std::vector<std::string> pieces;
-  while (readpiece(f)) pieces.emplace_back(jobstate.linebuf);
+  while (readpiece(f)) pieces.emplace_back(modelstate.linebuf);
   std::fclose(f);
   EXPECT_EQ(pieces, (std::vector<std::string>{std::string(89, 'a'), std::string(89, 'a'),
                                               std::string(22, 'a') + "\n", "short\n"}));
@@ -583,7 +585,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   ASSERT_NE(cpu, std::string::npos) << out;
   EXPECT_EQ(out.find('\n', cpu), out.size() - 1);
   EXPECT_EQ(readfile("gcnIO1.msg"), "");
-  EXPECT_EQ(totals.jobs_run, 1);
+  EXPECT_EQ(jobstate.jobs_run, 1);
 
   // The replay stand-in handed the same printed output gives the same job.
   const std::string deck = readfile("gcnIO1.spi");
@@ -598,7 +600,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   EXPECT_EQ(replaylog(), "spice3 -b gcnIO1.spi\n");
   EXPECT_EQ(readfile("gcnIO1.spi"), deck);
   EXPECT_EQ(readfile("gcnIO1.out"), out);
-  EXPECT_EQ(totals.jobs_run, 2);
+  EXPECT_EQ(jobstate.jobs_run, 2);
 }
 
 // A deck ngspice refuses: its messages land in the .msg file and the printed

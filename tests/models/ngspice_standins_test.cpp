@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "exec/job_state.h"
 #include "base/settings.h"
-#include "models/model_state.h"
-#include "models/readers.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 

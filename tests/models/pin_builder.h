@@ -2,7 +2,7 @@
 // reader would leave them, and the supply pair every deck needs.
 #pragma once
 
-#include "models/model_state.h"
+#include "results/model_state.h"
 #include "pins/pin_entry.h"
 #include "pins/pin_queries.h"
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "exec/job_state.h"
 #include "base/settings.h"
-#include "models/deck_cards.h"
-#include "models/job_kinds.h"
-#include "models/model_state.h"
-#include "models/readers.h"
+#include "plan/deck_cards.h"
+#include "ibis/job_kinds.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 
@@ -177,8 +178,6 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
           at == corner::typ ? std::string(kAborted) + kNote : std::string(kAborted);
       EXPECT_EQ(err.rfind(head, 0), 0u) << err;
       EXPECT_EQ(modelstate.ramp_results[at].volt20, 99.0);
-      EXPECT_EQ(totals.jobs_aborted, 1);
-      EXPECT_EQ(totals.typ_aborted, at == corner::typ ? 1 : 0);
     }
   }
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "models/model_state.h"
-#include "models/result_checks.h"
+#include "results/model_state.h"
+#include "ibis/result_checks.h"
 #include "test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "models/vt_table.h"
+#include "ibis/vt_table.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,4 @@
+// The simulator runs' run-wide state: see job_state.h.
+#include "exec/job_state.h"
+
+job_state jobstate;

@@ -1,0 +1,493 @@
+// Running the simulators as child processes: the current job's in the
+// foreground, the jobs of a parallel run in the background (reported later,
+// when each is consumed), and the record of their process groups.
+//
+// The simulator is started directly with posix_spawnp, never through a
+// shell: job file names carry the user's pin name, and a name such as
+// "a;b" or "$(x)" must stay a file name. Output redirections are opened here,
+// as a shell would open them. Each simulator leads a process group of its
+// own, recorded while it runs, so that it can be ended with everything it
+// started: at the job time limit, after a fatal error, on an interrupt.
+// A launcher (--launcher) is the first words of the command; the
+// redirections are the launcher's, which hands them on to the simulator
+// wherever it runs it.
+#include "exec/simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "base/filecopy.h"
+#include "base/newfile.h"
+#include "base/settings.h"
+#include "base/signal_block.h"
+#include "base/unique_fd.h"
+#include "exec/job_state.h"
+#include "exec/progress.h"
+
+extern char** environ;
+
+spice_command spicecommand(const std::string& in, const std::string& out,
+                           const std::string& msg) {
+  spice_command cmd;
+  switch (settings.spice) {
+    case simulator::spice2: cmd = {{"spice", in, out}, "", ""}; break;
+    case simulator::spice3: cmd = {{"spice3", "-b", in}, out, msg}; break;
+    case simulator::pspice: cmd = {{"pspice", in, out, "/D0"}, "", ""}; break;
+    case simulator::hspice: cmd = {{"hspice", in}, out, msg}; break;
+    default: return {};
+  }
+  cmd.argv.insert(cmd.argv.begin(), settings.launcher.begin(), settings.launcher.end());
+  return cmd;
+}
+
+spice_command spicecommand() {
+  return spicecommand(jobstate.spice_in, jobstate.spice_out, jobstate.spice_msg);
+}
+
+// ======================================================= process groups
+
+namespace {
+
+struct running_group {
+  pid_t pid;                                      // the leader; also the group's id
+  std::chrono::steady_clock::time_point started;  // for the job time limit
+};
+
+// The simulators running now. The signal handler reads it, so it is only
+// changed inside a signal_block.
+std::vector<running_group> running;
+
+// How long an ended group has between SIGTERM and SIGKILL: 200 steps of 10 ms.
+constexpr int kGraceSteps = 200;
+constexpr long kStepNanoseconds = 10'000'000;
+
+void pause_step() {
+  const timespec step{0, kStepNanoseconds};
+  nanosleep(&step, nullptr);
+}
+
+// Ends n process groups: SIGTERM to each, up to the grace period for their
+// leaders to exit, then SIGKILL to whatever is left of each group; the
+// leaders are reaped. Only async-signal-safe calls, for the signal handler.
+void endgroups(const running_group* groups, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) kill(-groups[i].pid, SIGTERM);
+  for (int step = 0; step < kGraceSteps; ++step) {
+    bool left = false;
+    // 0: still running; the leader's pid once reaped, -1 (no such child) after
+    for (std::size_t i = 0; i < n; ++i)
+      if (waitpid(groups[i].pid, nullptr, WNOHANG) == 0) left = true;
+    if (!left) break;
+    pause_step();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    kill(-groups[i].pid, SIGKILL);
+    while (waitpid(groups[i].pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void forget(pid_t pid) {
+  std::erase_if(running, [pid](const running_group& g) { return g.pid == pid; });
+}
+
+// True once pid has exited (left unreaped, so that it stays recorded as a
+// pid of its own until it is reaped and forgotten in one step); false when
+// it is still running at the deadline.
+bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  // A descriptor that becomes readable when pid exits; without one (an old
+  // kernel) the wait looks again every 10 ms.
+  const unique_fd exit_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // no such child: nothing left to wait for
+    }
+    if (info.si_pid == pid) return true;
+    const auto left = deadline - steady_clock::now();
+    if (left <= steady_clock::duration::zero()) return false;
+    // The status line's clock moves on once a second meanwhile.
+    const long long wake = progress.shown ? 1000 : 60000;
+    if (exit_fd) {
+      const auto ms = std::min<long long>(duration_cast<milliseconds>(left).count() + 1, wake);
+      pollfd p{exit_fd.get(), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(ms));
+    } else {
+      pause_step();
+    }
+    statustick();
+  }
+}
+
+// Waits, without a limit, until pid has exited (left unreaped, as above).
+void waitexit(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+// Why a child with these redirections could not be started (rc from
+// posix_spawnp): a file it was to write that tarsel cannot create either,
+// else the error of the start itself.
+static std::string startfailure(int rc, const redirect& out, const redirect& err) {
+  for (const redirect* r : {&out, &err}) {
+    if (r->file == nullptr) continue;
+    const unique_fd fd(createfile(*r->file, "callspice"));
+    if (!fd) return "cannot create " + *r->file + ": " + std::strerror(errno);
+  }
+  return std::strerror(rc);
+}
+
+pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
+                 std::string& why, bool flush_first) {
+  // The output files are opened in the child, in this order, as a shell
+  // opens a command's redirections: created or emptied, never through a
+  // final symbolic link.
+  static constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const std::pair<const redirect*, int> streams[] = {{&out, STDOUT_FILENO}, {&err, STDERR_FILENO}};
+  for (const auto& [r, to] : streams) {
+    if (r->file != nullptr)
+      posix_spawn_file_actions_addopen(&actions, to, r->file->c_str(), kWriteFlags, 0666);
+    else if (r->fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, r->fd, to);
+  }
+
+  // A new group (0: the child's own pid), no signal held back, and SIGINT
+  // and SIGTERM at their defaults even when tarsel was started ignoring them.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  // Whatever tarsel has buffered goes out before the child can write to
+  // the same streams.
+  if (flush_first) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+  pid_t pid = -1;
+  int rc;
+  {
+    signal_block held;  // started and recorded in one step
+    rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (rc == 0) running.push_back({pid, std::chrono::steady_clock::now()});
+  }
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    why = startfailure(rc, out, err);
+    return -1;
+  }
+  return pid;
+}
+
+bool waitgroup(pid_t pid, double limit, int& status) {
+  status = 0;
+  bool exited = true;
+  if (limit > 0) {
+    auto started = std::chrono::steady_clock::now();
+    for (const auto& g : running)
+      if (g.pid == pid) started = g.started;
+    const auto span = std::chrono::duration<double>(limit);
+    using clock_span = std::chrono::steady_clock::duration;
+    exited = exitsby(pid, started + std::chrono::duration_cast<clock_span>(span));
+  } else if (progress.shown) {
+    exited = exitsby(pid, std::chrono::steady_clock::time_point::max());  // wakes for the clock
+  } else {
+    waitexit(pid);
+  }
+  signal_block held;  // reaped (or ended) and forgotten in one step
+  if (exited) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    const running_group group{pid, {}};
+    endgroups(&group, 1);
+  }
+  forget(pid);
+  return exited;
+}
+
+pid_t waitanygroup(double limit, int& status, bool& timed_out) {
+  using namespace std::chrono;
+  status = 0;
+  timed_out = false;
+  for (;;) {
+    if (running.empty()) return -1;
+    // A leader that has exited, left unreaped until it is reaped and
+    // forgotten in one step.
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      return -1;  // no child at all
+    }
+    if (info.si_pid != 0) {
+      const pid_t pid = info.si_pid;
+      signal_block held;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      forget(pid);
+      return pid;
+    }
+    // None has exited. The first one past the time limit is ended; else the
+    // wait lasts until one exits or the next one reaches the limit.
+    const auto now = steady_clock::now();
+    const auto span = duration_cast<steady_clock::duration>(duration<double>(limit));
+    const running_group* first = nullptr;
+    if (limit > 0)
+      for (const auto& g : running)
+        if (first == nullptr || g.started < first->started) first = &g;
+    if (first != nullptr && first->started + span <= now) {
+      const running_group group{first->pid, {}};
+      signal_block held;
+      endgroups(&group, 1);
+      forget(group.pid);
+      timed_out = true;
+      return group.pid;
+    }
+    // Descriptors that become readable when a leader exits; without them
+    // (an old kernel) the wait looks again every 10 ms.
+    std::vector<unique_fd> exits;
+    std::vector<pollfd> polls;
+    for (const auto& g : running) {
+      unique_fd fd(static_cast<int>(syscall(SYS_pidfd_open, g.pid, 0)));
+      if (!fd) break;
+      polls.push_back({fd.get(), POLLIN, 0});
+      exits.push_back(std::move(fd));
+    }
+    if (polls.size() == running.size()) {
+      // The status line's clock moves on once a second meanwhile.
+      long long ms = progress.shown ? 1000 : -1;
+      if (first != nullptr) {
+        const long long left = duration_cast<milliseconds>(first->started + span - now).count() + 1;
+        ms = std::min<long long>(left, progress.shown ? 1000 : 60000);
+      }
+      poll(polls.data(), polls.size(), static_cast<int>(ms));
+    } else {
+      pause_step();
+    }
+    statustick();
+  }
+}
+
+void endallgroups() {
+  signal_block held;
+  endgroups(running.data(), running.size());
+  running.clear();
+}
+
+void endallgroupsonsignal() { endgroups(running.data(), running.size()); }
+
+// ======================================================= the job's simulator
+
+static bool emptyfile(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) != 0 || st.st_size == 0;
+}
+
+// What an ended simulator's wait status says. The simulator's own status
+// says nothing the reader cannot see in its output; only the "not found"
+// status 127 is worth a word, unless the program said itself what it did
+// not find (the spice3 command when ngspice is missing): its reader shows
+// those words.
+static std::string exitwhy(const spice_command& cmd, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+      (cmd.stderr_file.empty() || emptyfile(cmd.stderr_file)))
+    return "command not found (exit status 127)";
+  return "";
+}
+
+// A redirection to the named file, or none for "".
+static redirect tofile(const std::string& name) {
+  return name.empty() ? redirect{} : redirect{&name, -1};
+}
+
+// Starts the command with its redirections and waits for it. Returns ""
+// when the program ran (timed_out tells whether it was ended at the job
+// time limit), else why it could not be started.
+static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
+  std::string why;
+  const pid_t pid = startgroup(cmd.argv, tofile(cmd.stdout_file), tofile(cmd.stderr_file), why);
+  if (pid < 0) return why;
+
+  int status = 0;
+  statusshow();
+  const bool exited = waitgroup(pid, settings.job_timeout, status);
+  statushide();
+  if (!exited) {
+    timed_out = true;
+    return "";
+  }
+  return exitwhy(cmd, status);
+}
+
+// Start messages, one per simulator, with the deck's name.
+static void startmessage() {
+  static constexpr char kSpice2Fmt[] = "tarsel: Starting SPICE2 job, input file %s.\n";
+  static constexpr char kSpice3Fmt[] = "tarsel: Starting SPICE3 job, input file %s.\n";
+  static constexpr char kPspiceFmt[] = "tarsel: Starting PSPICE job, input file %s.\n";
+  static constexpr char kHspiceFmt[] = "tarsel: Starting HSPICE job, input file %s.\n";
+  const char* in = jobstate.spice_in.c_str();
+  switch (settings.spice) {
+    case simulator::spice2: std::fprintf(stderr, kSpice2Fmt, in); break;
+    case simulator::spice3: std::fprintf(stderr, kSpice3Fmt, in); break;
+    case simulator::pspice: std::fprintf(stderr, kPspiceFmt, in); break;
+    case simulator::hspice: std::fprintf(stderr, kHspiceFmt, in); break;
+    default: break;
+  }
+}
+
+// The end of a job's report: the time limit if it was ended there (its
+// reader then reports it aborted, whatever it printed), and one more job
+// run, or why it did not start (its reader then finds no output).
+static void outcomemessage(const spice_command& cmd, const std::string& why, bool timed_out) {
+  static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
+  static constexpr char kTimeoutFmt[] =
+      "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
+      "of %g s.\n";
+  if (timed_out) {
+    std::fprintf(stderr, kTimeoutFmt, jobstate.spice_in.c_str(), settings.job_timeout);
+    jobstate.timed_out = true;
+  }
+  if (why.empty()) {
+    ++jobstate.jobs_run;
+    return;
+  }
+  std::fprintf(stderr, kNoStartFmt, cmd.argv[0].c_str(), why.c_str());
+}
+
+void callspice() {
+  spice_command cmd = spicecommand();
+  if (cmd.argv.empty()) return;
+  startmessage();
+  // SPICE2 and PSPICE create their printed output by name themselves.
+  if (cmd.stdout_file.empty()) refuselink(jobstate.spice_out, "callspice");
+  bool timed_out = false;
+  std::string why = spawnandwait(cmd, timed_out);
+  outcomemessage(cmd, why, timed_out);
+}
+
+// ======================================================= background children
+
+// An unnamed file for a child's writes to one of tarsel's streams, closed
+// on exec in tarsel's other children; nullptr when none can be made (the
+// child then writes to the stream itself).
+static FILE* unnamedcopy() {
+  FILE* f = std::tmpfile();
+  if (f != nullptr) fcntl(fileno(f), F_SETFD, FD_CLOEXEC);
+  return f;
+}
+
+// True when tarsel's standard output and error are one file (a terminal,
+// or 2>&1): a child's writes to both then keep their order in one copy.
+static bool streamsareone() {
+  struct stat o {}, e {};
+  return fstat(STDOUT_FILENO, &o) == 0 && fstat(STDERR_FILENO, &e) == 0 &&
+         o.st_dev == e.st_dev && o.st_ino == e.st_ino;
+}
+
+static bool islink(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
+  spice_child child;
+  child.stderr_file = cmd.stderr_file;
+  // A link where a job file goes is refused, with a message and the end of
+  // the run, at the job's own turn: such a job runs in the foreground then.
+  if (islink(cmd.stdout_file) || islink(cmd.stderr_file) ||
+      (cmd.stdout_file.empty() && islink(spice_out))) {
+    child.foreground = true;
+    return child;
+  }
+  const bool one = streamsareone();
+  if (cmd.stdout_file.empty()) child.out_copy = unnamedcopy();
+  if (cmd.stderr_file.empty() && !(one && child.out_copy != nullptr))
+    child.err_copy = unnamedcopy();
+  redirect to_out = tofile(cmd.stdout_file), to_err = tofile(cmd.stderr_file);
+  if (child.out_copy != nullptr) to_out.fd = fileno(child.out_copy);
+  if (child.err_copy != nullptr) to_err.fd = fileno(child.err_copy);
+  if (cmd.stderr_file.empty() && one && child.out_copy != nullptr) to_err.fd = to_out.fd;
+  // Nothing is flushed first: the child's writes wait in its copies until
+  // its report, which flushes tarsel's own output before passing them on.
+  child.pid = startgroup(cmd.argv, to_out, to_err, child.why, false);
+  return child;
+}
+
+// All of an unnamed copy, closed.
+static std::string takecopy(FILE*& f) {
+  std::string text;
+  if (f == nullptr) return text;
+  std::rewind(f);
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  f = nullptr;
+  return text;
+}
+
+spice_result endedspice(spice_child& child, int status, bool timed_out) {
+  spice_result r;
+  r.timed_out = timed_out;
+  r.why = child.why;
+  if (child.pid > 0 && !timed_out) {
+    spice_command redirected;
+    redirected.stderr_file = child.stderr_file;
+    r.why = exitwhy(redirected, status);
+  }
+  r.out_text = takecopy(child.out_copy);
+  r.err_text = takecopy(child.err_copy);
+  return r;
+}
+
+void dropspice(spice_child& child) {
+  if (child.out_copy != nullptr) std::fclose(child.out_copy);
+  if (child.err_copy != nullptr) std::fclose(child.err_copy);
+  child.out_copy = child.err_copy = nullptr;
+}
+
+void reportspice(const spice_result& result) {
+  const spice_command cmd = spicecommand();
+  if (cmd.argv.empty()) return;
+  startmessage();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // A stream that is gone fails tarsel's own writes alike.
+  writeall(STDOUT_FILENO, result.out_text.data(), result.out_text.size());
+  writeall(STDERR_FILENO, result.err_text.data(), result.err_text.size());
+  outcomemessage(cmd, result.why, result.timed_out);
+}

@@ -1,0 +1,20 @@
+// The job file names of the run: see job_files.h.
+#include "ibis/job_files.h"
+
+#include "base/settings.h"
+#include "ibis/job_kinds.h"
+#include "pins/pin_queries.h"
+
+std::vector<std::string> runjobfiles() {
+  static constexpr const char* kExtensions[] = {".spi", ".out", ".msg"};
+  std::vector<std::string> names;
+  for (const auto& p : pinstate.pins) {
+    if (!buildsmodel(p.model_type)) continue;
+    for (const job_kind_row& row : jobkinds()) {
+      if (row.ibis21 && settings.ibis != ibis_version::v2_1) continue;
+      for (const corner c : kCorners)
+        for (const char* ext : kExtensions) names.push_back(jobprefix(row.kind, c) + p.pin + ext);
+    }
+  }
+  return names;
+}

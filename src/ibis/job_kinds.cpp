@@ -1,0 +1,131 @@
+// The table of curves: see job_kinds.h. The DC rows' writers follow the
+// order the tables depend on: the pulldown and pullup tables of I/O and
+// 3-state buffers subtract the clamp currents, so each clamp table is
+// written after the driver table that reads its sweep, and before the next
+// clamp sweep reuses the sweep buffers.
+#include "ibis/job_kinds.h"
+
+#include "plan/dc_decks.h"
+#include "ibis/iv_tables.h"
+#include "results/model_state.h"
+#include "ibis/ramp.h"
+#include "plan/edge_decks.h"
+#include "results/readers.h"
+#include "ibis/result_checks.h"
+#include "ibis/waveforms.h"
+
+namespace {
+
+// The reader of the four DC kinds: getspicedata with the arguments of the
+// curve and corner.
+void readdcjob(job_kind kind, corner c, int& aborted) {
+  // The typical run sets the sweep's voltages and points; the POWER clamp
+  // and pullup voltages are taken from the supply; the clamp sweeps are
+  // saved for their tables (save_as 2 GND clamp, 3 POWER clamp).
+  const bool first_run = c == corner::typ;
+  switch (static_cast<dc_curve>(kind)) {
+    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2); break;
+    case kPulldown: getspicedata(aborted, c, first_run, 0, 0); break;
+    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3); break;
+    case kPullup: getspicedata(aborted, c, first_run, 1, 0); break;
+  }
+}
+
+
+constexpr unsigned kDrivers =
+    typebit(kOutput) | typebit(kIO) | typebit(kThreeState) | typebit(kOpenDrain);
+constexpr unsigned kClamped = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
+constexpr unsigned kPulledUp = typebit(kOutput) | typebit(kIO) | typebit(kThreeState);
+
+// The GND clamp and pullup decks word their message with a full stop.
+constexpr char kFailStop[] = "tarsel: unable to open spice deck file %s.\n";
+constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
+
+// ---- what the DC rows write after their three corners
+
+// An Input model has no pulldown: its GND clamp table follows its sweep.
+void afterclampdown(FILE* out, const pin_entry& pin) {
+  if (!isdriver(pin.model_type)) gndclamptable(out, pin);
+}
+
+void afterpulldown(FILE* out, const pin_entry& pin) {
+  pulldowntable(out, pin);
+  checkdrivertable(pin, false);
+  if (pin.model_type != kOutput) gndclamptable(out, pin);
+}
+
+// An Input model has no pullup: its POWER clamp table follows its sweep.
+void afterclampup(FILE* out, const pin_entry& pin) {
+  if (pin.model_type == kInput) powerclamptable(out, pin);
+}
+
+void afterpullup(FILE* out, const pin_entry& pin) {
+  pulluptable(out, pin);
+  checkdrivertable(pin, true);
+  if (pin.model_type != kOutput) powerclamptable(out, pin);
+}
+
+void aftervt(FILE* out, const pin_entry& pin, job_kind kind) { vttable(out, pin, kind); }
+template <job_kind K>
+void aftervtkind(FILE* out, const pin_entry& pin) {
+  aftervt(out, pin, K);
+}
+
+constexpr job_kind_row kRows[] = {
+    {job_kind::gnd_clamp, "gc", kClamped | typebit(kOpenDrain), false, kFailStop, dcjobbody,
+     readdcjob, nullptr, afterclampdown},
+    {job_kind::pulldown, "pd", kDrivers, false, kFail, dcjobbody, readdcjob, nullptr,
+     afterpulldown},
+    {job_kind::power_clamp, "pc", kClamped, false, kFail, dcjobbody, readdcjob, nullptr,
+     afterclampup},
+    {job_kind::pullup, "pu", kPulledUp, false, kFailStop, dcjobbody, readdcjob, nullptr,
+     afterpullup},
+    {job_kind::ramp_rise, "ru", kDrivers, false, kFail, rampjobbody, readrampjob, ramphead,
+     risingline},
+    {job_kind::ramp_fall, "rd", kDrivers, false, kFail, rampjobbody, readrampjob, nullptr,
+     fallingline},
+    {job_kind::vt_rise_ground, "ug", kPulledUp, true, kFail, vtjobbody, readvtjob, nullptr,
+     aftervtkind<job_kind::vt_rise_ground>},
+    {job_kind::vt_rise_supply, "us", kDrivers, true, kFail, vtjobbody, readvtjob, nullptr,
+     aftervtkind<job_kind::vt_rise_supply>},
+    {job_kind::vt_fall_ground, "dg", kPulledUp, true, kFail, vtjobbody, readvtjob, nullptr,
+     aftervtkind<job_kind::vt_fall_ground>},
+    {job_kind::vt_fall_supply, "ds", kDrivers, true, kFail, vtjobbody, readvtjob, nullptr,
+     aftervtkind<job_kind::vt_fall_supply>},
+};
+
+}  // namespace
+
+std::span<const job_kind_row> jobkinds() { return kRows; }
+
+const job_kind_row& jobkindrow(job_kind kind) { return kRows[static_cast<std::size_t>(kind)]; }
+
+bool modelhas(const job_kind_row& row, int model_type) {
+  if (model_type < 0 || model_type >= 32 || (row.types & typebit(model_type)) == 0) return false;
+  return !row.ibis21 || settings.ibis == ibis_version::v2_1;
+}
+
+int& abortflag(job_kind kind, corner c) {
+  model_state& m = modelstate;
+  switch (kind) {
+    case job_kind::gnd_clamp: return m.gnd_clamp_aborted[c];
+    case job_kind::pulldown: return m.pulldown_aborted[c];
+    case job_kind::power_clamp: return m.power_clamp_aborted[c];
+    case job_kind::pullup: return m.pullup_aborted[c];
+    case job_kind::ramp_rise:
+    case job_kind::ramp_fall: return m.ramp_aborted[c];
+    default: return m.vt_aborted[c];
+  }
+}
+
+char cornerletter(corner c) {
+  switch (c) {
+    case corner::min: return 'n';
+    case corner::max: return 'x';
+    default: return 't';
+  }
+}
+
+std::string jobprefix(job_kind kind, corner c) {
+  return jobkindrow(kind).prefix + std::string(1, cornerletter(c));
+}

@@ -1,0 +1,294 @@
+// The model driver: one [Model] section per model name, on the first pin
+// that uses the name. makemodel sets what every job of a model shares
+// (reference pins, sweep step, input and enable pins), writes the section's
+// header down to [Voltage range] (and the corners' models, when the deck
+// chose them), and runs the rows of the table of curves (job_kinds.h) the
+// model has, in order, each writing its part of the section.
+#include "ibis/model.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/fatal.h"
+#include "base/settings.h"
+#include "deck/corners.h"
+#include "ibis/job_kinds.h"
+#include "exec/scheduler.h"
+#include "plan/jobs.h"
+#include "results/model_state.h"
+#include "exec/progress.h"
+#include "pins/pin_queries.h"
+
+run_totals totals;
+
+static constexpr char kBar[] =
+    "|*******************************************************************************\n";
+
+// Calls f with the pin of each model the run builds, in the run's order:
+// one per model name, on its first pin, unless that pin has NoModel. Stops
+// when f returns false.
+template <class F>
+static void eachmodelpin(F f) {
+  std::unordered_set<std::string_view> names;  // a component may have thousands
+  for (const auto& p : pinstate.pins) {
+    if (!buildsmodel(p.model_type)) continue;
+    if (!names.insert(p.model_name).second) continue;
+    if (!p.no_model && !f(p)) return;
+  }
+}
+
+static int modelcount() {
+  int n = 0;
+  eachmodelpin([&n](const pin_entry&) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+off_t firstnetlistoffset() {
+  off_t at = 0;
+  eachmodelpin([&at](const pin_entry& p) {
+    at = netlistoffset(p, corner::typ);  // every model's first job is a typical one
+    return false;
+  });
+  return at;
+}
+
+// Jobs of a model: three corners of each row of the table of curves it has.
+static int jobcount(int type) {
+  int jobs = 0;
+  for (const job_kind_row& row : jobkinds())
+    if (modelhas(row, type)) jobs += static_cast<int>(kCorners.size());
+  return jobs;
+}
+
+// Step of every DC sweep of the model. The widest sweep spans three times
+// the supply above ground; 150 steps of it (151 points) fill a sweep row.
+// 0 when even 0.5 V steps would need more.
+static float sweepstep(const pin_entry& power, const pin_entry& ground) {
+  const double span = static_cast<double>(power.vpwr_typ) - static_cast<double>(ground.vil);
+  if (3.0 * span / 0.1 <= 150.0) return 0.1f;
+  if (3.0 * span / 0.2 <= 150.0) return 0.2f;
+  if (3.0 * span / 0.5 <= 150.0) return 0.5f;
+  return 0.0f;
+}
+
+// The job of a kind at a corner, its deck written from the model's frame.
+static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job_kind kind,
+                           corner c) {
+  const job_kind_row& row = jobkindrow(kind);
+  return {jobprefix(kind, c), c, row.deck_fail_fmt,
+          [&model_pin, f, kind, c, body = row.body](FILE* deck) {
+            body(deck, f, model_pin, kind, c);
+          },
+          nullptr};
+}
+
+// ======================================================= the plan
+
+namespace {
+
+// The first pin of each name, as getpin finds it.
+using pin_names = std::unordered_map<std::string_view, pin_entry*>;
+
+pin_entry* firstoftype(int type) {
+  for (auto& p : pinstate.pins)
+    if (p.model_type == type) return &p;
+  return nullptr;
+}
+
+pin_entry* named(const pin_names& names, const std::string& name) {
+  const auto it = names.find(name);
+  return it == names.end() ? nullptr : it->second;
+}
+
+// The frame makemodel finds for the model of pin; false when its start
+// ends the run instead (no GND or POWER pin, a supply beyond the sweeps, an
+// input or enable pin that is not there).
+bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
+  f.ground_pin = firstoftype(kGnd);
+  f.power_pin = firstoftype(kPower);
+  if (f.ground_pin == nullptr || f.power_pin == nullptr) return false;
+  f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
+  if (f.sweep_step == 0.0f) return false;
+  if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
+  const bool enabled = pin.model_type == kIO || pin.model_type == kThreeState;
+  if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr) return false;
+  return true;
+}
+
+// Every job of the run, in the order the model driver meets them, from
+// the pin list, the header and the netlist alone: no deck depends on a
+// job's output. The list ends before the first model whose start ends the
+// run; it is empty when a driving buffer names a pin that is not there
+// (the clamp decks look its pins up) or when one job runs at a time.
+std::vector<queued_job> planrun() {
+  std::vector<queued_job> jobs;
+  if (settings.jobs <= 1) return jobs;
+  pin_names names;
+  for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
+  for (const auto& p : pinstate.pins)
+    if (isdriver(p.model_type) && ((has_enable(p) && !named(names, p.enable)) ||
+                                   (has_inpin(p) && !named(names, p.inpin))))
+      return jobs;
+  eachmodelpin([&](const pin_entry& p) {
+    model_frame f;
+    if (!planframe(p, names, f)) return false;
+    for (const job_kind_row& row : jobkinds()) {
+      if (!modelhas(row, p.model_type)) continue;
+      for (const corner c : kCorners) {
+        const job_plan job = plannedjob(p, f, row.kind, c);
+        const std::string base = job.prefix + p.pin;
+        queued_job q;
+        q.spice_in = base + ".spi";
+        q.spice_out = base + ".out";
+        q.spice_msg = base + ".msg";
+        q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
+        jobs.push_back(std::move(q));
+      }
+    }
+    return true;
+  });
+  return jobs;
+}
+
+}  // namespace
+
+void addmodels(FILE* out) {
+  progress.models = modelcount();
+  queuejobs(planrun());
+  try {
+    for (auto& p : pinstate.pins)
+      if (buildsmodel(p.model_type)) makemodel(p, out);
+  } catch (...) {
+    endjobqueue();
+    throw;
+  }
+  endjobqueue();
+}
+
+// The MODEL banner, the name centred under the bar: "|", 39 - (L + 6) / 2
+// blanks, "MODEL name". A 4-character name gets 34 blanks.
+static void modelbanner(FILE* out, const std::string& name) {
+  static constexpr char kModelFmt[] = "|%*sMODEL %s\n";
+  const int len = static_cast<int>(name.size());
+  const int blanks = std::max(0, 39 - (len + 6) / 2);
+  std::fputs(kBar, out);
+  std::fprintf(out, kModelFmt, blanks, "", name.c_str());
+  std::fputs(kBar, out);
+  std::fputs("|\n", out);
+}
+
+static void modeltype(FILE* out, int type) {
+  static const char* const kTypes[] = {"Input\n", "Output\n", "I/O\n", "3-state\n",
+                                       "Open_drain\n"};
+  std::fputs("Model_type\t", out);
+  std::fputs(kTypes[type - 1], out);
+}
+
+// Polarity comes from the input pin, unless the deck gave its own line.
+static void polarityline(FILE* out, const pin_entry& pin, const pin_entry& input) {
+  if (pin.show_polarity == 0) return;
+  if (pin.show_polarity == 1) {
+    std::fputs("Polarity", out);
+    std::fputs(input.polarity ? "\tInverting\n" : "\tNon-Inverting\n", out);
+  } else {
+    std::fputs(pin.polartext.c_str(), out);
+  }
+}
+
+// Enable sense comes from the enable pin, unless the deck gave its own line.
+static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable) {
+  if (pin.show_enable == 0) return;
+  if (pin.show_enable == 1) {
+    std::fputs("Enable", out);
+    std::fputs(enable.polarity ? "\t\tActive-Low\n" : "\t\tActive-High\n", out);
+  } else {
+    std::fputs(pin.enabletext.c_str(), out);
+  }
+}
+
+void runkind(const pin_entry& model_pin, job_kind kind) {
+  const job_kind_row& row = jobkindrow(kind);
+  for (const corner c : kCorners) {
+    int& aborted = abortflag(kind, c);
+    job_plan job = plannedjob(model_pin, modelstate, kind, c);
+    job.read = [&] { row.read(kind, c, aborted); };
+    runjob(model_pin, job, aborted);
+    if (aborted) {
+      ++totals.jobs_aborted;
+      if (c == corner::typ) ++totals.typ_aborted;
+    }
+  }
+}
+
+void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last) {
+  for (const job_kind_row& row : jobkinds()) {
+    if (row.kind < first || row.kind > last || !modelhas(row, model_pin.model_type)) continue;
+    if (row.before) row.before(out, model_pin);
+    runkind(model_pin, row.kind);
+    if (row.after) row.after(out, model_pin);
+  }
+}
+
+void makemodel(pin_entry& pin, FILE* out) {
+  static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
+  static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
+  static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";
+
+  // The name is registered before no_model is looked at: a NoModel line on
+  // the first pin of a model suppresses the model for every later pin too.
+  const int type = pin.model_type;
+  if (!buildsmodel(type)) return;  // POWER, GND, NC: no model
+  if (addmod(pin.model_name.c_str())) return;
+  if (pin.no_model) return;
+
+  const bool driving = isdriver(type);
+  const bool enabled = type == kIO || type == kThreeState;
+
+  modelstate = model_state{};
+  progressmodel(pin.model_name, jobcount(type));
+  modelstate.ground_pin = &findground();
+  modelstate.power_pin = &findpower();
+  modelstate.sweep_step = sweepstep(*modelstate.power_pin, *modelstate.ground_pin);
+  if (modelstate.sweep_step == 0.0f) {
+    std::fputs(kRangeFmt, stderr);
+    fatal();
+  }
+
+  modelbanner(out, pin.model_name);
+  std::fprintf(out, kModelFmt, pin.model_name.c_str());
+  modeltype(out, type);
+
+  if (driving) modelstate.input_pin = &getpin(pin.inpin.c_str());
+  if (enabled) modelstate.enable_pin = &getpin(pin.enable.c_str());
+  if (driving) polarityline(out, pin, *modelstate.input_pin);
+  if (enabled) enableline(out, pin, *modelstate.enable_pin);
+
+  if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
+  if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
+  std::fputs("|\n", out);
+  std::fprintf(out, kCcompLineFmt, pin.c_comp.c_str());
+  std::fputs("|\n", out);
+  std::fputs(kBar, out);
+  std::fputs("|\n", out);
+
+  const pin_entry& power = *modelstate.power_pin;
+  std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
+               static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
+  writecornercomments(out);  // what the min and max models were, when the deck chose them
+  std::fputs("|\n", out);
+  std::fputs(kBar, out);
+  std::fputs("|\n", out);
+
+  // The jobs, row by row of the table of curves, each row's three corners
+  // in order, with what the row writes before and after them.
+  runrows(pin, out, job_kind::gnd_clamp, job_kind::vt_fall_supply);
+
+  ++totals.models_written;
+}

@@ -1,0 +1,35 @@
+// The model driver: one [Model] section per model name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+
+#include "ibis/job_kinds.h"
+#include "pins/pin_entry.h"
+
+// Run totals, for the closing summary and the exit status. Reset with
+// `totals = run_totals{};`.
+struct run_totals {
+  int models_written = 0;
+  int jobs_aborted = 0;  // jobs whose reader reported them aborted
+  int typ_aborted = 0;   // of those, typical-corner jobs: the file lacks typical data
+  int typ_na = 0;        // typical values written as NA (a value that is no number)
+};
+extern run_totals totals;
+
+// Writes one [Model] section per model name, from the first pin using it,
+// running the model's simulator jobs; POWER, GND and NC pins have none.
+void addmodels(FILE* out);
+// Builds the model of one pin, unless its name was built already or the
+// pin says NoModel.
+void makemodel(pin_entry& pin, FILE* out);
+// Runs the three corners' jobs of one kind of the model pin's model, in
+// order, each read into modelstate; writes nothing of the section.
+void runkind(const pin_entry& model_pin, job_kind kind);
+// Runs the rows from first to last (in table order) that the model pin's
+// model has, each with what it writes to out before and after its jobs.
+void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last);
+// Where the netlist starts in the run's first deck (the first model's
+// first job), 0 when the run builds no model.
+off_t firstnetlistoffset();

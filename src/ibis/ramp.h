@@ -1,0 +1,24 @@
+// The [Ramp] section: the reads of its six transient jobs and the dV/dt
+// lines.
+#pragma once
+
+#include <cstdio>
+
+#include "base/corner.h"
+#include "plan/job_kind.h"
+#include "pins/pin_entry.h"
+
+// The table's reader of the two [Ramp] kinds: getrampdata raising the
+// corner's modelstate.ramp_aborted.
+void readrampjob(job_kind kind, corner c, int& aborted);
+
+// The section around the jobs: its head before the rising jobs, the
+// dV/dt_r line after them, the dV/dt_f line and the closing line after the
+// falling ones.
+void ramphead(FILE* out, const pin_entry& model_pin);
+void risingline(FILE* out, const pin_entry& model_pin);
+void fallingline(FILE* out, const pin_entry& model_pin);
+
+// Writes the dV/dt_r (rising 1) or dV/dt_f line from modelstate.ramp_results,
+// NA in each column whose job is aborted.
+void ramplines(FILE* out, int rising, const per_corner<int>& aborted);

@@ -1,0 +1,74 @@
+// The IBIS 2.1 waveform tables: see waveforms.h. A simulator that has a
+// rising and a falling waveform into each of two loads (50 ohm to ground and
+// 50 ohm to the supply) can tell how far the pullup and the pulldown are
+// switched on at every moment of an edge. Each table holds the voltage at
+// the die pad (C_comp included, no package) against the time from the start
+// of the input edge.
+//
+// The tables have jobs of their own, which print ten times as often as the
+// [Ramp] jobs: an edge of a few tenths of a nanosecond in a 10 ns run is
+// otherwise seen in three or four points, and a table drawn through them
+// misses the edge's 20 %-80 % time by several percent. So the [Ramp] decks,
+// their outputs and their lines stay as in an IBIS 1.1 run, and a job name
+// always stands for one deck under [Iterate].
+#include "ibis/waveforms.h"
+
+#include <string>
+
+#include "base/settings.h"
+#include "results/model_state.h"
+#include "plan/deck_state.h"
+#include "results/readers.h"
+#include "ibis/vt_table.h"
+
+namespace {
+
+// The edge and the load of a kind's table.
+struct table_plan {
+  int rising;
+  int fixture;
+};
+table_plan tableof(job_kind kind) {
+  switch (kind) {
+    case job_kind::vt_rise_ground: return {1, kGroundFixture};
+    case job_kind::vt_rise_supply: return {1, kSupplyFixture};
+    case job_kind::vt_fall_ground: return {0, kGroundFixture};
+    default: return {0, kSupplyFixture};
+  }
+}
+
+// The load of a table: 50 ohm to 0 V, or to each corner's supply.
+vt_fixture loadof(int fixture) {
+  vt_fixture f;
+  if (fixture == kSupplyFixture) {
+    const pin_entry& power = *modelstate.power_pin;
+    f.v = {power.vpwr_typ, power.vpwr_min, power.vpwr_max};
+  }
+  return f;
+}
+
+}  // namespace
+
+void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, c, modelstate.waves[c]); }
+
+void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
+  static constexpr char kLeftOutFmt[] =
+      "tarsel: warning: %s into 50 ohm to %s left out of model %s: its typical "
+      "job %s%s.spi failed.\n";
+  static constexpr char kLooseFmt[] =
+      "tarsel: warning: %s into 50 ohm to %s of model %s: %d rows follow the "
+      "waveform only within %.2f %% of its swing.\n";
+  const table_plan t = tableof(kind);
+  const char* keyword = t.rising ? "[Rising Waveform]" : "[Falling Waveform]";
+  const char* load = t.fixture == kSupplyFixture ? "the supply" : "ground";
+  const char* model = model_pin.model_name.c_str();
+  const vt_table table = vtrows(modelstate.waves.values);
+  if (!table.usable) {
+    std::fprintf(stderr, kLeftOutFmt, keyword, load, model,
+                 jobprefix(kind, corner::typ).c_str(), model_pin.pin.c_str());
+    return;
+  }
+  if (!table.within)
+    std::fprintf(stderr, kLooseFmt, keyword, load, model, kVtMaxRows, table.max_error * 100.0);
+  writevttable(out, t.rising != 0, loadof(t.fixture), table);
+}

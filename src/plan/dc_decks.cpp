@@ -1,0 +1,79 @@
+// The DC sweep decks: the body of each of the twelve DC decks (supply, the
+// swept source on the model pin, the input and enable sources, the other
+// inputs held at fixed levels, the sweep and print lines), and the reader's
+// arguments of each curve.
+#include "plan/dc_decks.h"
+
+#include "plan/deck_cards.h"
+#include "plan/deck_state.h"
+#include "pins/pin_queries.h"
+
+// ======================================================= deck body
+
+static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPowerClamp; }
+
+// Start and stop of a curve's sweep. The POWER clamp and pullup sweeps of
+// the min and max corners move with the corner's supply by d, so that every
+// corner yields the same points relative to its own supply. d comes from
+// the single-precision supplies and is itself single precision.
+static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& start,
+                       double& stop) {
+  const pin_entry& power = *f.power_pin;
+  const double t = power.vpwr_typ;
+  const float d = power.vpwr_typ - cornersupply(power, c);
+  switch (curve) {
+    case kGndClamp: start = -t; stop = t + 0.01; break;
+    case kPulldown: start = -t; stop = 2.0 * t + 0.01; break;
+    case kPowerClamp: start = t - d; stop = 2.0 * t - d + 0.01; break;
+    case kPullup: start = -t - d; stop = 2.0 * t - d + 0.01; break;
+  }
+}
+
+void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_curve curve,
+            corner c) {
+  static constexpr char kSweptFmt[] = "VOUTTSL %s %s DC 0.0\n";
+  static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
+  static constexpr char kDcFmt[] = ".DC VOUTTSL %f %f %f\n";
+  static constexpr char kPrintFmt[] = ".PRINT DC I(VOUTTSL)\n";
+
+  const char* gnd = f.ground_pin->spice_node.c_str();
+  pin_entry* input = modelinput(f, model_pin);
+  pin_entry* enable = modelenable(f, model_pin);
+  const bool clamp = isclamp(curve);
+  // The input drives the output low for the GND clamp and pulldown curves,
+  // high for the others. An open-drain buffer has no enable to switch it
+  // off, and driven low it would add its pulldown current to the clamp
+  // curve; its GND clamp is measured released, with the input at the level
+  // that would drive a push-pull output high.
+  const bool released = curve == kGndClamp && model_pin.model_type == kOpenDrain;
+  const bool lowside = (curve == kGndClamp || curve == kPulldown) && !released;
+
+  // The fixed sources are written without looking at node_list: a model
+  // whose input sits on the supply node still gets its input source.
+  supplycard(deck, f, c);
+  std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
+  nodepush(model_pin.spice_node);
+  // In the clamp decks the enable pin is held with the other inputs, at
+  // its disabling level (held_cards), so the driver is off.
+  if (!clamp && enable) enablecard(deck, f, *enable);
+  if (input) {
+    const float level = lowside ? pulldownlevel(*input) : pulluplevel(*input);
+    std::fprintf(deck, kInputFmt, input->spice_node.c_str(), gnd, level);
+    nodepush(input->spice_node);
+  }
+
+  holdinputs(deck, f, model_pin, input, clamp ? nullptr : enable, clamp);
+  nodeclean();
+
+  double start = 0, stop = 0;
+  sweeprange(f, curve, c, start, stop);
+  std::fprintf(deck, kDcFmt, start, stop, f.sweep_step);
+  std::fprintf(deck, kPrintFmt);
+}
+
+// ======================================================= the jobs
+
+void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c) {
+  dcbody(deck, f, model_pin, static_cast<dc_curve>(kind), c);
+}

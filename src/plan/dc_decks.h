@@ -1,0 +1,21 @@
+// The twelve DC sweep decks of a model: their bodies.
+#pragma once
+
+#include <cstdio>
+
+#include "pins/pin_entry.h"
+
+#include "base/corner.h"
+#include "plan/deck_state.h"
+#include "plan/job_kind.h"
+
+// The four DC curves, numbered as their rows of the table of curves.
+enum dc_curve : int { kGndClamp = 0, kPulldown = 1, kPowerClamp = 2, kPullup = 3 };
+
+// Writes the body of one DC deck (sources, .DC and .PRINT lines).
+void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_curve curve,
+            corner c);
+
+// The table's deck body of the four DC kinds: dcbody.
+void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c);

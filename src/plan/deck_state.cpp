@@ -1,0 +1,4 @@
+// The deck writers' run-wide state: see deck_state.h.
+#include "plan/deck_state.h"
+
+deck_state deckstate;

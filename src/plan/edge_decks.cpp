@@ -1,0 +1,91 @@
+// The transient decks: a pulsed input edge driving the buffer into a
+// 50-ohm load, for the six [Ramp] jobs and (IBIS 2.1) the twelve V-T table
+// jobs, whose decks print ten times as often.
+#include "plan/edge_decks.h"
+
+#include <cstdio>
+
+#include "base/settings.h"
+#include "plan/deck_cards.h"
+
+// ======================================================= deck body
+
+// PSPICE wants a node name that is not a number in square brackets.
+static bool startswithinteger(const std::string& node) {
+  int n = 0;
+  return std::sscanf(node.c_str(), "%d", &n) == 1;
+}
+
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising) {
+  // The load pulls against the edge: to ground for a rising edge, to the
+  // supply for a falling one. An open-drain output cannot drive high, so its
+  // rising edge is only seen with the load returned to the supply.
+  const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
+  edgebody(deck, f, model_pin, c, rising, tosupply ? kSupplyFixture : kGroundFixture,
+           edge_steps::ramp);
+}
+
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
+              int fixture, edge_steps steps) {
+  static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
+  static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
+  static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
+  static constexpr char kPrintFmt[] = ".PRINT TRAN V(%s)\n";
+  static constexpr char kPrintBracketFmt[] = ".PRINT TRAN V([%s])\n";
+
+  const pin_entry& power = *f.power_pin;
+  const char* gnd = f.ground_pin->spice_node.c_str();
+  const pin_entry* input = modelinput(f, model_pin);
+  const pin_entry* enable = modelenable(f, model_pin);
+
+  supplycard(deck, f, c);
+  if (enable) enablecard(deck, f, *enable);
+  if (input) {
+    // The pulse starts at the level that holds the output at the far rail
+    // and steps once; its width of 100 runs keeps it from coming back.
+    const input_edge w = inputedge(f, *input, c);
+    const bool up = (input->polarity == 0) == (rising != 0);
+    const float v1 = up ? w.low : w.high;
+    const float v2 = up ? w.high : w.low;
+    std::fprintf(deck, kPulseFmt, input->spice_node.c_str(), gnd, v1, v2, w.rise, w.fall,
+                 model_pin.ramp_sim_time * 1e11);
+    nodepush(input->spice_node);
+  }
+  // The measured output must stay free: another Input pin bonded to the
+  // same pad node would otherwise get a 0 V source that shorts the edge.
+  nodepush(model_pin.spice_node);
+  holdinputs(deck, f, model_pin, input, enable, false);
+  nodeclean();
+
+  std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
+               fixture == kSupplyFixture ? power.spice_node.c_str() : gnd);
+  // The print step in ns: a hundredth of the run for [Ramp], a thousandth
+  // for a V-T table, whose edge must be seen in fine steps. The step also
+  // bounds the simulator's own time step.
+  const double step = model_pin.ramp_sim_time * (steps == edge_steps::ramp ? 1e7 : 1e6);
+  std::fprintf(deck, kTranFmt, step, model_pin.ramp_sim_time * 1e9);
+  const char* node = model_pin.spice_node.c_str();
+  if (settings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
+    std::fprintf(deck, kPrintBracketFmt, node);
+  else
+    std::fprintf(deck, kPrintFmt, node);
+}
+
+void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+                 corner c) {
+  rampbody(deck, f, model_pin, c, kind == job_kind::ramp_rise ? 1 : 0);
+}
+
+// The edge and the load of a V-T kind's table.
+static void vtedge(job_kind kind, int& rising, int& fixture) {
+  rising = kind == job_kind::vt_rise_ground || kind == job_kind::vt_rise_supply;
+  fixture = kind == job_kind::vt_rise_ground || kind == job_kind::vt_fall_ground ? kGroundFixture
+                                                                                 : kSupplyFixture;
+}
+
+void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c) {
+  int rising = 0, fixture = 0;
+  vtedge(kind, rising, fixture);
+  edgebody(deck, f, model_pin, c, rising, fixture, edge_steps::waveform);
+}

@@ -1,0 +1,33 @@
+// The transient decks: the bodies of the six [Ramp] decks and of the
+// twelve V-T table decks of an IBIS 2.1 file.
+#pragma once
+
+#include <cstdio>
+
+#include "base/corner.h"
+#include "plan/deck_state.h"
+#include "plan/job_kind.h"
+#include "pins/pin_entry.h"
+
+// How often a transient deck prints: every hundredth of the run for a
+// [Ramp] deck, every thousandth for a V-T table deck.
+enum class edge_steps { ramp, waveform };
+
+// Writes the body of one [Ramp] deck: the load against the edge (to ground
+// for a rising, to the supply for a falling one; an open-drain model's both
+// edges into the supply).
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising);
+
+// Writes the body of one transient deck: the input edge that makes the
+// model pin rise (rising 1) or fall, its 50-ohm load to ground or to the
+// supply (kGroundFixture, kSupplyFixture), the analysis and the print line.
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
+              int fixture, edge_steps steps);
+
+// The table's deck bodies of the transient kinds: rampbody for the two
+// [Ramp] kinds, for the four V-T kinds (IBIS 2.1) edgebody with the
+// kind's edge and load, printing ten times as often.
+void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+                 corner c);
+void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
+               corner c);

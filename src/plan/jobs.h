@@ -1,0 +1,49 @@
+// The job frame: naming, the deck frame every job shares, and the turn of
+// one job from its deck to its reader.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "base/corner.h"
+#include "pins/pin_entry.h"
+
+// One job of a model.
+struct job_plan {
+  std::string prefix;         // "gct", "pdn", "rux", ... (jobprefix)
+  corner at;                  // the corner of its models and supply
+  const char* deck_fail_fmt;  // message when the deck cannot be created (one %s)
+  std::function<void(FILE* deck)> body;  // writes the deck body (sources, analysis, print)
+  std::function<void()> read;            // calls the job's reader (aborted already cleared)
+};
+
+// The turn of one job: its file names from the prefix and the model pin's
+// name, its simulator's run or report (job_queue.h: the [Iterate] reuse
+// rule, the deck written at its turn unless the scheduler wrote it ahead),
+// and then the reader. `aborted` is set to 0 just before the reader is
+// called.
+void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
+
+// File names of a job: prefix + model pin name + ".spi", ".out", ".msg".
+// Sets them in jobstate, for the simulator and the readers.
+void setjobnames(const std::string& prefix, const pin_entry& model_pin);
+
+// Writes the job's deck under name: banner, the cards of the job's corner,
+// netlist copy from tarsel.tmp, temperature line, body, closing lines.
+// Returns "" when it is written, else the message that tells why not,
+// which is not printed.
+std::string trywritedeck(const job_plan& job, const std::string& name);
+// The same, a failure told and fatal.
+void writedeck(const job_plan& job, const std::string& name);
+
+// Five-line banner at the head of every deck.
+void spiceheader(FILE* deck, const char* name);
+// Where the netlist starts in a deck of a job of model_pin at a corner:
+// after the banner and the corner's cards.
+off_t netlistoffset(const pin_entry& model_pin, corner c);
+
+// The temperature line of a corner for the run's technology and simulator.
+void writetemperature(FILE* deck, corner c);

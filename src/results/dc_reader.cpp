@@ -1,0 +1,82 @@
+// The DC sweep output reader: reads one DC job's printed sweep of I(VOUTTSL)
+// into modelstate.sweep_data, checks the minimum and maximum runs of a curve
+// against its typical run, and keeps a copy of the clamp curves for the
+// table writers. The four simulators' grammars are in output_reader.cpp.
+//
+// Each row of a sweep holds the same sweep points at the same index; a
+// simulator that prints more than the 152 points a row starts with makes
+// the rows grow, so every point is kept.
+#include <cstdio>
+
+#include "exec/job_state.h"
+#include "results/model_state.h"
+#include "results/output_reader.h"
+#include "results/readers.h"
+
+namespace {
+
+// The typical supply, the reference of pullup and POWER clamp voltages.
+double typicalsupply() {
+  const pin_entry* p = modelstate.power_pin;
+  return p ? static_cast<double>(p->vpwr_typ) : 0.0;
+}
+
+// Copies the current run's row (and, for the typical run, the voltages) into
+// a clamp buffer, so that later sweeps may overwrite sweep_data.
+void saveclamp(sweep_buffer& clamp, int& clamp_points, int row, int first_run) {
+  const sweep_buffer& sweep = modelstate.sweep_data;
+  for (int i = 0; i < modelstate.sweep_points; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    clamp.set(row, k, sweep.get(row, k));
+    if (first_run) clamp.set(0, k, sweep.get(0, k));
+  }
+  if (first_run) clamp_points = modelstate.sweep_points;
+}
+
+}  // namespace
+
+void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
+                  int save_as) {
+  model_state& m = modelstate;
+  const int row = cornercolumn(c);
+  if (first_run) m.sweep_points = 0;
+
+  int points = 0;  // this run's points, for the comparison with the typical run
+  std::size_t i = 0;
+  const double supply = typicalsupply();
+  auto store = [&](double v, double current) {
+    if (first_run) {
+      m.sweep_data.set(0, i, supply_relative ? supply - v : v);
+      ++m.sweep_points;
+    } else {
+      ++points;
+    }
+    // The simulator prints the current from the pin through VOUTTSL to
+    // ground; IBIS wants the current into the pin.
+    m.sweep_data.set(row, i, -current);
+    ++i;
+  };
+  if (readjoboutput(table_kind::dc_sweep, store)) aborted = 1;
+
+  static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
+  static constexpr char kCountFmt1[] =
+      "tarsel: SPICE job %s has different number of output points than the \n";
+  static constexpr char kCountFmt2[] =
+      "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n";
+  static constexpr char kCountFmt3[] =
+      "tarsel: See output file %s for more information.\n";
+  if (aborted) {
+    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+    showsimulatorlines();
+    return;
+  }
+  if (!first_run && points != m.sweep_points) {
+    std::fprintf(stderr, kCountFmt1, jobstate.spice_in.c_str());
+    std::fputs(kCountFmt2, stderr);
+    std::fprintf(stderr, kCountFmt3, jobstate.spice_out.c_str());
+    aborted = 1;
+    return;
+  }
+  if (save_as == 2) saveclamp(m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
+  if (save_as == 3) saveclamp(m.power_clamp_data, m.power_clamp_points, row, first_run);
+}

@@ -1,0 +1,104 @@
+// Run-wide state of the results: the model being built (its frame, sweep
+// buffers, abort flags, the results the table writers read).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/corner.h"
+#include "plan/deck_state.h"
+#include "pins/pin_entry.h"
+
+// A DC sweep or a waveform: row 0 the swept voltage (or the time), rows 1-3
+// the typ/min/max values at the same index (cornercolumn). The rows start with room for
+// the 152 points the sweeps are sized for and grow when a simulator prints
+// more, so no point is ever lost or written out of bounds.
+struct sweep_buffer {
+  static constexpr std::size_t kRowPoints = 152;
+  std::array<std::vector<double>, 4> rows{
+      std::vector<double>(kRowPoints), std::vector<double>(kRowPoints),
+      std::vector<double>(kRowPoints), std::vector<double>(kRowPoints)};
+
+  void set(int row, std::size_t i, double v) {
+    auto& r = rows[static_cast<std::size_t>(row)];
+    if (i >= r.size()) r.resize(i + 1, 0.0);
+    r[i] = v;
+  }
+  // Value at i, or 0.0 past the end of the row.
+  double get(int row, std::size_t i) const {
+    const auto& r = rows[static_cast<std::size_t>(row)];
+    return i < r.size() ? r[i] : 0.0;
+  }
+};
+
+// One printed point of a transient run: time from the start of the input
+// edge (s) and the pin voltage (V).
+struct vt_sample {
+  double t = 0;
+  double v = 0;
+};
+
+// The waveform of one corner's job, its samples in the order printed.
+struct vt_wave {
+  bool present = false;            // false when the job failed
+  std::vector<vt_sample> samples;  // times increasing, a time may repeat
+};
+
+// The 20 % and 80 % levels and times of the last transient job of a corner.
+struct ramp_result {
+  double volt20 = 0;  // V
+  double volt80 = 0;  // V
+  double time20 = 0;  // s
+  double time80 = 0;  // s
+};
+
+// Longest piece read from a job file: 89 characters and the terminator.
+constexpr std::size_t kLineBufSize = 90;
+
+// The model being built: its frame and its results. Reset by one assignment
+// (`modelstate = model_state{};`) at the top of each model, so nothing of
+// one model's sweeps or flags reaches the next.
+struct model_state : model_frame {
+  char linebuf[kLineBufSize] = {};  // every read from a job file
+
+  int gnd_clamp_present = 0;        // the [GND_clamp] table was written
+  int power_clamp_present = 0;      // the [POWER_clamp] table was written
+
+  // ---- sweep buffers (filled by the readers)
+  sweep_buffer sweep_data;        // current sweep or waveform
+  sweep_buffer gnd_clamp_data;    // copy of the GND clamp sweep
+  sweep_buffer power_clamp_data;  // copy of the POWER clamp sweep
+  int sweep_points = 0;
+  int gnd_clamp_points = 0;
+  int power_clamp_points = 0;
+
+  // ---- abort flags of each curve's corners
+  per_corner<int> gnd_clamp_aborted;
+  per_corner<int> pulldown_aborted;
+  per_corner<int> power_clamp_aborted;
+  per_corner<int> pullup_aborted;
+  // one per corner, shared by both edges: each falling job clears and
+  // refills the flag its rising job left
+  per_corner<int> ramp_aborted;
+  per_corner<int> vt_aborted;  // of the V-T table being made
+
+  // ---- ramp results of the edge being measured
+  per_corner<ramp_result> ramp_results;
+
+  // ---- IBIS 2.1: the waveform of each corner's job of the V-T table being
+  // made (a failed job's corner is not present)
+  per_corner<vt_wave> waves;
+
+  // ---- the I-V table being assembled: voltage, typ, min, max
+  std::vector<std::array<double, 4>> iv_table;
+
+  // ---- the simulator's own error lines already shown for this model
+  std::vector<std::string> simulator_lines;
+};
+extern model_state modelstate;
+

@@ -1,0 +1,258 @@
+// The simulators' printed tables, as both output readers see them: see
+// output_reader.h.
+//
+// Every read takes one piece of at most 89 characters into
+// modelstate.linebuf (readpiece); a longer line arrives as several pieces and
+// each piece is tested as a line of its own. A line "contains" a word when
+// strfind finds it (case-sensitive); a line "reads as" a format when sscanf
+// converts the stated number of values from its start.
+//
+// A point whose value is nan or inf (or overflowed to inf) ends the table
+// and aborts the job, like a malformed line: such a number would otherwise
+// travel into the IBIS tables.
+#include "results/output_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "base/text.h"
+#include "exec/job_state.h"
+#include "results/model_state.h"
+
+namespace {
+
+// Closes a job file on every way out of a grammar.
+struct job_file {
+  FILE* f;
+  explicit job_file(const std::string& name) : f(std::fopen(name.c_str(), "re")) {}
+  ~job_file() {
+    if (f) std::fclose(f);
+  }
+  job_file(const job_file&) = delete;
+  job_file& operator=(const job_file&) = delete;
+};
+
+const char* line() { return modelstate.linebuf; }
+
+bool contains(const char* word) { return strfind(line(), word) != nullptr; }
+
+// Two values from the start of the line: "%lf %le" and "%le %le" scan alike.
+bool readstwo(double& x, double& y) {
+  return std::sscanf(line(), "%lf %le", &x, &y) == 2;
+}
+
+// SPICE3's point lines carry the simulator's point number first.
+bool readsnumbered(double& x, double& y) {
+  int index;
+  return std::sscanf(line(), "%d %lf %le", &index, &x, &y) == 3;
+}
+
+bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+// Reads until a line contains an abort word (1) or is the marker (0); the
+// end of the file before either aborts.
+template <class Abort, class Marker>
+int findmarker(FILE* f, Abort is_abort, Marker is_marker) {
+  while (readpiece(f)) {
+    if (is_abort()) return 1;
+    if (is_marker()) return 0;
+  }
+  return 1;
+}
+
+// 1 when a later line contains word.
+int tailcontains(FILE* f, const char* word) {
+  while (readpiece(f))
+    if (contains(word)) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------- SPICE2
+// A table framed by a line beginning with X (the line after it is the
+// column head) and a line beginning with Y; "ABORT" anywhere aborts.
+int spice2(FILE* out, const point_sink& sink) {
+  if (findmarker(out, [] { return contains("ABORT"); },
+                 [] { return line()[0] == 'X'; }))
+    return 1;
+  if (!readpiece(out)) return 1;  // the column head
+  for (;;) {
+    if (!readpiece(out)) return 1;
+    if (line()[0] == 'Y') break;
+    double x, y;
+    if (!readstwo(x, y) || !finite(x, y)) return 1;
+    sink(x, y);
+  }
+  return tailcontains(out, "ABORT");
+}
+
+// ---------------------------------------------------------------- PSPICE
+// The table is the first run of two-number lines after the marker; it must
+// be followed by at least one more line.
+int pspice(FILE* out, table_kind kind, const point_sink& sink) {
+  auto marker = [kind] {
+    if (kind == table_kind::dc_sweep) return contains("DC TRANSFER");
+    // The column head names TIME; the closing "TOTAL JOB TIME" does not count.
+    return contains("TIME") && !contains("JOB");
+  };
+  if (findmarker(out, [] { return contains("ABORT") || contains("ERROR"); },
+                 marker))
+    return 1;
+  double x, y;
+  do {
+    if (!readpiece(out)) return 1;
+  } while (!readstwo(x, y));
+  do {
+    if (!finite(x, y)) return 1;
+    sink(x, y);
+    if (!readpiece(out)) return 1;
+  } while (readstwo(x, y));
+  // The tail is what follows the line that ended the table, as with
+  // SPICE2's Y line.
+  return tailcontains(out, "ABORT");
+}
+
+// ---------------------------------------------------------- SPICE3, HSPICE
+// Both print failures as "aborted" on either stream. Inside the table,
+// lines that are not points (page breaks, repeated heads, rules) are passed
+// over; the table ends at the line holding end_word.
+int spice3like(FILE* out, const char* marker, const char* end_word,
+               bool numbered, const point_sink& sink) {
+  if (findmarker(out, [] { return contains("aborted"); },
+                 [marker] { return contains(marker); }))
+    return 1;
+  for (;;) {
+    if (!readpiece(out)) return 1;
+    if (contains(end_word)) return 0;
+    double x, y;
+    if (numbered ? readsnumbered(x, y) : readstwo(x, y)) {
+      if (!finite(x, y)) return 1;
+      sink(x, y);
+    }
+  }
+}
+
+// 1 when the message file exists and a line of it contains "aborted".
+int messagefile() {
+  job_file msg(jobstate.spice_msg);
+  return msg.f ? tailcontains(msg.f, "aborted") : 0;
+}
+
+}  // namespace
+
+int readjoboutput(table_kind kind, const point_sink& sink) {
+  const simulator version = settings.spice;
+  if (version != simulator::spice2 && version != simulator::spice3 &&
+      version != simulator::pspice && version != simulator::hspice)
+    return 0;  // no simulator: nothing to read
+  // A simulator ended at the time limit did not finish, whatever it printed.
+  if (jobstate.timed_out) return 1;
+
+  static constexpr char kOpenFailFmt[] =
+      "tarsel: unable to open spice deck output file %s\n";
+  job_file out(jobstate.spice_out);
+  int aborted = 0;
+  if (!out.f) {
+    std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
+    aborted = 1;
+  }
+  // SPICE3 and HSPICE report failures on their error stream; it is read
+  // even when the printed output is missing.
+  if ((version == simulator::spice3 || version == simulator::hspice) && messagefile())
+    aborted = 1;
+  if (aborted) return 1;
+
+  const bool dc = kind == table_kind::dc_sweep;
+  switch (version) {
+    case simulator::spice2:
+      return spice2(out.f, sink);
+    case simulator::spice3:
+      return spice3like(out.f, "Index", "CPU", true, sink);
+    case simulator::pspice:
+      return pspice(out.f, kind, sink);
+    default:
+      return spice3like(out.f, dc ? "transfer" : "analysis", "job", false, sink);
+  }
+}
+
+// ------------------------------------------------- the simulator's own words
+
+namespace {
+
+// Words of the lines that say what went wrong, strongest first: an error
+// line names the cause; "aborted" and "singular" lines only say that the
+// run failed, or where the matrix broke.
+constexpr const char* kErrorWords[] = {"Error",     "error",         "ERROR",     "Fatal",
+                                       "fatal",     "FATAL",         "not found", "not installed",
+                                       "Could not", "could not",     "cannot",    "Cannot",
+                                       "No such file"};
+constexpr const char* kFailWords[] = {"aborted", "ABORT", "singular", "Singular"};
+
+template <std::size_t N>
+bool holdsany(const std::string& line, const char* const (&words)[N]) {
+  for (const char* w : words)
+    if (line.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// A file's line as it can stand in a message: no blanks around it, no
+// control characters, at most 200 characters (a longer one ends in "...").
+std::string showable(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  line.erase(0, line.find_first_not_of(" \t"));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  if (line.size() > 200) line = line.substr(0, 200) + " ...";
+  return line;
+}
+
+// The first two distinct error lines of a file: lines with an error word
+// first, then lines that only tell of the failure.
+std::vector<std::string> errorlines(const std::string& name) {
+  std::vector<std::string> strong, weak;
+  job_file f(name);
+  if (!f.f) return {};
+  char* buf = nullptr;
+  std::size_t size = 0;
+  auto add = [](std::vector<std::string>& to, const std::string& text) {
+    if (to.size() < 2 && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
+  };
+  while (getline(&buf, &size, f.f) > 0 && strong.size() < 2) {
+    const std::string line = showable(buf);
+    if (holdsany(line, kErrorWords)) add(strong, line);
+    else if (holdsany(line, kFailWords)) add(weak, line);
+  }
+  std::free(buf);
+  for (const auto& w : weak) add(strong, w);
+  return strong;
+}
+
+}  // namespace
+
+void showsimulatorlines() {
+  static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
+  const bool has_msg = settings.spice == simulator::spice3 || settings.spice == simulator::hspice;
+  std::string file = jobstate.spice_msg;
+  std::vector<std::string> lines;
+  if (has_msg) lines = errorlines(file);
+  if (lines.empty()) {
+    file = jobstate.spice_out;
+    lines = errorlines(file);
+  }
+  auto& shown = modelstate.simulator_lines;
+  for (const auto& l : lines) {
+    if (std::find(shown.begin(), shown.end(), l) != shown.end()) continue;
+    shown.push_back(l);
+    std::fprintf(stderr, kLineFmt, file.c_str(), l.c_str());
+  }
+}
+
+// Pieces of at most 89 characters: fgets stops one short of the buffer.
+bool readpiece(FILE* f) {
+  return std::fgets(modelstate.linebuf, sizeof modelstate.linebuf, f) != nullptr;
+}

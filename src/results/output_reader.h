@@ -1,0 +1,35 @@
+// What the DC sweep reader and the transient reader share: opening a job's
+// printed output (and its message file), and the four simulators' table
+// grammars, which differ between the two readers only in the marker line.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+// The table a reader looks for in a job's output.
+enum class table_kind {
+  dc_sweep,  // .PRINT DC: swept voltage, current
+  waveform,  // .PRINT TRAN: time, voltage
+};
+
+// Receives one printed point: x is the swept voltage or the time, y the
+// current or the voltage. Both are finite numbers.
+using point_sink = std::function<void(double x, double y)>;
+
+// Reads the current job's output (jobstate.spice_out, and spice_msg for
+// SPICE3 and HSPICE) in the grammar of settings.spice, handing every
+// point to sink in order. Returns 1 when the job counts as aborted (also,
+// without reading, a job whose simulator was ended at the time limit), else 0;
+// prints "unable to open" when spice_out cannot be opened. Every file it
+// opens is closed before it returns.
+int readjoboutput(table_kind kind, const point_sink& sink);
+
+// Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
+// false at end of file.
+bool readpiece(FILE* f);
+
+// After a job was reported aborted: shows the simulator's own words, the
+// first one or two lines of its message file (else of its printed output)
+// that tell of an error, each prefixed with the file's name. A text already
+// shown for the model is not shown again.
+void showsimulatorlines();

@@ -1,0 +1,129 @@
+// The transient output reader.
+//
+// getrampdata reads one transient job's printed waveform of the model pin
+// into rows 0 (time) and 1 (voltage) of modelstate.sweep_data, and finds
+// where it passes 20 % and 80 % of its total change; the [Ramp] writer
+// turns those levels and times into dV/dt. getwavedata reads the jobs of
+// the IBIS 2.1 V-T tables the same way and keeps the whole waveform.
+#include <cmath>
+#include <cstdio>
+
+#include "exec/job_state.h"
+#include "results/model_state.h"
+#include "results/output_reader.h"
+#include "results/readers.h"
+
+namespace {
+
+// Levels and times of one waveform's 20 % and 80 % passages.
+struct crossings {
+  ramp_result levels;
+  bool found20 = false;
+  bool found80 = false;
+};
+
+// Time at which the segment from sample i to i+1 passes level, when it
+// does so in the edge's direction (strictly), or when sample i sits on it.
+// Tests every segment: a waveform that rings through a level is measured
+// at its last passage.
+void crossing(const sweep_buffer& w, std::size_t i, int rising, double level,
+              double& time, bool& found) {
+  const double t0 = w.get(0, i), v0 = w.get(1, i);
+  const double t1 = w.get(0, i + 1), v1 = w.get(1, i + 1);
+  if (v0 == level) {
+    time = t0;
+    found = true;
+  }
+  const bool passes = rising ? (v0 < level && level < v1) : (v0 > level && level > v1);
+  if (passes) {
+    const double slope = (v1 - v0) / (t1 - t0);
+    time = t0 + (level - v0) / slope;
+    found = true;
+  }
+}
+
+crossings measure(std::size_t n, int rising) {
+  const sweep_buffer& w = modelstate.sweep_data;
+  crossings c;
+  const double first = w.get(1, 0);
+  const double swing = w.get(1, n - 1) - first;
+
+  const pin_entry* p = modelstate.power_pin;
+  const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
+  static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
+  static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
+  if (std::fabs(swing) < supply / 2) {
+    std::fprintf(stderr, kSwingFmt, swing);
+    std::fprintf(stderr, kSeeFmt, jobstate.spice_out.c_str());
+  }
+
+  c.levels.volt20 = first + 0.2 * swing;
+  c.levels.volt80 = first + 0.8 * swing;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    crossing(w, i, rising, c.levels.volt20, c.levels.time20, c.found20);
+    crossing(w, i, rising, c.levels.volt80, c.levels.time80, c.found80);
+  }
+  // Extreme samples can make the interpolation overflow; such a time is
+  // no measurement. Nor are two times whose distance in nanoseconds, the
+  // dt of the [Ramp] line, overflows (samples near -1e308 s).
+  if (!std::isfinite(c.levels.time20)) c.found20 = false;
+  if (!std::isfinite(c.levels.time80)) c.found80 = false;
+  if (!std::isfinite((c.levels.time80 - c.levels.time20) * 1e9)) c.found20 = c.found80 = false;
+  return c;
+}
+
+// Reads the job's waveform into rows 0 and 1 of sweep_data; returns the
+// number of points. An empty waveform counts as a failed reading.
+std::size_t readwaveform(int& aborted) {
+  model_state& m = modelstate;
+  std::size_t n = 0;
+  auto store = [&](double t, double v) {
+    m.sweep_data.set(0, n, t);
+    m.sweep_data.set(1, n, v);
+    ++n;
+  };
+  if (readjoboutput(table_kind::waveform, store)) aborted = 1;
+  if (n == 0) aborted = 1;
+  return n;
+}
+
+constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
+
+}  // namespace
+
+void getrampdata(int& aborted, corner c, int rising) {
+  model_state& m = modelstate;
+  // An empty waveform has no levels to measure; it is left as a failed
+  // reading, with the corner's record untouched.
+  const std::size_t n = readwaveform(aborted);
+  if (!aborted) {
+    const crossings found = measure(n, rising);
+    if (!found.found20 || !found.found80) aborted = 1;
+    // Written even for a level without a crossing; the NA rule keeps such
+    // a record out of the IBIS file.
+    m.ramp_results[c] = found.levels;
+  }
+
+  static constexpr char kNote[] =
+      "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
+  if (aborted) {
+    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+    if (c == corner::typ) std::fputs(kNote, stderr);
+    showsimulatorlines();
+  }
+}
+
+void getwavedata(int& aborted, corner c, vt_wave& kept) {
+  const model_state& m = modelstate;
+  const std::size_t n = readwaveform(aborted);
+  kept.present = aborted == 0;
+  kept.samples.clear();
+  if (aborted) {
+    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+    showsimulatorlines();
+    return;
+  }
+  kept.samples.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
+}

@@ -1,0 +1,23 @@
+// Readers of the simulators' printed output: DC sweeps and transient
+// waveforms, in the four simulators' forms.
+#pragma once
+
+#include "base/corner.h"
+#include "results/model_state.h"
+#include "pins/pin_entry.h"
+
+// Reads the current job's DC sweep into the corner's row of
+// modelstate.sweep_data (see dc_reader.cpp for the grammars). Sets aborted
+// to 1 when the job failed.
+void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
+                  int save_as);
+
+// Reads the current job's waveform and records its 20 %/80 % crossings in
+// the corner's modelstate.ramp_results.
+void getrampdata(int& aborted, corner c, int rising);
+
+// Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
+// the whole waveform goes into kept, which is not present when the reading
+// failed or found no point (aborted set to 1, the job reported aborted and
+// counted for its corner). No 20 %/80 % crossings are looked for.
+void getwavedata(int& aborted, corner c, vt_wave& kept);
