@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vt_wave wave;
   fuzz_quiet_begin();
   try {
-    if (vt) getwavedata(aborted, c, wave);
+    if (vt) getwavedata(aborted, wave);
     else getrampdata(aborted, c, rising);
   } catch (const fatal_error&) {
   }

@@ -28,7 +28,7 @@ const char* strfind(const char* text, const char* find) {
 
 char* strfind(char* text, const char* find) { return std::strstr(text, find); }
 
-void truncate(char* s, std::size_t n) {
+void cutline(char* s, std::size_t n) {
   if (n == 0 || std::strlen(s) <= n) return;
   s[n - 1] = '\n';
   s[n] = '\0';

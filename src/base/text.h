@@ -34,7 +34,7 @@ inline std::string asciilower(std::string s) {
 }
 
 // Cuts s to exactly n characters, the last a newline, when it is longer than n.
-void truncate(char* s, std::size_t n);
+void cutline(char* s, std::size_t n);
 
 // Removes leading blanks and tabs in place.
 void strwrem(char* s);

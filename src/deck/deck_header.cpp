@@ -61,7 +61,7 @@ std::string readname(FILE* in, header_line& line, const char* first_msg) {
     std::fputs(first_msg, stderr);
     std::fputs("tarsel: Truncating to 40 characters! Sorry, see the IBIS\n", stderr);
     std::fputs("tarsel: Version 1.1 spec for details. (Not my idea....) \n", stderr);
-    truncate(name, kNameLine);
+    cutline(name, kNameLine);
   }
   return name;
 }
@@ -105,7 +105,7 @@ void warnnearmiss(const char* line) {
 void readsection(FILE* in, header_line& line, text_list& list) {
   do {
     char* text = linetext(line);
-    truncate(text, kSectionLine);
+    cutline(text, kSectionLine);
     textpush(text, list);
     headerline(in, line);
     if (!endssection(line.text)) warnnearmiss(line.text);
@@ -236,7 +236,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
     } else if ((key = strfind(line.text, "[File Rev]"))) {
       char* rev = key + std::strlen("[File Rev]");
       strwrem(rev);
-      truncate(rev, kRevisionLine);
+      cutline(rev, kRevisionLine);
       h.revision = rev;
       h.has_revision = true;
     } else if (strfind(line.text, "[Iterate]")) {

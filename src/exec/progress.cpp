@@ -17,6 +17,8 @@ double elapsedseconds() {
   return std::chrono::duration<double>(d).count();
 }
 
+void progressmodels(int models) { progress.models = models; }
+
 void progressmodel(const std::string& name, int jobs) {
   ++progress.model;
   progress.model_name = name;

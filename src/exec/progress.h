@@ -27,6 +27,8 @@ extern progress_state progress;
 // Seconds since the run began.
 double elapsedseconds();
 
+// The number of models the run builds.
+void progressmodels(int models);
 // A new model (the next of progress.models) with its number of jobs.
 void progressmodel(const std::string& name, int jobs);
 // The next job of the model.

@@ -1,6 +1,6 @@
 // The scheduler: the job list, the simulators kept running up to
 // settings.jobs at once, started in list order, and each job's turn. See
-// job_queue.h.
+// scheduler.h.
 #include "exec/scheduler.h"
 
 #include <cstdio>

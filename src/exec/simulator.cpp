@@ -1,6 +1,6 @@
 // Running the simulators as child processes: the current job's in the
 // foreground, the jobs of a parallel run in the background (reported later,
-// when each is consumed), and the record of their process groups.
+// at each one's turn), and the record of their process groups.
 //
 // The simulator is started directly with posix_spawnp, never through a
 // shell: job file names carry the user's pin name, and a name such as

@@ -1,8 +1,8 @@
 // Running the simulators: the current job's command (jobstate's file
 // names), run in the foreground (start, wait, report: one job after
-// another) or in the background for the parallel run (job_queue.cpp), which
-// reports each job later, when it is consumed; and the child processes
-// themselves, each in a process group of its own, recorded while it runs.
+// another) or in the background for the scheduler (scheduler.cpp), which
+// reports each job later, at its turn; and the child processes themselves,
+// each in a process group of its own, recorded while it runs.
 #pragma once
 
 #include <sys/types.h>

@@ -1,6 +1,6 @@
 // The names of the job files a run may write, known once the pin list is
 // read: a job's files are its prefix and its model pin's name with .spi,
-// .out and .msg (jobs.cpp). The run driver checks the input deck and the
+// .out and .msg (plan/jobs.cpp). The run driver checks the input deck and the
 // output file against them before the first job starts.
 #pragma once
 

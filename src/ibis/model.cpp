@@ -1,9 +1,15 @@
 // The model driver: one [Model] section per model name, on the first pin
-// that uses the name. makemodel sets what every job of a model shares
-// (reference pins, sweep step, input and enable pins), writes the section's
-// header down to [Voltage range] (and the corners' models, when the deck
-// chose them), and runs the rows of the table of curves (job_kinds.h) the
-// model has, in order, each writing its part of the section.
+// that uses the name, in four steps.
+//   plan   every job of the run, from the pin list, the header and the
+//          netlist alone: each model's frame (reference pins, sweep step,
+//          input and enable pins) and, row by row of the table of curves
+//          (job_kinds.h), its jobs with their deck writers and file names;
+//   run    the plan handed to the scheduler (exec/scheduler.h), which writes
+//          the decks and runs the simulators, N at once;
+//   read   at each job's turn, the row's reader;
+//   write  makemodel: the section's header down to [Voltage range] (and the
+//          corners' models, when the deck chose them), then each row's
+//          parts of the section before and after its three jobs.
 #include "ibis/model.h"
 
 #include <algorithm>
@@ -160,7 +166,7 @@ std::vector<queued_job> planrun() {
 }  // namespace
 
 void addmodels(FILE* out) {
-  progress.models = modelcount();
+  progressmodels(modelcount());
   queuejobs(planrun());
   try {
     for (auto& p : pinstate.pins)
@@ -193,8 +199,8 @@ static void modeltype(FILE* out, int type) {
 
 // Polarity comes from the input pin, unless the deck gave its own line.
 static void polarityline(FILE* out, const pin_entry& pin, const pin_entry& input) {
-  if (pin.show_polarity == 0) return;
-  if (pin.show_polarity == 1) {
+  if (pin.show_polarity == header_line::none) return;
+  if (pin.show_polarity == header_line::derived) {
     std::fputs("Polarity", out);
     std::fputs(input.polarity ? "\tInverting\n" : "\tNon-Inverting\n", out);
   } else {
@@ -204,8 +210,8 @@ static void polarityline(FILE* out, const pin_entry& pin, const pin_entry& input
 
 // Enable sense comes from the enable pin, unless the deck gave its own line.
 static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable) {
-  if (pin.show_enable == 0) return;
-  if (pin.show_enable == 1) {
+  if (pin.show_enable == header_line::none) return;
+  if (pin.show_enable == header_line::derived) {
     std::fputs("Enable", out);
     std::fputs(enable.polarity ? "\t\tActive-Low\n" : "\t\tActive-High\n", out);
   } else {

@@ -49,7 +49,7 @@ vt_fixture loadof(int fixture) {
 
 }  // namespace
 
-void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, c, modelstate.waves[c]); }
+void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, modelstate.waves[c]); }
 
 void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
   static constexpr char kLeftOutFmt[] =

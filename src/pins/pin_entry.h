@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-// Buffer type codes of `model_type`.
-enum : int {
+// Buffer type codes of `model_type` (0: not read yet).
+enum buffer_type : int {
   kInput = 1,
   kOutput = 2,
   kIO = 3,
@@ -27,6 +27,13 @@ inline bool buildsmodel(int model_type) { return model_type >= kInput && model_t
 // The buffer types that drive their pin (and so have an input pin, pulldown
 // and [Ramp]): Output, I/O, 3-state, Open_drain.
 inline bool isdriver(int model_type) { return model_type >= kOutput && model_type <= kOpenDrain; }
+
+// Where a model's Polarity or Enable line comes from.
+enum class header_line : int {
+  none = 0,       // no line (NoPolarity, NoEnable)
+  derived = 1,    // from the input pin's polarity / the enable pin's polarity
+  deck_text = 2,  // the deck's own line (polartext, enabletext)
+};
 
 // Longest text each field holds (the deck reader refuses longer ones).
 constexpr std::size_t kPinNameMax = 5;
@@ -50,9 +57,9 @@ struct pin_entry {
   std::string signal_name;  // IBIS signal name
   std::string model_name;   // IBIS model name; key of the model registry
   std::string R_pin, L_pin, C_pin;  // as written in the deck, else empty
-  int model_type = 0;       // kInput .. kNC
+  buffer_type model_type{};  // kInput .. kNC
   int polarity = 0;         // input pin: inverting; enable pin: active low
-  int show_polarity = 1;    // 1 from polarity, 0 no line, 2 polartext
+  header_line show_polarity = header_line::derived;  // the Polarity line
   std::string polartext;    // deck's Polarity line from the keyword, newline included
   std::string inpin;        // pin driving this buffer's input
   float vil = 0;            // Input/I-O: input low (V); GND: ground level (V)
@@ -61,10 +68,10 @@ struct pin_entry {
   float vpwr_typ = 0;       // POWER: typical supply (V)
   float vpwr_min = 0;       // POWER: minimum supply (V)
   std::string enable;       // pin enabling this buffer
-  int show_enable = 1;      // 1 from the enable pin's polarity, 0 no line, 2 enabletext
+  header_line show_enable = header_line::derived;    // the Enable line, from the enable pin
   std::string enabletext;   // deck's Enable line from the keyword, newline included
-  float forceto = 0;        // level the clamp decks hold this pin at (V); changed only
-                            // for the pins a driving buffer names (markinputs)
+  float forceto = 0;        // level the clamp decks hold this pin at (V), unless a driving
+                            // buffer names it as input or enable (plan/deck_state.h)
   double ramp_sim_time = 0; // transient run length (s)
   std::string c_comp = "           5.0pF         5.0pF         5.0pF\n";  // after "C_comp "
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included

@@ -292,7 +292,7 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
   const char* tl = type_line;
   word type(tl), node(tl), in(tl), en(tl);
   std::sscanf(tl, "%s", type.data());
-  p.model_type = typecode(type.data());
+  p.model_type = static_cast<buffer_type>(typecode(type.data()));
   int n = 0;
   switch (p.model_type) {
     case kInput:
@@ -403,15 +403,15 @@ void pinkeyword(pin_entry& p, const char* line) {
     if (std::strlen(k) >= 6)
       storetext(p.Vinl, k + 4, kNameMax, "addpinlist", "Vinl text", line);
   } else if (strfind(line, "NoEnable")) {
-    p.show_enable = 0;
+    p.show_enable = header_line::none;
   } else if ((k = strfind(line, "Enable"))) {
     storetext(p.enabletext, k, kLineTextMax, "addpinlist", "Enable text", line);
-    p.show_enable = 2;
+    p.show_enable = header_line::deck_text;
   } else if (strfind(line, "NoPolarity")) {
-    p.show_polarity = 0;
+    p.show_polarity = header_line::none;
   } else if ((k = strfind(line, "Polarity"))) {
     storetext(p.polartext, k, kLineTextMax, "addpinlist", "Polarity text", line);
-    p.show_polarity = 2;
+    p.show_polarity = header_line::deck_text;
   } else if (strfind(line, "NoModel")) {
     p.no_model = 1;
   } else if ((k = strfind(line, "Input_ramp_typ"))) {

@@ -106,9 +106,9 @@ void printpinlist() {
     std::fprintf(e, "R_pin %s\n", p.R_pin.c_str());
     std::fprintf(e, "L_pin %s\n", p.L_pin.c_str());
     std::fprintf(e, "C_pin %s\n", p.C_pin.c_str());
-    std::fprintf(e, "model_type %d\n", p.model_type);
+    std::fprintf(e, "model_type %d\n", static_cast<int>(p.model_type));
     std::fprintf(e, "polarity %d\n", p.polarity);
-    std::fprintf(e, "show_polarity %d\n", p.show_polarity);
+    std::fprintf(e, "show_polarity %d\n", static_cast<int>(p.show_polarity));
     std::fprintf(e, "polartext %s\n", p.polartext.c_str());
     std::fprintf(e, "inpin %s\n", p.inpin.c_str());
     std::fprintf(e, "vil %f\n", static_cast<double>(p.vil));
@@ -117,7 +117,7 @@ void printpinlist() {
     std::fprintf(e, "vpwr_typ %f\n", static_cast<double>(p.vpwr_typ));
     std::fprintf(e, "vpwr_max %f\n", static_cast<double>(p.vpwr_max));
     std::fprintf(e, "enable %s\n", p.enable.c_str());
-    std::fprintf(e, "show_enable %d\n", p.show_enable);
+    std::fprintf(e, "show_enable %d\n", static_cast<int>(p.show_enable));
     std::fprintf(e, "enabletext %s\n", p.enabletext.c_str());
     std::fprintf(e, "forceto %f\n", static_cast<double>(p.forceto));
     std::fprintf(e, "ramp_sim_time %le\n", p.ramp_sim_time);

@@ -1,7 +1,7 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
 // frame every deck shares (banner, the corner's cards, netlist copy,
 // temperature line, closing cards), and one job run on its own from its
-// deck through the simulator (simulator.cpp) to its reader.
+// deck through the simulator (exec/simulator.cpp) to its reader.
 #include "plan/jobs.h"
 
 #include <unistd.h>

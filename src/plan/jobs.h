@@ -21,7 +21,7 @@ struct job_plan {
 };
 
 // The turn of one job: its file names from the prefix and the model pin's
-// name, its simulator's run or report (job_queue.h: the [Iterate] reuse
+// name, its simulator's run or report (exec/scheduler.h: the [Iterate] reuse
 // rule, the deck written at its turn unless the scheduler wrote it ahead),
 // and then the reader. `aborted` is set to 0 just before the reader is
 // called.

@@ -113,7 +113,7 @@ void getrampdata(int& aborted, corner c, int rising) {
   }
 }
 
-void getwavedata(int& aborted, corner c, vt_wave& kept) {
+void getwavedata(int& aborted, vt_wave& kept) {
   const model_state& m = modelstate;
   const std::size_t n = readwaveform(aborted);
   kept.present = aborted == 0;

@@ -18,6 +18,6 @@ void getrampdata(int& aborted, corner c, int rising);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading
-// failed or found no point (aborted set to 1, the job reported aborted and
-// counted for its corner). No 20 %/80 % crossings are looked for.
-void getwavedata(int& aborted, corner c, vt_wave& kept);
+// failed or found no point (aborted set to 1, the job reported aborted).
+// No 20 %/80 % crossings are looked for.
+void getwavedata(int& aborted, vt_wave& kept);

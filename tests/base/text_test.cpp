@@ -43,7 +43,7 @@ TEST(Truncate, CutsToLengthEndingInNewline) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.in + " to " + std::to_string(r.n));
     std::string buf = r.in;
-    truncate(buf.data(), r.n);
+    cutline(buf.data(), r.n);
     EXPECT_EQ(std::string(buf.c_str()), r.out);
   }
 }

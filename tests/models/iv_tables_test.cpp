@@ -159,7 +159,7 @@ class IvTablesTest : public ::testing::Test {
 TEST_F(IvTablesTest, PlainPulldownOf151PointsHas91Rows) {
   for (int type : {kOutput, kOpenDrain}) {
     SCOPED_TRACE(type);
-    pin.model_type = type;
+    pin.model_type = static_cast<buffer_type>(type);
     pulldownsweep(kLinear);
     const std::string text = pulldown();
     const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
@@ -347,7 +347,7 @@ TEST_F(IvTablesTest, FailedCornersPrintNA) {
     resetstate();
     ms.ground_pin = &gnd;
     ms.power_pin = &pwr;
-    pin.model_type = c.type;
+    pin.model_type = static_cast<buffer_type>(c.type);
     gndclampsweep(io::gndclamp);
     powerclampsweep(io::powerclamp);
     if (c.which == kPu) {
@@ -488,7 +488,7 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
     modelstate.ground_pin = &gnd;
     modelstate.power_pin = &pwr;
     settings.clamp_tolerance = c.tolerance;
-    pin.model_type = c.type;
+    pin.model_type = static_cast<buffer_type>(c.type);
     const curve f = [&](int, double v) { return v < 0.0 ? c.below : c.above; };
     std::string text;
     if (c.power) {
@@ -527,7 +527,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
       auto& ms = modelstate;
       ms.ground_pin = &gnd;
       ms.power_pin = &pwr;
-      pin.model_type = c.type;
+      pin.model_type = static_cast<buffer_type>(c.type);
       // Clamp currents everywhere, so the presence tests pass with any point.
       const curve f = [&](int, double) { return c.which == 3 ? 1.0 : -1.0; };
       fill(ms.sweep_data, ms.sweep_points, -5.0, 0.1, n, c.which == 1, 5.0f, f);

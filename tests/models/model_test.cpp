@@ -163,9 +163,9 @@ TEST_F(ModelTest, PolarityAndEnableLines) {
     SCOPED_TRACE(r.what);
     fresh();
     pin_entry& p = buffer("1", r.type, "M");
-    p.show_polarity = r.show_polarity;
+    p.show_polarity = static_cast<header_line>(r.show_polarity);
     p.polartext = "Polarity  Inverting\n";
-    p.show_enable = r.show_enable;
+    p.show_enable = static_cast<header_line>(r.show_enable);
     p.enabletext = "Enable  Active-Low\n";
     in->polarity = r.in_polarity;
     en->polarity = r.en_polarity;
@@ -215,7 +215,7 @@ TEST_F(ModelTest, OnlyTheFirstPinOfAModelBuildsIt) {
   pin_entry& second = buffer("2", kOutput, "DRV");
   second.c_comp = "           9.0pF         9.0pF         9.0pF\n";
   second.Vinh = "3.0\n";
-  second.show_polarity = 0;
+  second.show_polarity = header_line::none;
   in->polarity = 1;
   (void)first;
   std::string out = models();

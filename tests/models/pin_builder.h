@@ -13,7 +13,7 @@ inline pin_entry& addtestpin(const char* name, const char* node, int type, int p
   pin_entry p;
   p.pin = name;
   p.spice_node = node;
-  p.model_type = type;
+  p.model_type = static_cast<buffer_type>(type);
   p.polarity = polarity;
   p.vil = vil;
   p.vih = vih;

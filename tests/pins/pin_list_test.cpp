@@ -72,8 +72,8 @@ TEST_F(PinTest, PinLineOptionalWordsAndDefaults) {
   EXPECT_EQ(p.R_pin, "0.1");
   EXPECT_EQ(p.L_pin, "");
   EXPECT_EQ(p.C_pin, "");
-  EXPECT_EQ(p.show_polarity, 1);
-  EXPECT_EQ(p.show_enable, 1);
+  EXPECT_EQ(p.show_polarity, header_line::derived);
+  EXPECT_EQ(p.show_enable, header_line::derived);
   EXPECT_EQ(p.c_comp, "           5.0pF         5.0pF         5.0pF\n");
   for (double t : {p.trt, p.trn, p.trx, p.tft, p.tfn, p.tfx}) EXPECT_EQ(t, 1e-10);
 }
@@ -159,22 +159,22 @@ TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
       {"**Vinl 0.8V\n", [](const pin_entry& p) { EXPECT_EQ(p.Vinl, " 0.8V\n"); }},
       {"**NoEnable\n",
        [](const pin_entry& p) {
-         EXPECT_EQ(p.show_enable, 0);
+         EXPECT_EQ(p.show_enable, header_line::none);
          EXPECT_EQ(p.enabletext, "");
        }},
       {"**Enable Active-Low\n",
        [](const pin_entry& p) {
-         EXPECT_EQ(p.show_enable, 2);
+         EXPECT_EQ(p.show_enable, header_line::deck_text);
          EXPECT_EQ(p.enabletext, "Enable Active-Low\n");
        }},
       {"**NoPolarity\n",
        [](const pin_entry& p) {
-         EXPECT_EQ(p.show_polarity, 0);
+         EXPECT_EQ(p.show_polarity, header_line::none);
          EXPECT_EQ(p.polartext, "");
        }},
       {"** Polarity Inverting\n",
        [](const pin_entry& p) {
-         EXPECT_EQ(p.show_polarity, 2);
+         EXPECT_EQ(p.show_polarity, header_line::deck_text);
          EXPECT_EQ(p.polartext, "Polarity Inverting\n");
        }},
       {"**NoModel\n", [](const pin_entry& p) { EXPECT_EQ(p.no_model, 1); }},
@@ -202,8 +202,8 @@ TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
       {"**no keyword here\n",
        [&](const pin_entry& p) {
          EXPECT_EQ(p.c_comp, def);
-         EXPECT_EQ(p.show_enable, 1);
-         EXPECT_EQ(p.show_polarity, 1);
+         EXPECT_EQ(p.show_enable, header_line::derived);
+         EXPECT_EQ(p.show_polarity, header_line::derived);
        }},
   };
   for (const auto& c : cases) {
