@@ -152,7 +152,7 @@ void keep(const iv_pass& p, std::size_t s, rule r) {
   for (const corner c : kCorners)
     if (c == corner::typ || !p.aborted[c])
       row[static_cast<std::size_t>(cornercolumn(c))] = current(p, c, s, r);
-  modelstate.iv_table.push_back(row);
+  modelbuild.iv_table.push_back(row);
 }
 
 anchor_pair makeanchors(const iv_pass& p, corner c, std::size_t low, std::size_t high) {
@@ -168,7 +168,7 @@ anchor_pair makeanchors(const iv_pass& p, corner c, std::size_t low, std::size_t
 
 void writetable(FILE* out, const char* keyword, const per_corner<int>& aborted) {
   writehead(out, keyword);
-  for (const auto& row : modelstate.iv_table) writerow(out, row, aborted);
+  for (const auto& row : modelbuild.iv_table) writerow(out, row, aborted);
   std::fputs(kBarLine, out);
 }
 
@@ -178,16 +178,16 @@ bool subtracting(const pin_entry& model_pin) {
 
 // The pulldown walk, up the sweep with rising output voltage.
 void pulldownpass(iv_pass& p, bool sub) {
-  auto& ms = modelstate;
-  const double g = ms.ground_pin->vil;
-  const double t = ms.power_pin->vpwr_typ;
-  const double tmin = ms.power_pin->vpwr_min;
-  const double tmax = ms.power_pin->vpwr_max;
+  auto& mb = modelbuild;
+  const double g = mb.ground_pin->vil;
+  const double t = mb.power_pin->vpwr_typ;
+  const double tmin = mb.power_pin->vpwr_min;
+  const double tmax = mb.power_pin->vpwr_max;
   const std::size_t n = p.n;
   auto v = [&](std::size_t s) { return voltage(p, s); };
   const rule edge = sub ? rule::subtracted : rule::raw;
 
-  ms.iv_table.clear();
+  mb.iv_table.clear();
   if (n == 0) return;
   keep(p, 0, edge);
   std::size_t s = 1;
@@ -227,15 +227,15 @@ void pulldownpass(iv_pass& p, bool sub) {
 // The pullup walk, down the sweep with rising table voltage (supply minus
 // output voltage).
 void pulluppass(iv_pass& p, bool sub) {
-  auto& ms = modelstate;
-  const double g = ms.ground_pin->vil;
-  const double t = ms.power_pin->vpwr_typ;
+  auto& mb = modelbuild;
+  const double g = mb.ground_pin->vil;
+  const double t = mb.power_pin->vpwr_typ;
   const long n = static_cast<long>(p.n);
   auto v = [&](long s) { return voltage(p, static_cast<std::size_t>(s)); };
   auto keepat = [&](long s, rule r) { keep(p, static_cast<std::size_t>(s), r); };
   const rule edge = sub ? rule::subtracted : rule::raw;
 
-  ms.iv_table.clear();
+  mb.iv_table.clear();
   if (n == 0) return;
   keepat(n - 1, edge);
   long s = n - 2;
@@ -282,50 +282,52 @@ void propagate(const pin_entry& model_pin, const per_corner<int>& clamp_aborted,
 
 void pulldowntable(FILE* out, const pin_entry& model_pin) {
   auto& ms = modelstate;
+  auto& mb = modelbuild;
   if (!isdriver(model_pin.model_type)) return;
-  if (!ms.ground_pin || !ms.power_pin) return;
-  propagate(model_pin, ms.gnd_clamp_aborted, ms.pulldown_aborted);
-  if (ms.pulldown_aborted[corner::typ]) {
-    writeaborted(out, "[Pulldown]\n", ms.power_pin->vpwr_typ);
+  if (!mb.ground_pin || !mb.power_pin) return;
+  propagate(model_pin, mb.gnd_clamp_aborted, mb.pulldown_aborted);
+  if (mb.pulldown_aborted[corner::typ]) {
+    writeaborted(out, "[Pulldown]\n", mb.power_pin->vpwr_typ);
     return;
   }
   const bool sub = subtracting(model_pin);
   iv_pass p{ms.sweep_data,
-            usable(ms.sweep_data, ms.sweep_points, ms.pulldown_aborted),
+            usable(ms.sweep_data, ms.sweep_points, mb.pulldown_aborted),
             ms.gnd_clamp_data,
-            usable(ms.gnd_clamp_data, ms.gnd_clamp_points, ms.gnd_clamp_aborted),
+            usable(ms.gnd_clamp_data, ms.gnd_clamp_points, mb.gnd_clamp_aborted),
             0,
-            ms.pulldown_aborted,
+            mb.pulldown_aborted,
             false,
             {}};
   pulldownpass(p, sub);
-  writetable(out, "[Pulldown]\n", ms.pulldown_aborted);
+  writetable(out, "[Pulldown]\n", mb.pulldown_aborted);
 }
 
 void gndclamptable(FILE* out, const pin_entry& model_pin) {
   auto& ms = modelstate;
-  if (!ms.ground_pin || !ms.power_pin) return;
+  auto& mb = modelbuild;
+  if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.gnd_clamp_data;
-  const std::size_t m = usable(b, ms.gnd_clamp_points, ms.gnd_clamp_aborted);
-  const double g = ms.ground_pin->vil;
-  if (!ms.gnd_clamp_aborted[corner::typ]) {
+  const std::size_t m = usable(b, ms.gnd_clamp_points, mb.gnd_clamp_aborted);
+  const double g = mb.ground_pin->vil;
+  if (!mb.gnd_clamp_aborted[corner::typ]) {
     for (std::size_t s = 0; s < m; ++s)
       if (b.get(0, s) < g && b.get(1, s) < -settings.clamp_tolerance) {
-        ms.gnd_clamp_present = 1;
+        mb.gnd_clamp_present = 1;
         break;
       }
   }
-  if (!ms.gnd_clamp_present || ms.gnd_clamp_aborted[corner::typ] ||
+  if (!mb.gnd_clamp_present || mb.gnd_clamp_aborted[corner::typ] ||
       model_pin.model_type == kOutput)
     return;
   // Every point up to 1.5 V below the supply, every second one above, and
   // the last point of the sweep always.
-  const double t = ms.power_pin->vpwr_typ;
+  const double t = mb.power_pin->vpwr_typ;
   writehead(out, "[GND_clamp]\n");
   std::size_t s = 0;
   while (s < m) {
     writerow(out, {b.get(0, s), b.get(1, s), b.get(2, s), b.get(3, s)},
-             ms.gnd_clamp_aborted);
+             mb.gnd_clamp_aborted);
     ++s;
     if (s + 1 < m && t - 1.5 < b.get(0, s)) ++s;
   }
@@ -334,16 +336,17 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
 
 void pulluptable(FILE* out, const pin_entry& model_pin) {
   auto& ms = modelstate;
+  auto& mb = modelbuild;
   if (model_pin.model_type != kOutput && !subtracting(model_pin)) return;
-  if (!ms.ground_pin || !ms.power_pin) return;
-  propagate(model_pin, ms.power_clamp_aborted, ms.pullup_aborted);
-  if (ms.pullup_aborted[corner::typ]) {
-    writeaborted(out, "[Pullup]\n", ms.power_pin->vpwr_typ);
+  if (!mb.ground_pin || !mb.power_pin) return;
+  propagate(model_pin, mb.power_clamp_aborted, mb.pullup_aborted);
+  if (mb.pullup_aborted[corner::typ]) {
+    writeaborted(out, "[Pullup]\n", mb.power_pin->vpwr_typ);
     return;
   }
   const bool sub = subtracting(model_pin);
-  const std::size_t n = usable(ms.sweep_data, ms.sweep_points, ms.pullup_aborted);
-  const std::size_t m = usable(ms.power_clamp_data, ms.power_clamp_points, ms.power_clamp_aborted);
+  const std::size_t n = usable(ms.sweep_data, ms.sweep_points, mb.pullup_aborted);
+  const std::size_t m = usable(ms.power_clamp_data, ms.power_clamp_points, mb.power_clamp_aborted);
   // Pullup point s pairs with POWER clamp point s - (N - M): both sweeps end
   // at the same output voltage.
   iv_pass p{ms.sweep_data,
@@ -351,36 +354,37 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
             ms.power_clamp_data,
             m,
             static_cast<long>(n) - static_cast<long>(m),
-            ms.pullup_aborted,
+            mb.pullup_aborted,
             true,
             {}};
   pulluppass(p, sub);
-  writetable(out, "[Pullup]\n", ms.pullup_aborted);
+  writetable(out, "[Pullup]\n", mb.pullup_aborted);
 }
 
 void powerclamptable(FILE* out, const pin_entry&) {
   auto& ms = modelstate;
-  if (!ms.ground_pin || !ms.power_pin) return;
+  auto& mb = modelbuild;
+  if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.power_clamp_data;
-  const std::size_t m = usable(b, ms.power_clamp_points, ms.power_clamp_aborted);
-  const double g = ms.ground_pin->vil;
-  if (!ms.power_clamp_aborted[corner::typ]) {
+  const std::size_t m = usable(b, ms.power_clamp_points, mb.power_clamp_aborted);
+  const double g = mb.ground_pin->vil;
+  if (!mb.power_clamp_aborted[corner::typ]) {
     for (std::size_t s = 0; s < m; ++s)
       if (b.get(0, s) < g && b.get(1, s) > settings.clamp_tolerance) {
-        ms.power_clamp_present = 1;
+        mb.power_clamp_present = 1;
         break;
       }
   }
-  if (!ms.power_clamp_present || ms.power_clamp_aborted[corner::typ]) return;
+  if (!mb.power_clamp_present || mb.power_clamp_aborted[corner::typ]) return;
   // Walks down the buffer so the table voltage rises; above 1.5 V below the
   // supply every second point, and point 0 always.
-  const double t = ms.power_pin->vpwr_typ;
+  const double t = mb.power_pin->vpwr_typ;
   writehead(out, "[POWER_clamp]\n");
   long s = static_cast<long>(m) - 1;
   while (s >= 0) {
     const auto i = static_cast<std::size_t>(s);
     writerow(out, {b.get(0, i), b.get(1, i), b.get(2, i), b.get(3, i)},
-             ms.power_clamp_aborted);
+             mb.power_clamp_aborted);
     --s;
     if (s > 0 && t - 1.5 < b.get(0, static_cast<std::size_t>(s))) --s;
   }

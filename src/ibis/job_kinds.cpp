@@ -7,6 +7,7 @@
 
 #include "plan/dc_decks.h"
 #include "ibis/iv_tables.h"
+#include "ibis/model.h"
 #include "results/model_state.h"
 #include "ibis/ramp.h"
 #include "plan/edge_decks.h"
@@ -106,7 +107,7 @@ bool modelhas(const job_kind_row& row, int model_type) {
 }
 
 int& abortflag(job_kind kind, corner c) {
-  model_state& m = modelstate;
+  model_build& m = modelbuild;
   switch (kind) {
     case job_kind::gnd_clamp: return m.gnd_clamp_aborted[c];
     case job_kind::pulldown: return m.pulldown_aborted[c];

@@ -30,6 +30,7 @@
 #include "pins/pin_queries.h"
 
 run_totals totals;
+model_build modelbuild;
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
@@ -223,7 +224,7 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   const job_kind_row& row = jobkindrow(kind);
   for (const corner c : kCorners) {
     int& aborted = abortflag(kind, c);
-    job_plan job = plannedjob(model_pin, modelstate, kind, c);
+    job_plan job = plannedjob(model_pin, modelbuild, kind, c);
     job.read = [&] { row.read(kind, c, aborted); };
     runjob(model_pin, job, aborted);
     if (aborted) {
@@ -257,12 +258,13 @@ void makemodel(pin_entry& pin, FILE* out) {
   const bool driving = isdriver(type);
   const bool enabled = type == kIO || type == kThreeState;
 
-  modelstate = model_state{};
+  modelbuild = model_build{};
   progressmodel(pin.model_name, jobcount(type));
-  modelstate.ground_pin = &findground();
-  modelstate.power_pin = &findpower();
-  modelstate.sweep_step = sweepstep(*modelstate.power_pin, *modelstate.ground_pin);
-  if (modelstate.sweep_step == 0.0f) {
+  modelbuild.ground_pin = &findground();
+  modelbuild.power_pin = &findpower();
+  modelbuild.sweep_step = sweepstep(*modelbuild.power_pin, *modelbuild.ground_pin);
+  startreads(modelbuild.power_pin);
+  if (modelbuild.sweep_step == 0.0f) {
     std::fputs(kRangeFmt, stderr);
     fatal();
   }
@@ -271,10 +273,10 @@ void makemodel(pin_entry& pin, FILE* out) {
   std::fprintf(out, kModelFmt, pin.model_name.c_str());
   modeltype(out, type);
 
-  if (driving) modelstate.input_pin = &getpin(pin.inpin.c_str());
-  if (enabled) modelstate.enable_pin = &getpin(pin.enable.c_str());
-  if (driving) polarityline(out, pin, *modelstate.input_pin);
-  if (enabled) enableline(out, pin, *modelstate.enable_pin);
+  if (driving) modelbuild.input_pin = &getpin(pin.inpin.c_str());
+  if (enabled) modelbuild.enable_pin = &getpin(pin.enable.c_str());
+  if (driving) polarityline(out, pin, *modelbuild.input_pin);
+  if (enabled) enableline(out, pin, *modelbuild.enable_pin);
 
   if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
   if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
@@ -284,7 +286,7 @@ void makemodel(pin_entry& pin, FILE* out) {
   std::fputs(kBar, out);
   std::fputs("|\n", out);
 
-  const pin_entry& power = *modelstate.power_pin;
+  const pin_entry& power = *modelbuild.power_pin;
   std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
                static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
   writecornercomments(out);  // what the min and max models were, when the deck chose them

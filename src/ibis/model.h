@@ -3,7 +3,12 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdio>
+#include <vector>
+
+#include "base/corner.h"
+#include "plan/deck_state.h"
 
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
@@ -17,6 +22,28 @@ struct run_totals {
   int typ_na = 0;        // typical values written as NA (a value that is no number)
 };
 extern run_totals totals;
+
+// The model being built: its frame, the abort flags of its jobs and what
+// its table writers made. Reset by one assignment (`modelbuild =
+// model_build{};`) at the top of each model.
+struct model_build : model_frame {
+  int gnd_clamp_present = 0;    // the [GND_clamp] table was written
+  int power_clamp_present = 0;  // the [POWER_clamp] table was written
+
+  // ---- abort flags of each curve's corners
+  per_corner<int> gnd_clamp_aborted;
+  per_corner<int> pulldown_aborted;
+  per_corner<int> power_clamp_aborted;
+  per_corner<int> pullup_aborted;
+  // one per corner, shared by both edges: each falling job clears and
+  // refills the flag its rising job left
+  per_corner<int> ramp_aborted;
+  per_corner<int> vt_aborted;  // of the V-T table being made
+
+  // ---- the I-V table being assembled: voltage, typ, min, max
+  std::vector<std::array<double, 4>> iv_table;
+};
+extern model_build modelbuild;
 
 // Writes one [Model] section per model name, from the first pin using it,
 // running the model's simulator jobs; POWER, GND and NC pins have none.

@@ -48,9 +48,9 @@ void ramphead(FILE* out, const pin_entry&) {
   std::fputs(kHeader, out);
 }
 
-void risingline(FILE* out, const pin_entry&) { ramplines(out, 1, modelstate.ramp_aborted); }
+void risingline(FILE* out, const pin_entry&) { ramplines(out, 1, modelbuild.ramp_aborted); }
 
 void fallingline(FILE* out, const pin_entry&) {
-  ramplines(out, 0, modelstate.ramp_aborted);
+  ramplines(out, 0, modelbuild.ramp_aborted);
   std::fputs("|\n", out);
 }

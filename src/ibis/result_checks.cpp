@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "base/settings.h"
+#include "ibis/model.h"
 #include "results/model_state.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool at(const std::vector<std::array<double, 4>>& rows, corner col, double v, do
 }  // namespace
 
 void checkdrivertable(const pin_entry& model_pin, bool pullup) {
-  const model_state& m = modelstate;
+  const model_build& m = modelbuild;
   const per_corner<int>& aborted = pullup ? m.pullup_aborted : m.pulldown_aborted;
   if (aborted[corner::typ] || !m.ground_pin || !m.power_pin || m.iv_table.empty()) return;
   const char* table = pullup ? "[Pullup]" : "[Pulldown]";

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/settings.h"
+#include "ibis/model.h"
 #include "results/model_state.h"
 #include "plan/deck_state.h"
 #include "results/readers.h"
@@ -41,7 +42,7 @@ table_plan tableof(job_kind kind) {
 vt_fixture loadof(int fixture) {
   vt_fixture f;
   if (fixture == kSupplyFixture) {
-    const pin_entry& power = *modelstate.power_pin;
+    const pin_entry& power = *modelbuild.power_pin;
     f.v = {power.vpwr_typ, power.vpwr_min, power.vpwr_max};
   }
   return f;

@@ -2,3 +2,8 @@
 #include "results/model_state.h"
 
 model_state modelstate;
+
+void startreads(const pin_entry* power) {
+  modelstate = model_state{};
+  modelstate.power_pin = power;
+}

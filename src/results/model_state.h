@@ -1,5 +1,6 @@
-// Run-wide state of the results: the model being built (its frame, sweep
-// buffers, abort flags, the results the table writers read).
+// Run-wide state of the results: what the readers read back for the model
+// being built (sweep buffers, ramp levels, waveforms), which the table
+// writers read.
 #pragma once
 
 #include <array>
@@ -60,32 +61,20 @@ struct ramp_result {
 // Longest piece read from a job file: 89 characters and the terminator.
 constexpr std::size_t kLineBufSize = 90;
 
-// The model being built: its frame and its results. Reset by one assignment
-// (`modelstate = model_state{};`) at the top of each model, so nothing of
-// one model's sweeps or flags reaches the next.
-struct model_state : model_frame {
+// What the readers read back for the model being built. Reset by one
+// assignment at the top of each model (startreads), so nothing of one
+// model's sweeps reaches the next.
+struct model_state {
+  const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
   char linebuf[kLineBufSize] = {};  // every read from a job file
 
-  int gnd_clamp_present = 0;        // the [GND_clamp] table was written
-  int power_clamp_present = 0;      // the [POWER_clamp] table was written
-
-  // ---- sweep buffers (filled by the readers)
+  // ---- sweep buffers
   sweep_buffer sweep_data;        // current sweep or waveform
   sweep_buffer gnd_clamp_data;    // copy of the GND clamp sweep
   sweep_buffer power_clamp_data;  // copy of the POWER clamp sweep
   int sweep_points = 0;
   int gnd_clamp_points = 0;
   int power_clamp_points = 0;
-
-  // ---- abort flags of each curve's corners
-  per_corner<int> gnd_clamp_aborted;
-  per_corner<int> pulldown_aborted;
-  per_corner<int> power_clamp_aborted;
-  per_corner<int> pullup_aborted;
-  // one per corner, shared by both edges: each falling job clears and
-  // refills the flag its rising job left
-  per_corner<int> ramp_aborted;
-  per_corner<int> vt_aborted;  // of the V-T table being made
 
   // ---- ramp results of the edge being measured
   per_corner<ramp_result> ramp_results;
@@ -94,11 +83,11 @@ struct model_state : model_frame {
   // made (a failed job's corner is not present)
   per_corner<vt_wave> waves;
 
-  // ---- the I-V table being assembled: voltage, typ, min, max
-  std::vector<std::array<double, 4>> iv_table;
-
   // ---- the simulator's own error lines already shown for this model
   std::vector<std::string> simulator_lines;
 };
 extern model_state modelstate;
+
+// A new model, supplied by power: its reads start from nothing.
+void startreads(const pin_entry* power);
 

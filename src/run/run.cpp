@@ -179,6 +179,7 @@ void resetrun() {
   jobstate = job_state{};
   deckstate = deck_state{};
   modelstate = model_state{};
+  modelbuild = model_build{};
   totals = run_totals{};
   jobqueue = job_queue_state{};
   progress = progress_state{};

@@ -30,13 +30,13 @@ pin_entry& addbuffer(const char* name, const char* node, int type, const char* i
 
 // Points modelstate at the model's input and enable pins, as makemodel does.
 void usemodel(const pin_entry& model) {
-  modelstate.input_pin = has_inpin(model) && model.model_type != kInput
+  modelbuild.input_pin = has_inpin(model) && model.model_type != kInput
                              ? &getpin(model.inpin.c_str()) : nullptr;
-  modelstate.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
+  modelbuild.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
 }
 
 std::string body(const pin_entry& model, dc_curve curve, corner c) {
-  std::string s = capture([&](FILE* f) { dcbody(f, modelstate, model, curve, c); });
+  std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, model, curve, c); });
   EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
 }
@@ -105,21 +105,20 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
     const char* fail;
     int* flag;
   };
-  model_state& m = modelstate;
   const corner t = corner::typ, n = corner::min, x = corner::max;
   const row rows[] = {
-      {kGndClamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &m.gnd_clamp_aborted[t]},
-      {kGndClamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &m.gnd_clamp_aborted[n]},
-      {kGndClamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &m.gnd_clamp_aborted[x]},
-      {kPulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &m.pulldown_aborted[t]},
-      {kPulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &m.pulldown_aborted[n]},
-      {kPulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &m.pulldown_aborted[x]},
-      {kPowerClamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &m.power_clamp_aborted[t]},
-      {kPowerClamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &m.power_clamp_aborted[n]},
-      {kPowerClamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &m.power_clamp_aborted[x]},
-      {kPullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &m.pullup_aborted[t]},
-      {kPullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &m.pullup_aborted[n]},
-      {kPullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &m.pullup_aborted[x]},
+      {kGndClamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[t]},
+      {kGndClamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[n]},
+      {kGndClamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[x]},
+      {kPulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[t]},
+      {kPulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[n]},
+      {kPulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[x]},
+      {kPowerClamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &modelbuild.power_clamp_aborted[t]},
+      {kPowerClamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &modelbuild.power_clamp_aborted[n]},
+      {kPowerClamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &modelbuild.power_clamp_aborted[x]},
+      {kPullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &modelbuild.pullup_aborted[t]},
+      {kPullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &modelbuild.pullup_aborted[n]},
+      {kPullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &modelbuild.pullup_aborted[x]},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefix);
@@ -142,7 +141,7 @@ TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
   addtestsupply(4.01f, 0.1f, 4.5f);
   pin_entry& in = addtestpin("3", "in3", kInput);
   pin_entry& out = addbuffer("5", "out5", kOutput, "3");
-  modelstate.input_pin = &in;
+  modelbuild.input_pin = &in;
   const auto dcline = [&](dc_curve curve, corner c) {
     const std::vector<std::string> l = lines(body(out, curve, c));
     return l[l.size() - 2];
@@ -181,7 +180,7 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
     pin_entry& m = r.type == kInput ? addtestpin("5", "out5", kInput)
                                     : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, modelstate, m, r.curve, corner::typ); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, r.curve, corner::typ); });
     EXPECT_EQ(hasline(s, "VINATSL in3 0 "), r.vina) << s;
     EXPECT_EQ(hasline(s, "VENATSL en4 0 "), r.vena) << s;
     // A pin without its own source is held by the pass over the other pins.
@@ -216,7 +215,7 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
     addtestpin("4", "en4", kInput);
     pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == kIO ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, modelstate, m, r.curve, corner::typ); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, r.curve, corner::typ); });
     EXPECT_TRUE(hasline(s, r.vina)) << s;
   }
   resetstate();
@@ -237,7 +236,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   addtestpin("12", "0", kInput);          // tied to ground: nothing to hold
   usemodel(m);
 
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelstate, m, kPulldown, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, kPulldown, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 2.000000\n"
@@ -247,7 +246,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             ".PRINT DC I(VOUTTSL)\n");
   // In a clamp deck the enable node has no source of its own before the
   // holding pass, so the enable pin gets one and pin 9 is skipped.
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelstate, m, kGndClamp, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, kGndClamp, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL vdd 0 0.800000\n"
@@ -285,7 +284,7 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
     pin_entry& m = addtestpin("m", "m", kInput);
     usemodel(m);
     for (dc_curve curve : {kGndClamp, kPowerClamp}) {
-      const std::string s = capture([&](FILE* f) { dcbody(f, modelstate, m, curve, corner::typ); });
+      const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, curve, corner::typ); });
       EXPECT_TRUE(hasline(s, r.held)) << s;
     }
   }
@@ -309,13 +308,13 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
     const char* fail_message;
   };
   const row rows[] = {
-      {kGndClamp, {"gct", "gcn", "gcx"}, &modelstate.gnd_clamp_aborted,
+      {kGndClamp, {"gct", "gcn", "gcx"}, &modelbuild.gnd_clamp_aborted,
        "tarsel: unable to open spice deck file gct5.spi.\n"},
-      {kPulldown, {"pdt", "pdn", "pdx"}, &modelstate.pulldown_aborted,
+      {kPulldown, {"pdt", "pdn", "pdx"}, &modelbuild.pulldown_aborted,
        "tarsel: unable to open spice deck file pdt5.spi\n"},
-      {kPowerClamp, {"pct", "pcn", "pcx"}, &modelstate.power_clamp_aborted,
+      {kPowerClamp, {"pct", "pcn", "pcx"}, &modelbuild.power_clamp_aborted,
        "tarsel: unable to open spice deck file pct5.spi\n"},
-      {kPullup, {"put", "pun", "pux"}, &modelstate.pullup_aborted,
+      {kPullup, {"put", "pun", "pux"}, &modelbuild.pullup_aborted,
        "tarsel: unable to open spice deck file put5.spi.\n"},
   };
   for (const row& r : rows) {
@@ -349,7 +348,7 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   addtestsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", kOutput, "99");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelstate, m, kPulldown, corner::typ); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelbuild, m, kPulldown, corner::typ); }), fatal_error);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   resetstate();
 }

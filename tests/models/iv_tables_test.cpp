@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ibis/model.h"
 #include "base/settings.h"
 #include "ibis/iv_tables.h"
 #include "results/model_state.h"
@@ -120,8 +121,8 @@ class IvTablesTest : public ::testing::Test {
     gnd.model_type = kGnd;
     pwr.model_type = kPower;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
-    modelstate.ground_pin = &gnd;
-    modelstate.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
   }
   void TearDown() override { resetstate(); }
 
@@ -165,7 +166,7 @@ TEST_F(IvTablesTest, PlainPulldownOf151PointsHas91Rows) {
     const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
     ASSERT_EQ(want.size(), 91u);
     EXPECT_EQ(text, table("[Pulldown]\n", want, kLinear));
-    EXPECT_EQ(static_cast<int>(modelstate.iv_table.size()), 91);
+    EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 91);
     // The exact bytes of a row.
     EXPECT_NE(text.find("\n    -5.000     -5.000e-02    -4.000e-02    -6.000e-02\n"),
               std::string::npos);
@@ -177,7 +178,7 @@ TEST_F(IvTablesTest, PlainPullupWalksDownTheSweep) {
   pullupsweep(kLinear);
   const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
   EXPECT_EQ(pullup(), table("[Pullup]\n", want, kLinear));
-  EXPECT_EQ(static_cast<int>(modelstate.iv_table.size()), 91);
+  EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 91);
 }
 
 // The pulldown's lower tail tests G - 1.0 V twice; the pullup's loop tests
@@ -329,24 +330,23 @@ TEST_F(IvTablesTest, FailedCornersPrintNA) {
     double v;
     std::string want;
   };
-  auto& ms = modelstate;
   const Case cases[] = {
-      {"I/O pulldown, minimum GND clamp failed", kIO, kPd, &ms.gnd_clamp_aborted[corner::min], 2.0,
+      {"I/O pulldown, minimum GND clamp failed", kIO, kPd, &modelbuild.gnd_clamp_aborted[corner::min], 2.0,
        "     2.000      2.000e-02         NA        2.400e-02"},
-      {"Output pulldown, maximum failed", kOutput, kPd, &ms.pulldown_aborted[corner::max], 2.0,
+      {"Output pulldown, maximum failed", kOutput, kPd, &modelbuild.pulldown_aborted[corner::max], 2.0,
        "     2.000      2.000e-02     1.600e-02         NA  "},
-      {"3-state pullup, maximum POWER clamp failed", kThreeState, kPu, &ms.power_clamp_aborted[corner::max],
+      {"3-state pullup, maximum POWER clamp failed", kThreeState, kPu, &modelbuild.power_clamp_aborted[corner::max],
        3.0, "     3.000     -3.000e-02    -2.400e-02         NA  "},
-      {"GND clamp, maximum failed", kInput, kGc, &ms.gnd_clamp_aborted[corner::max], -1.0,
+      {"GND clamp, maximum failed", kInput, kGc, &modelbuild.gnd_clamp_aborted[corner::max], -1.0,
        "    -1.000     -1.000e-01    -1.000e-01         NA  "},
-      {"POWER clamp, minimum failed", kInput, kPc, &ms.power_clamp_aborted[corner::min], -1.0,
+      {"POWER clamp, minimum failed", kInput, kPc, &modelbuild.power_clamp_aborted[corner::min], -1.0,
        "    -1.000      1.000e-01         NA        1.000e-01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     pin.model_type = static_cast<buffer_type>(c.type);
     gndclampsweep(io::gndclamp);
     powerclampsweep(io::powerclamp);
@@ -383,50 +383,49 @@ TEST_F(IvTablesTest, AbortedForms) {
       "[Pullup]\n| SPICE JOB ABORTED. \n"
       "|  Voltage        I(typ)       I(min)       I(max)\n|\n"
       "    -5.000           NA \n    10.000           NA \n|\n";
-  auto& ms = modelstate;
   {
     SCOPED_TRACE("typical pulldown failed");
     pin.model_type = kOutput;
     pulldownsweep(kLinear);
-    ms.pulldown_aborted[corner::typ] = 1;
+    modelbuild.pulldown_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
   }
   {
     SCOPED_TRACE("typical GND clamp of an I/O model failed: aborted pulldown, no clamp table");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     pin.model_type = kIO;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
-    ms.gnd_clamp_aborted[corner::typ] = 1;
+    modelbuild.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
-    EXPECT_EQ(ms.pulldown_aborted[corner::typ], 1);
+    EXPECT_EQ(modelbuild.pulldown_aborted[corner::typ], 1);
     EXPECT_EQ(gndclamp(), "");
-    EXPECT_EQ(ms.gnd_clamp_present, 0);
+    EXPECT_EQ(modelbuild.gnd_clamp_present, 0);
   }
   {
     SCOPED_TRACE("typical POWER clamp of a 3-state model failed");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     pin.model_type = kThreeState;
     powerclampsweep(io::powerclamp);
     pullupsweep(io::pullup);
-    ms.power_clamp_aborted[corner::typ] = 1;
+    modelbuild.power_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pullup(), pu);
     EXPECT_EQ(powerclamp(), "");
   }
   {
     SCOPED_TRACE("an Open_drain pulldown does not take the GND clamp's failure");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     pin.model_type = kOpenDrain;
     pulldownsweep(kLinear);
-    ms.gnd_clamp_aborted[corner::typ] = 1;
+    modelbuild.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown().substr(0, 14), "[Pulldown]\n|  ");
-    EXPECT_EQ(ms.pulldown_aborted[corner::typ], 0);
+    EXPECT_EQ(modelbuild.pulldown_aborted[corner::typ], 0);
   }
 }
 
@@ -437,7 +436,7 @@ TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
   gndclampsweep(io::gndclamp);
   const auto want = join({range(-5.0, 3.5, 0.1), range(3.7, 4.9, 0.2), {5.0}});
   EXPECT_EQ(gndclamp(), table("[GND_clamp]\n", want, io::gndclamp));
-  EXPECT_EQ(modelstate.gnd_clamp_present, 1);
+  EXPECT_EQ(modelbuild.gnd_clamp_present, 1);
 }
 
 TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
@@ -485,8 +484,8 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    modelstate.ground_pin = &gnd;
-    modelstate.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     settings.clamp_tolerance = c.tolerance;
     pin.model_type = static_cast<buffer_type>(c.type);
     const curve f = [&](int, double v) { return v < 0.0 ? c.below : c.above; };
@@ -494,11 +493,11 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
     if (c.power) {
       powerclampsweep(f);
       text = powerclamp();
-      EXPECT_EQ(modelstate.power_clamp_present, c.present ? 1 : 0);
+      EXPECT_EQ(modelbuild.power_clamp_present, c.present ? 1 : 0);
     } else {
       gndclampsweep(f);
       text = gndclamp();
-      EXPECT_EQ(modelstate.gnd_clamp_present, c.present ? 1 : 0);
+      EXPECT_EQ(modelbuild.gnd_clamp_present, c.present ? 1 : 0);
     }
     EXPECT_EQ(!text.empty(), c.written);
   }
@@ -525,8 +524,8 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
       SCOPED_TRACE(std::string(c.name) + ", points " + std::to_string(n));
       resetstate();
       auto& ms = modelstate;
-      ms.ground_pin = &gnd;
-      ms.power_pin = &pwr;
+      modelbuild.ground_pin = &gnd;
+      modelbuild.power_pin = &pwr;
       pin.model_type = static_cast<buffer_type>(c.type);
       // Clamp currents everywhere, so the presence tests pass with any point.
       const curve f = [&](int, double) { return c.which == 3 ? 1.0 : -1.0; };
@@ -550,7 +549,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
       const int rows = c.which >= 2 ? n : n == 3 ? 2 : n == 7 ? 3 : n;
       EXPECT_EQ(volts(text).size(), static_cast<std::size_t>(rows));
       if (c.which < 2) {
-        EXPECT_EQ(static_cast<int>(ms.iv_table.size()), rows);
+        EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), rows);
       }
     }
   }
@@ -579,8 +578,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("every point below the supplies: no anchors, no line");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     supply(0.0f, 20.0f, 19.0f, 21.0f);
     pin.model_type = kIO;
     gndclampsweep(io::gndclamp);
@@ -592,8 +591,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("a maximum supply beyond the sweep: raw maximum currents");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 9.96f);
     pin.model_type = kIO;
     gndclampsweep(io::gndclamp);
@@ -608,8 +607,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("anchors with fewer than five points below them: raw currents");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     supply(0.0f, 0.1f, 0.1f, 0.1f);
     pin.model_type = kThreeState;
     fill(ms.gnd_clamp_data, ms.gnd_clamp_points, 0.0, 0.1, 3, false, 0.1f, io::gndclamp);
@@ -621,8 +620,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("pullup anchors with fewer than five points above them: raw currents");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     supply(0.0f, 0.1f, 0.1f, 0.1f);
     pin.model_type = kIO;
     fill(ms.power_clamp_data, ms.power_clamp_points, 0.1, 0.1, 2, true, 0.1f, io::powerclamp);
@@ -634,13 +633,13 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("more than 100 rows are all kept");
     resetstate();
-    ms.ground_pin = &gnd;
-    ms.power_pin = &pwr;
+    modelbuild.ground_pin = &gnd;
+    modelbuild.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     pin.model_type = kOutput;
     fill(ms.sweep_data, ms.sweep_points, -0.9, 0.01, 600, false, 5.0f, kLinear);
     EXPECT_EQ(volts(pulldown()).size(), 600u);
-    EXPECT_EQ(static_cast<int>(ms.iv_table.size()), 600);
+    EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 600);
   }
 }
 

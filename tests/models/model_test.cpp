@@ -113,11 +113,11 @@ TEST_F(ModelTest, HeaderOfAnIOModel) {
                                kTail;
   std::string out = models();
   EXPECT_EQ(head(out, expected.size()), expected);
-  EXPECT_EQ(modelstate.ground_pin, ground);
-  EXPECT_EQ(modelstate.power_pin, power);
-  EXPECT_EQ(modelstate.input_pin, in);
-  EXPECT_EQ(modelstate.enable_pin, en);
-  EXPECT_FLOAT_EQ(modelstate.sweep_step, 0.1f);
+  EXPECT_EQ(modelbuild.ground_pin, ground);
+  EXPECT_EQ(modelbuild.power_pin, power);
+  EXPECT_EQ(modelbuild.input_pin, in);
+  EXPECT_EQ(modelbuild.enable_pin, en);
+  EXPECT_FLOAT_EQ(modelbuild.sweep_step, 0.1f);
   EXPECT_EQ(totals.models_written, 1);
 }
 
@@ -174,8 +174,8 @@ TEST_F(ModelTest, PolarityAndEnableLines) {
                                  kTypes[r.type] + "\n" + r.lines +
                                  (r.type == kOutput ? "Vinh 2.2\n" : "") + kTail;
     EXPECT_EQ(head(models(), expected.size()), expected);
-    EXPECT_EQ(modelstate.input_pin, r.type == kInput ? nullptr : in);
-    EXPECT_EQ(modelstate.enable_pin,
+    EXPECT_EQ(modelbuild.input_pin, r.type == kInput ? nullptr : in);
+    EXPECT_EQ(modelbuild.enable_pin,
               r.type == kIO || r.type == kThreeState ? en : nullptr);
   }
 }
@@ -205,7 +205,7 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
       EXPECT_EQ(totals.models_written, 0);
     } else {
       out = models();
-      EXPECT_FLOAT_EQ(modelstate.sweep_step, r.step);
+      EXPECT_FLOAT_EQ(modelbuild.sweep_step, r.step);
     }
   }
 }

@@ -2,6 +2,7 @@
 // reader would leave them, and the supply pair every deck needs.
 #pragma once
 
+#include "ibis/model.h"
 #include "results/model_state.h"
 #include "pins/pin_entry.h"
 #include "pins/pin_queries.h"
@@ -28,8 +29,9 @@ inline pin_entry& addtestsupply(float typ, float min, float max) {
   pw.vpwr_typ = typ;
   pw.vpwr_min = min;
   pw.vpwr_max = max;
+  modelbuild.power_pin = &pw;
   modelstate.power_pin = &pw;
-  modelstate.ground_pin = &addtestpin("2", "0", kGnd);
-  modelstate.sweep_step = 0.1f;
+  modelbuild.ground_pin = &addtestpin("2", "0", kGnd);
+  modelbuild.sweep_step = 0.1f;
   return pw;
 }

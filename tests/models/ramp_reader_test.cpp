@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ibis/model.h"
 #include "exec/job_state.h"
 #include "base/settings.h"
 #include "plan/deck_cards.h"
@@ -249,7 +250,7 @@ TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
     power.vpwr_typ = 5.0f;
     power.vpwr_min = 4.5f;
     power.vpwr_max = 5.5f;
-    modelstate.power_pin = &power;
+    modelbuild.power_pin = &power;
     pin_entry in;
     in.vih = 2.0f;
     in.vil = 0.8f;
@@ -259,8 +260,8 @@ TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
     in.vilrn = c.vilrn;
     in.trt = 2e-10;
     const pin_entry before = in;
-    const input_edge t = inputedge(modelstate, in, corner::typ), n = inputedge(modelstate, in, corner::min),
-                     x = inputedge(modelstate, in, corner::max);
+    const input_edge t = inputedge(modelbuild, in, corner::typ), n = inputedge(modelbuild, in, corner::min),
+                     x = inputedge(modelbuild, in, corner::max);
     const float got[6] = {t.high, t.low, n.high, n.low, x.high, x.low};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(got[k], c.want[k]) << "level " << k;
     EXPECT_EQ(t.rise, 2e-10);

@@ -28,7 +28,7 @@ pin_entry& addsupplyandinput(int polarity) {
   in.vihrt = 3.0f, in.vilrt = 0.5f, in.trt = 1e-10, in.tft = 2e-10;
   in.vihrn = 2.9f, in.vilrn = 0.4f, in.trn = 3e-10, in.tfn = 4e-10;
   in.vihrx = 3.1f, in.vilrx = 0.6f, in.trx = 5e-10, in.tfx = 6e-10;
-  modelstate.input_pin = &in;
+  modelbuild.input_pin = &in;
   return in;
 }
 
@@ -105,7 +105,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addtestpin("7", "x7", kOutput);  // outputs and other drivers are never held
     addtestpin("8", "x8", kOpenDrain);
     addtestpin("9", "", kNC);
-    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelstate, m, c.at, c.rising); }), c.expected);
+    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, c.at, c.rising); }), c.expected);
     EXPECT_EQ(nodecount(), 0u);
   }
   resetstate();
@@ -115,7 +115,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   resetstate();
   addsupplyandinput(0);
   pin_entry& en = addtestpin("4", "en4", kInput, 1);  // active low: enabling level is vil
-  modelstate.enable_pin = &en;
+  modelbuild.enable_pin = &en;
   pin_entry& m = addmodel("out5", kIO);
   m.enable = "4";
   addtestpin("6", "in6", kInput);
@@ -124,7 +124,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   addtestpin("10", "vdd", kInput); // on the supply node
   addtestpin("11", "out5", kInput); // bonded to the measured pad: left free
   addtestpin("12", "0", kInput);    // tied to ground: nothing to hold
-  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelstate, m, corner::typ, 1); }),
+  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
             "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
@@ -157,7 +157,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
     settings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
     pin_entry& m = addmodel(r.node, kOutput);
-    const std::string s = capture([&](FILE* f) { rampbody(f, modelstate, m, corner::typ, 1); });
+    const std::string s = capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); });
     ASSERT_GE(s.size(), std::string(r.line).size());
     EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ibis/model.h"
 #include "base/settings.h"
 #include "results/model_state.h"
 #include "ibis/result_checks.h"
@@ -72,11 +73,11 @@ TEST(ResultChecks, WarningsOnDriverTables) {
     pad.model_name = "m";
     pad.inpin = "3";
     pad.enable = "4";
-    modelstate.ground_pin = &ground;
-    modelstate.power_pin = &power;
-    modelstate.iv_table = c.table;
+    modelbuild.ground_pin = &ground;
+    modelbuild.power_pin = &power;
+    modelbuild.iv_table = c.table;
     settings.tech = c.tech;
-    per_corner<int>& flags = c.pullup ? modelstate.pullup_aborted : modelstate.pulldown_aborted;
+    per_corner<int>& flags = c.pullup ? modelbuild.pullup_aborted : modelbuild.pulldown_aborted;
     for (const corner k : kCorners) flags[k] = c.aborted[cornerindex(k)];
     testing::internal::CaptureStderr();
     checkdrivertable(pad, c.pullup);
@@ -88,7 +89,7 @@ TEST(ResultChecks, WarningsOnDriverTables) {
       EXPECT_NE(err.find(c.warning), std::string::npos) << err;
       EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     }
-    EXPECT_EQ(modelstate.iv_table, c.table);  // read, never changed
+    EXPECT_EQ(modelbuild.iv_table, c.table);  // read, never changed
   }
 }
 
