@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/fatal.h"
 #include "base/settings.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
@@ -138,6 +139,14 @@ void jobturn(const std::function<void()>& writedeck) {
     return;
   }
   queued_job& j = q.jobs[k];
+  if (j.spice_in != jobstate.spice_in) {
+    // The plan and the driver list the same jobs by construction; a job
+    // handed back for another would have its reader read the wrong output.
+    static constexpr char kOrderFmt[] =
+        "tarsel: (jobturn) internal error: job %s was planned where %s runs.\n";
+    std::fprintf(stderr, kOrderFmt, j.spice_in.c_str(), jobstate.spice_in.c_str());
+    fatal();
+  }
   if (j.deferred) {
     j.reuse = reusedoutput();
     if (!j.reuse) writedeck();

@@ -198,26 +198,25 @@ static void modeltype(FILE* out, int type) {
   std::fputs(kTypes[type - 1], out);
 }
 
-// Polarity comes from the input pin, unless the deck gave its own line.
-static void polarityline(FILE* out, const pin_entry& pin, const pin_entry& input) {
-  if (pin.show_polarity == header_line::none) return;
-  if (pin.show_polarity == header_line::derived) {
-    std::fputs("Polarity", out);
-    std::fputs(input.polarity ? "\tInverting\n" : "\tNon-Inverting\n", out);
-  } else {
-    std::fputs(pin.polartext.c_str(), out);
-  }
+// A Polarity or Enable line: none, the one the pin's polarity gives, or
+// the deck's own line.
+static void headerline(FILE* out, header_line source, const char* derived,
+                       const std::string& text) {
+  if (source == header_line::none) return;
+  std::fputs(source == header_line::derived ? derived : text.c_str(), out);
 }
 
-// Enable sense comes from the enable pin, unless the deck gave its own line.
+// Polarity comes from the input pin, Enable sense from the enable pin.
+static void polarityline(FILE* out, const pin_entry& pin, const pin_entry& input) {
+  headerline(out, pin.show_polarity,
+             input.polarity ? "Polarity\tInverting\n" : "Polarity\tNon-Inverting\n",
+             pin.polartext);
+}
+
 static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable) {
-  if (pin.show_enable == header_line::none) return;
-  if (pin.show_enable == header_line::derived) {
-    std::fputs("Enable", out);
-    std::fputs(enable.polarity ? "\t\tActive-Low\n" : "\t\tActive-High\n", out);
-  } else {
-    std::fputs(pin.enabletext.c_str(), out);
-  }
+  headerline(out, pin.show_enable,
+             enable.polarity ? "Enable\t\tActive-Low\n" : "Enable\t\tActive-High\n",
+             pin.enabletext);
 }
 
 void runkind(const pin_entry& model_pin, job_kind kind) {
