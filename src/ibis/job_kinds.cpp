@@ -5,15 +5,18 @@
 // clamp sweep reuses the sweep buffers.
 #include "ibis/job_kinds.h"
 
-#include "plan/dc_decks.h"
+#include <cstddef>
+#include <iterator>
+
 #include "ibis/iv_tables.h"
 #include "ibis/model.h"
-#include "results/model_state.h"
 #include "ibis/ramp.h"
-#include "plan/edge_decks.h"
-#include "results/readers.h"
 #include "ibis/result_checks.h"
 #include "ibis/waveforms.h"
+#include "plan/dc_decks.h"
+#include "plan/edge_decks.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 
 namespace {
 
@@ -94,6 +97,14 @@ constexpr job_kind_row kRows[] = {
     {job_kind::vt_fall_supply, "ds", kDrivers, true, kFail, vtjobbody, readvtjob, nullptr,
      aftervtkind<job_kind::vt_fall_supply>},
 };
+
+// jobkindrow finds a row by its kind: row i is kind i.
+constexpr bool inkindorder() {
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (static_cast<std::size_t>(kRows[i].kind) != i) return false;
+  return true;
+}
+static_assert(inkindorder(), "the rows of the table of curves follow job_kind");
 
 }  // namespace
 

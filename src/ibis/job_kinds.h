@@ -12,8 +12,8 @@
 
 #include "base/corner.h"
 #include "base/settings.h"
-#include "plan/job_kind.h"
 #include "pins/pin_entry.h"
+#include "plan/job_kind.h"
 
 struct model_frame;
 

@@ -22,12 +22,12 @@
 #include "base/fatal.h"
 #include "base/settings.h"
 #include "deck/corners.h"
-#include "ibis/job_kinds.h"
+#include "exec/progress.h"
 #include "exec/scheduler.h"
+#include "ibis/job_kinds.h"
+#include "pins/pin_queries.h"
 #include "plan/jobs.h"
 #include "results/model_state.h"
-#include "exec/progress.h"
-#include "pins/pin_queries.h"
 
 run_totals totals;
 model_build modelbuild;

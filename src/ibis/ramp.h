@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "base/corner.h"
-#include "plan/job_kind.h"
 #include "pins/pin_entry.h"
+#include "plan/job_kind.h"
 
 // The table's reader of the two [Ramp] kinds: getrampdata raising the
 // corner's modelstate.ramp_aborted.

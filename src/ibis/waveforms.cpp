@@ -17,10 +17,10 @@
 
 #include "base/settings.h"
 #include "ibis/model.h"
-#include "results/model_state.h"
-#include "plan/deck_state.h"
-#include "results/readers.h"
 #include "ibis/vt_table.h"
+#include "plan/deck_state.h"
+#include "results/model_state.h"
+#include "results/readers.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // arguments of each curve.
 #include "plan/dc_decks.h"
 
+#include "pins/pin_queries.h"
 #include "plan/deck_cards.h"
 #include "plan/deck_state.h"
-#include "pins/pin_queries.h"
 
 // ======================================================= deck body
 

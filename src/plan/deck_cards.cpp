@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "plan/deck_state.h"
 #include "pins/pin_queries.h"
+#include "plan/deck_state.h"
 
 // ======================================================= the node list
 

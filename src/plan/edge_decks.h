@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "base/corner.h"
+#include "pins/pin_entry.h"
 #include "plan/deck_state.h"
 #include "plan/job_kind.h"
-#include "pins/pin_entry.h"
 
 // How often a transient deck prints: every hundredth of the run for a
 // [Ramp] deck, every thousandth for a V-T table deck.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/corner.h"
-#include "plan/deck_state.h"
 #include "pins/pin_entry.h"
+#include "plan/deck_state.h"
 
 // A DC sweep or a waveform: row 0 the swept voltage (or the time), rows 1-3
 // the typ/min/max values at the same index (cornercolumn). The rows start with room for

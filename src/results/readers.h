@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/corner.h"
-#include "results/model_state.h"
 #include "pins/pin_entry.h"
+#include "results/model_state.h"
 
 // Reads the current job's DC sweep into the corner's row of
 // modelstate.sweep_data (see dc_reader.cpp for the grammars). Sets aborted
