@@ -11,6 +11,48 @@
 
 #include "base/fatal.h"
 
+deck_place deckplace;
+
+void showplace(long line) {
+  static constexpr char kPlaceFmt[] = "%s:%ld:\n";
+  if (deckplace.name.empty()) return;
+  std::fprintf(stderr, kPlaceFmt, deckplace.name.c_str(), line > 0 ? line : deckplace.line);
+}
+
+const char* findcontrol(const char* s) {
+  for (; *s; ++s)
+    if (iscontrolbyte(static_cast<unsigned char>(*s))) return s;
+  return nullptr;
+}
+
+bool hasnonascii(const char* s) {
+  for (; *s; ++s)
+    if (static_cast<unsigned char>(*s) >= 0x80) return true;
+  return false;
+}
+
+void showdeckline(const char* line) {
+  std::size_t n = 0;
+  for (; line[n]; ++n) {
+    const unsigned char c = static_cast<unsigned char>(line[n]);
+    if (iscontrolbyte(c)) {
+      std::fputc('^', stderr);
+      std::fputc(c == 0x7f ? '?' : c + '@', stderr);
+    } else {
+      std::fputc(c, stderr);
+    }
+  }
+  if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
+}
+
+void dropcr(char* line) {
+  const std::size_t n = std::strlen(line);
+  if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+    line[n - 2] = '\n';
+    line[n - 1] = '\0';
+  }
+}
+
 void textpush(const char* text, text_list& list) {
   try {
     list.emplace_back(text, strnlen(text, kTextLineMax));
