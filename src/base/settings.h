@@ -34,6 +34,7 @@ struct run_settings {
 
   // ---- from the command line (or the environment)
   bool ibis_on_stdout = false;           // no output file named: the IBIS text goes to stdout
+  bool verbose = false;                  // -v: a "Starting" line per job on a terminal too
   int jobs = 1;                          // simulator jobs run at once (-j)
   std::vector<std::string> launcher;     // words put before every simulator command
   double job_timeout = 0;                // s a job may run before it is ended; 0: no limit

@@ -357,12 +357,14 @@ static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
   return exitwhy(cmd, status);
 }
 
-// Start messages, one per simulator, with the deck's name.
+// Start messages, one per simulator, with the deck's name (on a terminal,
+// the status line shows the name instead: progress.h).
 static void startmessage() {
   static constexpr char kSpice2Fmt[] = "tarsel: Starting SPICE2 job, input file %s.\n";
   static constexpr char kSpice3Fmt[] = "tarsel: Starting SPICE3 job, input file %s.\n";
   static constexpr char kPspiceFmt[] = "tarsel: Starting PSPICE job, input file %s.\n";
   static constexpr char kHspiceFmt[] = "tarsel: Starting HSPICE job, input file %s.\n";
+  if (foldstart(jobstate.spice_in)) return;
   const char* in = jobstate.spice_in.c_str();
   switch (settings.spice) {
     case simulator::spice2: std::fprintf(stderr, kSpice2Fmt, in); break;
