@@ -13,11 +13,17 @@
 
 deck_place deckplace;
 
-void showplace(long line) {
+void showfileplace(const std::string& file, long line) {
   static constexpr char kPlaceFmt[] = "%s:%ld:\n";
-  if (deckplace.name.empty()) return;
-  std::fprintf(stderr, kPlaceFmt, deckplace.name.c_str(), line > 0 ? line : deckplace.line);
+  std::fprintf(stderr, kPlaceFmt, file.c_str(), line);
 }
+
+void showplace(long line) {
+  if (deckplace.name.empty()) return;
+  showfileplace(deckplace.name, line > 0 ? line : deckplace.line);
+}
+
+long netlistline(long line) { return deckplace.line + line; }
 
 const char* findcontrol(const char* s) {
   for (; *s; ++s)

@@ -46,6 +46,12 @@ extern deck_place deckplace;
 // Prints "NAME:LINE:" on a line of its own to standard error, for deck line
 // `line` (the one last read when 0); nothing when no deck is named.
 void showplace(long line = 0);
+// Prints "FILE:LINE:" on a line of its own to standard error: the place of a
+// line of another file than the deck (an included netlist file).
+void showfileplace(const std::string& file, long line);
+// The deck line that holds line `line` (1 is the first) of the netlist copy
+// tarsel.tmp, which starts after the "[Endpin]" line, the last one read.
+long netlistline(long line);
 
 // A byte that is a control character other than the tab and the newline
 // (DEL included): no IBIS file, deck or terminal should get one.

@@ -459,12 +459,15 @@ void warnnearmiss(const char* line) {
 void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "C_comp"))) {
+    p.c_comp_at = deckplace.line;
     if (std::strlen(k) >= 8)
       storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line, true);
   } else if ((k = strfind(line, "Vinh"))) {
+    p.vinh_at = deckplace.line;
     if (std::strlen(k) >= 6)
       storetext(p.Vinh, k + 4, kNameMax, "addpinlist", "Vinh text", line, true);
   } else if ((k = strfind(line, "Vinl"))) {
+    p.vinl_at = deckplace.line;
     if (std::strlen(k) >= 6)
       storetext(p.Vinl, k + 4, kNameMax, "addpinlist", "Vinl text", line, true);
   } else if (strfind(line, "NoEnable")) {
@@ -506,8 +509,13 @@ void checkthreshold(const pin_entry& p, const char* name, const std::string& tex
   const std::size_t at = text.find_first_not_of(" \t");
   if (at != std::string::npos && text[at] == '=') return;
   std::fprintf(stderr, kNoEqualsFmt, p.pin.c_str(), name, name);
-  if (std::strcmp(name, "Vinh") == 0) std::fprintf(stderr, kVinhLineFmt, text.c_str());
-  else std::fprintf(stderr, kVinlLineFmt, text.c_str());
+  if (std::strcmp(name, "Vinh") == 0) {
+    std::fprintf(stderr, kVinhLineFmt, text.c_str());
+    showplace(p.vinh_at);
+  } else {
+    std::fprintf(stderr, kVinlLineFmt, text.c_str());
+    showplace(p.vinl_at);
+  }
 }
 
 // C_comp of IBIS has a typ, a min and a max column.
@@ -522,6 +530,7 @@ void checkccomp(const pin_entry& p) {
   if (words >= 3) return;
   std::fprintf(stderr, kFewCcompFmt, p.pin.c_str());
   std::fprintf(stderr, kCcompLineFmt, p.c_comp.c_str());
+  showplace(p.c_comp_at);
 }
 
 // One model name, one model: each [Model] section is built from the first
@@ -594,6 +603,7 @@ void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
     places.type_text = line[0] ? line + 1 : line;
     places.type = deckplace.line;
     pin_entry& p = addpin(pin_line, line[0] ? line + 1 : line);
+    p.type_at = places.type;
     readmore(src, line);
     while (line[0] == '*' && line[1] == '*') {
       pinkeyword(p, line);

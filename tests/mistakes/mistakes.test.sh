@@ -60,7 +60,9 @@ fi
 #            and the standard output appended to the deck
 #   EDIT     sed script making the mistake in the base deck
 #   MESSAGE  a line standard error must hold, whole; ~REGEX: a line matching
-#            REGEX; !REGEX: no line matches REGEX
+#            REGEX; !REGEX: no line matches REGEX; @LINE[|TEXT]: the line
+#            LINE, and right after it the place deck.in:N: of the first deck
+#            line that holds TEXT (LINE when no TEXT is given)
 # Rows run side by side, each in a subshell; a row that fails leaves its
 # report in results/, a row that ran leaves its name in ran/.
 mkdir -p "$root/results" "$root/ran"
@@ -117,6 +119,14 @@ onerow() {
     case $m in
       '~'*) grep -qE -- "${m#\~}" "$w/stderr" || { fail "no line matches: ${m#\~}"; return; } ;;
       '!'*) grep -qE -- "${m#!}" "$w/stderr" && { fail "a line matches: ${m#!}"; return; } ;;
+      '@'*)
+        local said=${m#@} text n next
+        text=$said
+        case $said in *'|'*) text=${said#*|} said=${said%%|*} ;; esac
+        n=$(grep -nF -- "$text" "$w/mistake.deck" | head -n 1 | cut -d: -f1)
+        next=$(awk -v t="$said" 'found { print; exit } $0 == t { found = 1 }' "$w/stderr")
+        [ -n "$n" ] && [ "$next" = "deck.in:$n:" ] ||
+          { fail "no place deck.in:${n:-?}: right after: $said"; return; } ;;
       *) grep -qxF -- "$m" "$w/stderr" || { fail "no line: $m"; return; } ;;
     esac
   done
@@ -158,7 +168,7 @@ row correct-deck gf180 0 whole out.ibs '' \
 
 row supply-source-left-in gf180 1 whole out.ibs 's/^\* (left out) //' \
   'tarsel: warning: the netlist has a voltage source on the POWER node VDD: tarsel adds its own supply source to every deck, and two make the simulator fail. Remove this line:' \
-  'VVDD  VDD  0 DC 3.3' \
+  '@VVDD  VDD  0 DC 3.3' \
   '~^tarsel: gct5\.msg: .*(rror|singular)' "$typical" "$corners" \
   '~^tarsel: Summary: 1 model written, 18 simulator jobs run, 18 jobs aborted, '
 
@@ -167,12 +177,12 @@ row ngspice-not-installed nongspice 1 whole out.ibs '' \
   '!command not found' "$typical"
 
 row relative-include-path gf180 1 whole out.ibs "s|${shared:-}/circuits/gf180/\.\./models|../models|" \
-  "tarsel: warning: the netlist names ../models/gf180mcu_rs/design.ngspice in a .include card, $dir" \
+  "@tarsel: warning: the netlist names ../models/gf180mcu_rs/design.ngspice in a .include card, $dir|../models/gf180mcu_rs/design.ngspice" \
   "tarsel: warning: the netlist names ../models/gf180mcu_rs/sm141064.ngspice in a .lib card, $dir" \
   '~^tarsel: gct5\.msg: .*Could not find include file \.\./models/gf180mcu_rs/design\.ngspice' "$typical"
 
 row pin-on-missing-node gf180 0 whole out.ibs 's/^\*I\/O PAD /*I\/O pads /' \
-  "tarsel: warning: node pads of pin 5 (model bi_t) occurs nowhere in the netlist; check the node name on the pin's type line." \
+  "@tarsel: warning: node pads of pin 5 (model bi_t) occurs nowhere in the netlist; check the node name on the pin's type line.|*I/O pads " \
   'tarsel: warning: model bi_t: the typical [Pulldown] current is zero at every point; is node pads of pin 5 connected in the netlist?' \
   'tarsel: warning: model bi_t: the typical [Pullup] current is zero at every point; is node pads of pin 5 connected in the netlist?'
 
@@ -205,7 +215,7 @@ row endl-endc-endif-cards standin 0 'twin:/^\.END[LCI]/d' out.ibs \
   '/^\*\[Endpin\]$/a .ENDL\n.ENDC\n.ENDIF' '!occurs nowhere'
 
 row misspelt-spice-and-no-spice2 spice3only 255 - out.ibs 's/^\*\[Spice\] 3$/*[Spcie] 3/' \
-  'tarsel: warning: (addheader) [Spcie] is no keyword; did you mean [Spice]? Line follows:' '*[Spcie] 3' 'deck.in:5:' \
+  'tarsel: warning: (addheader) [Spcie] is no keyword; did you mean [Spice]? Line follows:' '@*[Spcie] 3' \
   'tarsel: (checksimulator) the simulator program spice is not on the search path (PATH).' \
   'tarsel: (checksimulator) No [Spice] line chose a simulator: SPICE 2 (spice) runs by default.' \
   '~^tarsel: \(checksimulator\) To run ngspice, write \[Spice\] 3 .*make install' '!Starting|cannot start'
@@ -214,7 +224,7 @@ row output-in-a-folder standin 0 'shows:[File name]	out.ibs' sub/out.ibs '' '!\[
 
 row power-model-mistyped standin 255 - out.ibs 's/^\*1 VDD POWER$/*1 VDD POWR/' \
   'tarsel: (addpin) pin 1 is a POWER pin, so its model name must be POWER, GND or NC, not POWR: the IBIS file defines no model of that name. Problem line follows:' \
-  '1 VDD POWR' 'deck.in:7:'
+  '@1 VDD POWR'
 
 row crlf-line-ends standin 0 'twin:s/\r$//' out.ibs 's/$/\r/' '!'$'\r'
 
@@ -224,7 +234,7 @@ row escape-in-a-signal-name standin 255 - out.ibs 's/^\*6 PAD io_buf$/*6 PAD\x1b
 
 row non-ascii-device-name standin 0 'shows:[Component]	MK1 Größe' out.ibs 's/^\*MK1$/*MK1 Größe/' \
   'tarsel: warning: (addheader) this line holds characters that are not ASCII, which an IBIS file may not hold; tarsel writes it as it stands:' \
-  'MK1 Größe' 'deck.in:2:'
+  '@MK1 Größe'
 
 row stdout-appended-to-the-deck standin 255 deck '>>deck' '' \
   'tarsel: (checkoutput) the standard output is the input deck deck.in; send it elsewhere (or name an output file and leave the standard output alone).'
@@ -238,22 +248,22 @@ row misspelt-spice-keyword standin 0 'twin:/^\*\[Spcie\] 3$/d' out.ibs 's/^\*\[S
 
 row misspelt-c-comp standin 0 'twin:/^\*\*C_cmop /d' out.ibs '/^\*I\/O pad6 /a **C_cmop 3pF 2pF 4pF' \
   'tarsel: warning: (addpinlist) C_cmop is no per-pin keyword; did you mean C_comp? The line is ignored:' \
-  '**C_cmop 3pF 2pF 4pF'
+  '@**C_cmop 3pF 2pF 4pF'
 
 row vinh-without-equals standin 0 'shows:Vinh  2.0V' out.ibs '/^\*I\/O pad6 /a **Vinh 2.0V' \
   "tarsel: warning: (addpinlist) pin 6: Vinh has no '=' after it; tarsel will write this line, which IBIS does not accept (write **Vinh= value):" \
-  'Vinh  2.0V'
+  '@Vinh  2.0V|**Vinh 2.0V'
 
 row c-comp-of-one-value standin 0 'shows:C_comp  3pF' out.ibs '/^\*I\/O pad6 /a **C_comp 3pF' \
   'tarsel: warning: (addpinlist) pin 6: C_comp needs three values (typ, min, max); tarsel will write this line, which IBIS does not accept:' \
-  'C_comp  3pF'
+  '@C_comp  3pF|**C_comp 3pF'
 
 row output-name-not-for-ibis standin 0 whole Out.IBS '' \
   'tarsel: warning: [File name] will be Out.IBS, which IBIS does not accept: an IBIS file name is lower case, ends in .ibs and names no directory.'
 
 row missing-endpin standin 255 - out.ibs '/^\*\[Endpin\]$/d' \
   'tarsel: (addpinlist) [Endpin] statement missing in input file' \
-  'tarsel: (addpinlist) The pin list runs into the netlist: this line has no * marker:' 'R1 pad6 0 1k'
+  'tarsel: (addpinlist) The pin list runs into the netlist: this line has no * marker:' '@R1 pad6 0 1k'
 
 row enable-pin-not-in-the-list standin 255 - out.ibs 's/^\*I\/O pad6 1e-8 3 4 /*I\/O pad6 1e-8 3 9 /' \
   'tarsel: (getpin) Caution!  Requested pin was not found!' \
