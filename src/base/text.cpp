@@ -37,18 +37,24 @@ bool hasnonascii(const char* s) {
   return false;
 }
 
-void showdeckline(const char* line) {
-  std::size_t n = 0;
-  for (; line[n]; ++n) {
-    const unsigned char c = static_cast<unsigned char>(line[n]);
+std::string visible(const char* text) {
+  std::string shown;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (iscontrolbyte(c)) {
-      std::fputc('^', stderr);
-      std::fputc(c == 0x7f ? '?' : c + '@', stderr);
+      shown += '^';
+      shown += static_cast<char>(c == 0x7f ? '?' : c + '@');
     } else {
-      std::fputc(c, stderr);
+      shown += *p;
     }
   }
-  if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
+  return shown;
+}
+
+void showdeckline(const char* line) {
+  const std::string shown = visible(line);
+  std::fputs(shown.c_str(), stderr);
+  if (shown.empty() || shown.back() != '\n') std::fputc('\n', stderr);
 }
 
 void dropcr(char* line) {

@@ -60,8 +60,11 @@ inline bool iscontrolbyte(unsigned char c) { return (c < 0x20 && c != '\t' && c 
 const char* findcontrol(const char* s);
 // s holds a byte outside 7-bit ASCII.
 bool hasnonascii(const char* s);
-// Shows a deck line under a message, its control characters as ^X (^? for
-// DEL), ending it with one newline.
+// The text with its control characters (see iscontrolbyte) shown as ^X
+// (^? for DEL): "a\x1b b\n" is "a^[ b\n".
+std::string visible(const char* text);
+// Shows a deck line under a message, as visible() shows it, ending it with
+// one newline.
 void showdeckline(const char* line);
 
 // A line that ends in CR LF ends in LF alone: a deck written on another

@@ -69,8 +69,8 @@ void headerline(FILE* in, header_line& line, piece kind = piece::whole) {
     std::size_t got = sizeof line.text - 1;
     while (line.text[got] != '\0') --got;
     if (std::strlen(line.text) != got) {
-      std::fprintf(stderr, kNul);
-      std::fprintf(stderr, "%s\n", line.text);
+      std::fputs(kNul, stderr);
+      std::fprintf(stderr, "%s\n", visible(line.text).c_str());
       showplace();
       fatal();
     }

@@ -401,8 +401,8 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
     default:
       printpinlist();
       std::fputs(kUnknownType, stderr);
-      std::fprintf(stderr, kLineAndNewline, pin_line);
-      std::fprintf(stderr, kLineAndNewline, type_line);
+      std::fprintf(stderr, kLineAndNewline, visible(pin_line).c_str());
+      std::fprintf(stderr, kLineAndNewline, visible(type_line).c_str());
       showplace(places.type);
       fatal();
   }
@@ -424,7 +424,7 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
   if (std::sscanf(from, kRampFmt, keyword.data(), &lo, &hi, &rise, &fall) != 5) {
     printpinlist();
     std::fputs(kProblemLine, stderr);
-    std::fprintf(stderr, kLineAndNewline, line);
+    std::fprintf(stderr, kLineAndNewline, visible(line).c_str());
     showplace();
     fatal();
   }
