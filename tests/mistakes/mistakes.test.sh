@@ -29,8 +29,10 @@ chmod +x "$root/standin"/*
 # prints to its standard output, as the real one does.
 mkdir -p "$root/spice3only" "$root/chatty"
 cp "$root/standin/spice3" "$root/spice3only/"
-printf '#!/bin/sh\necho "chatty simulator banner"\nexec sh %s ok spice "$@"\n' "$top/tests/failsim/standin" >"$root/chatty/spice"
-chmod +x "$root/chatty/spice"
+for sim in spice pspice; do
+  printf '#!/bin/sh\necho "chatty simulator banner"\nexec sh %s ok %s "$@"\n' "$top/tests/failsim/standin" "$sim" >"$root/chatty/$sim"
+done
+chmod +x "$root/chatty"/*
 # tools/spice3 on a search path that has bash but no ngspice.
 ln -s "$(command -v bash)" "$root/nongspice/bash"
 
@@ -49,7 +51,8 @@ fi
 # row NAME BASE STATUS FILE OUT EDIT MESSAGE...
 #   BASE     gf180 (ngspice), nongspice (tools/spice3 without ngspice),
 #            standin, spice3only (the stand-in spice3 alone on the path) or
-#            chatty (a stand-in SPICE2 that prints to its standard output)
+#            chatty (stand-in SPICE2 and PSPICE that print to their standard
+#            output; chatty4: the same, four jobs at once)
 #   STATUS   exit status (255 is the -1 of a fatal error)
 #   FILE     whole | twin:SED (the deck edited by SED gives the same file) |
 #            shows:LINE | lacks:TEXT (whole, and no line holds TEXT) |
@@ -78,9 +81,12 @@ run() {  # DIR PATH-KIND DECK OUT
     nongspice) path=$top/tools:$root/nongspice ;;
     standin) path=$root/standin:$PATH ;;
     spice3only | chatty) path=$root/$2:/usr/bin:/bin ;;
+    chatty4) path=$root/chatty:/usr/bin:/bin ;;
   esac
+  local jobs=1
+  [ "$2" = chatty4 ] && jobs=4
   case $4 in
-    -) (cd "$1" && PATH=$path "$tarsel" deck.in >stdout 2>stderr; echo $? >status) ;;
+    -) (cd "$1" && PATH=$path TARSEL_JOBS=$jobs "$tarsel" deck.in >stdout 2>stderr; echo $? >status) ;;
     '>>deck') (cd "$1" && PATH=$path "$tarsel" deck.in >>deck.in 2>stderr; echo $? >status) ;;
     *)
       mkdir -p "$1/$(dirname "$4")"
@@ -240,6 +246,9 @@ row stdout-appended-to-the-deck standin 255 deck '>>deck' '' \
   'tarsel: (checkoutput) the standard output is the input deck deck.in; send it elsewhere (or name an output file and leave the standard output alone).'
 
 row spice2-output-with-ibis-on-stdout chatty 0 'lacks:chatty' - 's/^\*\[Spice\] 3$/*[Spice] 2/' \
+  'chatty simulator banner'
+
+row pspice-output-with-ibis-on-stdout-4-jobs chatty4 0 'lacks:chatty' - 's/^\*\[Spice\] 3$/*[Spice] P/' \
   'chatty simulator banner'
 
 row misspelt-spice-keyword standin 0 'twin:/^\*\[Spcie\] 3$/d' out.ibs 's/^\*\[Spice\] 3$/*[Spcie] 3/' \
