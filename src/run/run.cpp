@@ -1,8 +1,8 @@
 // The run driver: see run.h. One straight sequence: the command line, the
 // input deck and the output (run_files.cpp: checked, written under a
 // temporary name), the deck header and IBIS file header, the pin list and
-// pin table, the lock on the working directory, the netlist copy into
-// tarsel.tmp, the models, [End], and the
+// pin table, the simulator program looked up, the lock on the working
+// directory, the netlist copy into tarsel.tmp, the models, [End], and the
 // output renamed into place. However the run ends, nothing of it is left
 // running or half-written (run_end).
 #include "run/run.h"
