@@ -326,8 +326,8 @@ int typecode(const char* w) {
 // the file never defines.
 void checkreserved(const pin_entry& p, const char* pin_line) {
   static constexpr char kReservedFmt[] =
-      "tarsel: (addpin) pin %s is a %s pin, so its model name must be POWER, GND or NC, not "
-      "%s: the IBIS file defines no model of that name. Problem line follows:\n";
+      "tarsel: (addpin) pin %s (%s) names the model %s, which the IBIS file never defines: "
+      "a POWER, GND or NC pin names the model POWER, GND or NC. Problem line follows:\n";
   const char* kind = p.model_type == kPower ? "POWER" : p.model_type == kGnd ? "GND" : "NC";
   for (const char* reserved : {"POWER", "GND", "NC"})
     if (strcasecmp(p.model_name.c_str(), reserved) == 0) return;

@@ -229,7 +229,7 @@ row misspelt-spice-and-no-spice2 spice3only 255 - out.ibs 's/^\*\[Spice\] 3$/*[S
 row output-in-a-folder standin 0 'shows:[File name]	out.ibs' sub/out.ibs '' '!\[File name\]'
 
 row power-model-mistyped standin 255 - out.ibs 's/^\*1 VDD POWER$/*1 VDD POWR/' \
-  'tarsel: (addpin) pin 1 is a POWER pin, so its model name must be POWER, GND or NC, not POWR: the IBIS file defines no model of that name. Problem line follows:' \
+  'tarsel: (addpin) pin 1 (POWER) names the model POWR, which the IBIS file never defines: a POWER, GND or NC pin names the model POWER, GND or NC. Problem line follows:' \
   '@1 VDD POWR'
 
 row crlf-line-ends standin 0 'twin:s/\r$//' out.ibs 's/$/\r/' '!'$'\r'

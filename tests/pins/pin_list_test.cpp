@@ -402,6 +402,16 @@ TEST_F(PinTest, DeckMistakesAreRefusedOrWarnedAbout) {
        "of one model must have one buffer type.\n"},
       {"POWER and GND pins share no model", "*1 V POWER\n*POWER v 5\n*2 W POWER\n*GND 0\n" + end,
        false, ""},
+      {"reserved model names in any letter case", "*1 V power\n*POWER v 5\n*2 W Gnd\n*GND 0\n" + end,
+       false, ""},
+      {"a GND pin naming a model the file never defines", "*2 W GDN\n*GND 0\n" + end, true,
+       "tarsel: (addpin) pin 2 (GND) names the model GDN, which the IBIS file never "
+       "defines: a POWER, GND or NC pin names the model POWER, GND or NC. Problem line "
+       "follows:\n2 W GDN\n"},
+      {"an NC pin naming a model", "*8 NC spare\n" + end, true,
+       "tarsel: (addpin) pin 8 (NC) names the model spare, which the IBIS file never "
+       "defines: a POWER, GND or NC pin names the model POWER, GND or NC. Problem line "
+       "follows:\n8 NC spare\n"},
       {"a mistyped per-pin keyword", in + "**C_cmop 3pF 2pF 4pF\n" + end, false,
        "tarsel: warning: (addpinlist) C_cmop is no per-pin keyword; did you mean C_comp? The "
        "line is ignored:\n**C_cmop 3pF 2pF 4pF\n"},
