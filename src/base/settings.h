@@ -29,8 +29,12 @@ struct run_settings {
   bool iterate = false;                  // "[Iterate]": reuse existing simulator output files
   double clamp_tolerance = 1e-6;         // A: smallest clamp current that counts as present
   ibis_version ibis = ibis_version::v1_1;  // "[IBIS Ver] 2.1" opts in to the waveform tables
+  std::string spice_line;                // the "[Spice]" line that chose the simulator, or ""
+  long spice_line_at = 0;                // its line number in the deck
 
   // ---- from the command line (or the environment)
+  bool ibis_on_stdout = false;           // no output file named: the IBIS text goes to stdout
+  bool verbose = false;                  // -v: a "Starting" line per job on a terminal too
   int jobs = 1;                          // simulator jobs run at once (-j)
   std::vector<std::string> launcher;     // words put before every simulator command
   double job_timeout = 0;                // s a job may run before it is ended; 0: no limit

@@ -11,6 +11,60 @@
 
 #include "base/fatal.h"
 
+deck_place deckplace;
+
+void showfileplace(const std::string& file, long line) {
+  static constexpr char kPlaceFmt[] = "%s:%ld:\n";
+  std::fprintf(stderr, kPlaceFmt, file.c_str(), line);
+}
+
+void showplace(long line) {
+  if (deckplace.name.empty()) return;
+  showfileplace(deckplace.name, line > 0 ? line : deckplace.line);
+}
+
+long netlistline(long line) { return deckplace.line + line; }
+
+const char* findcontrol(const char* s) {
+  for (; *s; ++s)
+    if (iscontrolbyte(static_cast<unsigned char>(*s))) return s;
+  return nullptr;
+}
+
+bool hasnonascii(const char* s) {
+  for (; *s; ++s)
+    if (static_cast<unsigned char>(*s) >= 0x80) return true;
+  return false;
+}
+
+std::string visible(const char* text) {
+  std::string shown;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (iscontrolbyte(c)) {
+      shown += '^';
+      shown += static_cast<char>(c == 0x7f ? '?' : c + '@');
+    } else {
+      shown += *p;
+    }
+  }
+  return shown;
+}
+
+void showdeckline(const char* line) {
+  const std::string shown = visible(line);
+  std::fputs(shown.c_str(), stderr);
+  if (shown.empty() || shown.back() != '\n') std::fputc('\n', stderr);
+}
+
+void dropcr(char* line) {
+  const std::size_t n = std::strlen(line);
+  if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+    line[n - 2] = '\n';
+    line[n - 1] = '\0';
+  }
+}
+
 void textpush(const char* text, text_list& list) {
   try {
     list.emplace_back(text, strnlen(text, kTextLineMax));

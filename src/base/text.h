@@ -33,6 +33,44 @@ inline std::string asciilower(std::string s) {
   return s;
 }
 
+// Where the deck reader is, for the place line under a message about a
+// deck line: "deck.in:12:", as compilers and make give it. Set by the
+// input file's opening (name) and the header and pin list readers (line).
+// Reset with `deckplace = deck_place{};`.
+struct deck_place {
+  std::string name;  // the input deck as named on the command line; "" for none
+  long line = 0;     // number of the deck line last read (1 is the first)
+};
+extern deck_place deckplace;
+
+// Prints "NAME:LINE:" on a line of its own to standard error, for deck line
+// `line` (the one last read when 0); nothing when no deck is named.
+void showplace(long line = 0);
+// Prints "FILE:LINE:" on a line of its own to standard error: the place of a
+// line of another file than the deck (an included netlist file).
+void showfileplace(const std::string& file, long line);
+// The deck line that holds line `line` (1 is the first) of the netlist copy
+// tarsel.tmp, which starts after the "[Endpin]" line, the last one read.
+long netlistline(long line);
+
+// A byte that is a control character other than the tab and the newline
+// (DEL included): no IBIS file, deck or terminal should get one.
+inline bool iscontrolbyte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7f; }
+// The first control character of s (see iscontrolbyte), or nullptr.
+const char* findcontrol(const char* s);
+// s holds a byte outside 7-bit ASCII.
+bool hasnonascii(const char* s);
+// The text with its control characters (see iscontrolbyte) shown as ^X
+// (^? for DEL): "a\x1b b\n" is "a^[ b\n".
+std::string visible(const char* text);
+// Shows a deck line under a message, as visible() shows it, ending it with
+// one newline.
+void showdeckline(const char* line);
+
+// A line that ends in CR LF ends in LF alone: a deck written on another
+// system is read as it would be there, and no CR reaches the IBIS file.
+void dropcr(char* line);
+
 // Cuts s to exactly n characters, the last a newline, when it is longer than n.
 void cutline(char* s, std::size_t n);
 

@@ -189,6 +189,14 @@ std::string directoryof(const std::string& path) {
 
 void scanfile(scan& s, const std::string& path, const std::string& shown, int depth);
 
+// An include card met in a file: the file it names, whether the card is at
+// the top level (outside subcircuits), and its line.
+struct include_card {
+  std::string name;
+  bool top;
+  long at;
+};
+
 // Where the file an include or library card names is found: as given (the
 // simulator runs the decks in the current directory), else, for an include
 // card inside an included file, beside that file. ngspice 39 looks for the
@@ -207,21 +215,35 @@ std::string resolve(const std::string& name, const std::string& from) {
   return "";
 }
 
+// Where a card is: line `at` of the file `path` (kTempFile: the deck's own
+// netlist, whose place is the deck's line).
+struct card_place {
+  const std::string* path;
+  long at;
+};
+
+void showcardplace(const card_place& where) {
+  if (*where.path == kTempFile) showplace(netlistline(where.at));
+  else showfileplace(*where.path, where.at);
+}
+
 // Warns once per file name that a card names a file that cannot be read.
-void unreadable(scan& s, const std::string& name, const char* card) {
+void unreadable(scan& s, const std::string& name, const char* card, const card_place& where) {
   for (const auto& n : s.named)
     if (n == name) return;
   s.named.push_back(name);
   std::fprintf(stderr, kUnreadableFmt, name.c_str(), card);
+  showcardplace(where);
 }
 
-// An include card: its file is read as part of the netlist.
-void follow(scan& s, const std::string& name, const std::string& from, int depth) {
+// An include card of the file `from`, at line `at`: its file is read as
+// part of the netlist.
+void follow(scan& s, const std::string& name, const std::string& from, long at, int depth) {
   if (depth > 8) return;
   const std::string path = resolve(name, from);
   if (path.empty()) {
     s.unreadable = true;
-    unreadable(s, name, ".include");
+    unreadable(s, name, ".include", {&from, at});
     return;
   }
   for (const auto& v : s.visited)
@@ -232,7 +254,8 @@ void follow(scan& s, const std::string& name, const std::string& from, int depth
 // Looks at one card of a file: subcircuit depth, include cards, and voltage
 // sources on the POWER node outside subcircuits.
 void card(scan& s, const char* line, std::size_t len, const char* low, int& subckt,
-          std::vector<std::pair<std::string, bool>>& includes, const std::string& shown) {
+          std::vector<include_card>& includes, const std::string& shown,
+          const std::string& path, long at) {
   std::size_t i = 0;
   while (i < len && (low[i] == ' ' || low[i] == '\t')) ++i;
   if (i >= len) return;
@@ -244,13 +267,13 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
     else if (w[0] == ".ends" && subckt > 0) --subckt;
     else if (w[0] == ".include" || w[0] == ".inc") {
       const first_words name = words(line + i, len - i, 2);
-      if (name.size == 2) includes.emplace_back(std::string(name[1]), subckt == 0);
+      if (name.size == 2) includes.push_back({std::string(name[1]), subckt == 0, at});
     } else if (w[0] == ".lib") {
       // ".lib FILE SECTION" takes a section of a model library, which only
       // has to be there; ".lib SECTION" opens a section of this file.
       const first_words name = words(line + i, len - i, 3);
       if (name.size == 3 && resolve(std::string(name[1]), "").empty())
-        unreadable(s, std::string(name[1]), ".lib");
+        unreadable(s, std::string(name[1]), ".lib", {&path, at});
     }
     return;
   }
@@ -262,6 +285,7 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
                other ? shown.c_str() : "", other ? ")" : "");
   std::fwrite(line, 1, len, stderr);
   std::fputc('\n', stderr);
+  showcardplace({&path, at});
 }
 
 // Reads one file of the netlist in blocks of whole lines. Only cards of
@@ -285,7 +309,8 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
   std::size_t held = 0;
   bool eof = false;
   int subckt = 0;
-  std::vector<std::pair<std::string, bool>> includes;  // name, at the top level
+  long at = 0;  // lines of the file read before the card in hand
+  std::vector<include_card> includes;
   while (!eof || held > 0) {
     if (!eof) {
       held += std::fread(buf.data() + held, 1, buf.size() - held, f);
@@ -307,7 +332,7 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
       const void* nl = std::memchr(low.data() + p, '\n', usable - p);
       const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - low.data())
                                : usable;
-      card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown);
+      card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown, path, ++at);
       p = e + 1;
     }
     std::memmove(buf.data(), buf.data() + usable, held - usable);
@@ -316,10 +341,10 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
   std::fclose(f);
   // Sources in a file included inside a subcircuit belong to it; its words
   // still count. (A second level of includes is read with its file's view.)
-  for (const auto& [name, top] : includes) {
+  for (const auto& [name, top, at_line] : includes) {
     const std::string saved = s.power;
     if (!top) s.power.clear();
-    follow(s, name, path, depth);
+    follow(s, name, path, at_line, depth);
     s.power = saved;
   }
 }
@@ -350,7 +375,9 @@ void checknetlist() {
   scanfile(s, kTempFile, kTempFile, 0);
   if (s.unreadable) return;  // the missing node may be in the file not read
   for (const auto& n : s.nodes)
-    if (!n.found)
+    if (!n.found) {
       std::fprintf(stderr, kMissingFmt, n.pin->spice_node.c_str(), n.pin->pin.c_str(),
                    n.pin->model_name.c_str());
+      if (n.pin->type_at > 0) showplace(n.pin->type_at);  // the pin's type line
+    }
 }

@@ -17,8 +17,8 @@
 
 namespace {
 
-// Header lines are read in pieces of at most 255 characters, newline
-// included; a longer line arrives as two or more lines.
+// Header lines are read whole up to 255 characters, newline included; only
+// the cards of a corner section may be longer, and arrive in pieces.
 constexpr int kHeaderLineSize = 256;
 // IBIS 1.1 limits component and manufacturer names to 40 characters.
 constexpr std::size_t kNameLine = 41;      // 40 and the newline
@@ -29,22 +29,78 @@ struct header_line {
   char text[kHeaderLineSize];
 };
 
+// Ends the run after a message about the line just read: the message, the
+// line as it stands (control characters shown as ^X) and its place.
+[[noreturn]] void refuseline(const char* msg, const char* text) {
+  std::fputs(msg, stderr);
+  showdeckline(text);
+  showplace();
+  fatal();
+}
+
+// How a header line is read.
+enum class piece {
+  whole,   // a line of the header: longer than a read piece is refused
+  card,    // a corner card: may run on in the next pieces
+  unused,  // the third line, which reaches no file and no message
+};
+
+// True while the pieces of a long corner card are read: the next piece is
+// no new line of the deck.
+bool midline = false;
+
 // Reads the next header line; the deck must not end before "[Pin]". A line
 // holding a NUL byte is refused: its text would end at the NUL without its
 // newline, and the IBIS line written from it would run into the next one.
-void headerline(FILE* in, header_line& line) {
+// A line longer than a piece would be read as two lines, the tail taken for
+// the next header line: refused too. So is a control character (a tab
+// aside) in a line that reaches the IBIS file, a deck or the terminal. A
+// line ending in CR LF ends in LF.
+void headerline(FILE* in, header_line& line, piece kind = piece::whole) {
+  static constexpr char kNul[] = "tarsel: (addheader) Header line holds a NUL character. It begins:\n";
+  static constexpr char kLong[] =
+      "tarsel: (addheader) Header line longer than 255 characters. It begins:\n";
+  static constexpr char kControl[] =
+      "tarsel: (addheader) Header line holds a control character, which neither the IBIS "
+      "file nor a deck may hold. Problem line follows:\n";
   std::memset(line.text, 'x', sizeof line.text);  // fgets's terminator is the last NUL
   if (std::fgets(line.text, kHeaderLineSize, in)) {
+    if (!midline) ++deckplace.line;
     std::size_t got = sizeof line.text - 1;
     while (line.text[got] != '\0') --got;
-    if (std::strlen(line.text) == got) return;
-    std::fprintf(stderr, "tarsel: (addheader) Header line holds a NUL character. It begins:\n");
-    std::fprintf(stderr, "%s\n", line.text);
-    fatal();
+    if (std::strlen(line.text) != got) {
+      std::fputs(kNul, stderr);
+      std::fprintf(stderr, "%s\n", visible(line.text).c_str());
+      showplace();
+      fatal();
+    }
+    midline = got > 0 && line.text[got - 1] != '\n';
+    if (midline && kind != piece::card) {
+      const int c = std::fgetc(in);
+      if (c != EOF) refuseline(kLong, line.text);
+      checkdeckread(in, "addheader");
+      midline = false;  // the deck's last line, without its newline
+    }
+    dropcr(line.text);
+    if (kind != piece::unused && findcontrol(line.text)) refuseline(kControl, line.text);
+    return;
   }
   checkdeckread(in, "addheader");
   std::fprintf(stderr, "tarsel: (addheader) [Pin] statement missing in input file\n");
   fatal();
+}
+
+// Warns about a header text bound for the IBIS file that holds bytes
+// outside ASCII: IBIS files are ASCII, and a reader may refuse the file.
+// The message shows the whole line (`shown`, when text is only its tail).
+void warnnonascii(const char* text, const char* shown = nullptr) {
+  static constexpr char kNonAscii[] =
+      "tarsel: warning: (addheader) this line holds characters that are not ASCII, which an "
+      "IBIS file may not hold; tarsel writes it as it stands:\n";
+  if (!hasnonascii(text)) return;
+  std::fputs(kNonAscii, stderr);
+  showdeckline(shown ? shown : text);
+  showplace();
 }
 
 // The text of a line after its marker character (the SPICE comment mark).
@@ -54,6 +110,7 @@ char* linetext(header_line& line) { return line.text + (line.text[0] != '\0'); }
 std::string readname(FILE* in, header_line& line, const char* first_msg) {
   headerline(in, line);
   char* name = linetext(line);
+  warnnonascii(name);
   // A line of nothing but its newline (the newline stood where the marker
   // goes) names nothing; the name still ends its IBIS lines.
   if (*name == '\0') return "\n";
@@ -95,6 +152,7 @@ void warnnearmiss(const char* line) {
     if (const char* k = nearkeyword(word, kHeaderKeywords)) {
       std::fprintf(stderr, kNearFmt, word.c_str(), k, line);
       if (line[0] == '\0' || line[std::strlen(line) - 1] != '\n') std::fputc('\n', stderr);
+      showplace();
       return;
     }
   }
@@ -105,6 +163,7 @@ void warnnearmiss(const char* line) {
 void readsection(FILE* in, header_line& line, text_list& list) {
   do {
     char* text = linetext(line);
+    warnnonascii(text);
     cutline(text, kSectionLine);
     textpush(text, list);
     headerline(in, line);
@@ -150,16 +209,20 @@ void readcorner(FILE* in, header_line& line, const char* key) {
   const int corner = cornerword(key);
   if (corner < 0) {
     std::fprintf(stderr, kCornerFmt, line.text);
+    showplace();
     fatal();
   }
   corners.given = true;
   text_list& cards = corners.cards[static_cast<std::size_t>(corner)];
-  for (headerline(in, line); !endssection(line.text); headerline(in, line)) {
+  for (headerline(in, line, piece::card); !endssection(line.text);
+       headerline(in, line, piece::card)) {
     std::string card = linetext(line);
     while (!wholeline(line)) {
-      headerline(in, line);
+      headerline(in, line, piece::card);
       card += line.text;
     }
+    // A CR LF split between two pieces ends the card in LF too.
+    if (card.size() >= 2 && card.compare(card.size() - 2, 2, "\r\n") == 0) card.erase(card.size() - 2, 1);
     cards.push_back(std::move(card));
   }
 }
@@ -196,6 +259,7 @@ void readversion(const char* line, const char* key) {
     return;
   }
   std::fprintf(stderr, kVersionFmt, line);
+  showplace();
   fatal();
 }
 
@@ -211,12 +275,15 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
   settings.spice = simulator::spice2;
   settings.iterate = false;
   settings.ibis = ibis_version::v1_1;
+  settings.spice_line.clear();
+  settings.spice_line_at = 0;
+  midline = false;
 
   header_line line;
   header_texts h;
   h.manufacturer = readname(in, line, "tarsel: Manufacturer's name cannot exceed 40 characters.\n");
   h.device = readname(in, line, "tarsel: Device name cannot exceed 40 characters.\n");
-  headerline(in, line);  // unused
+  headerline(in, line, piece::unused);
   headerline(in, line);
   const char tech_letter = linetext(line)[0];
 
@@ -224,18 +291,23 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
   for (;;) {
     char* key;
     if (strfind(line.text, "[Pin]")) {
+      warnnonascii(linetext(line));
       ibisheader(out, out_name, h, linetext(line));
       settings.tech = technologycode(tech_letter);
       return;
     }
     if (strfind(line.text, "[Spice]")) {
+      settings.spice_line = line.text;
+      settings.spice_line_at = deckplace.line;
       if (!readsimulator(line.text)) {
         std::fprintf(stderr, "tarsel (addheader) Illegal SPICE version specified.\n");
+        showplace();
         fatal();
       }
     } else if ((key = strfind(line.text, "[File Rev]"))) {
       char* rev = key + std::strlen("[File Rev]");
       strwrem(rev);
+      warnnonascii(rev, line.text);
       cutline(rev, kRevisionLine);
       h.revision = rev;
       h.has_revision = true;
@@ -251,6 +323,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
               "tarsel: (addheader) Number is nan, inf or out of range in the "
               "[Clamp_Tolerance] line. Problem line follows:\n%s";
           std::fprintf(stderr, kNotFiniteFmt, line.text);
+          showplace();
           fatal();
         }
         settings.clamp_tolerance = tolerance;

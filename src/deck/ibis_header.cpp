@@ -90,7 +90,9 @@ int bannerpad(std::size_t l) {
 
 void ibisheader(FILE* out, const char* out_name, header_texts& h,
                 const char* pin_line) {
+  // IBIS wants the file's own name: the part after the last '/'.
   const char* file = out_name ? out_name : kStdoutName;
+  if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
   const char* device = h.device.c_str();
 
   std::fputs(kBar, out);

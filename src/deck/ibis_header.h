@@ -23,7 +23,8 @@ struct header_texts {
 constexpr char kStdoutName[] = "stdout";
 
 // Writes the IBIS file header to out, reports the simulator on standard
-// error, and empties the four text lists. out_name is nullptr for stdout.
+// error, and empties the four text lists. out_name is nullptr for stdout;
+// the banner and [File name] show its last part, the file's own name.
 // pin_line is the deck's "[Pin]" line from its second character.
 void ibisheader(FILE* out, const char* out_name, header_texts& h,
                 const char* pin_line);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+
 netlist_state netlist;
 
 bool isendcard(const char* line, std::size_t len) {
@@ -23,8 +25,10 @@ bool isendcard(const char* line, std::size_t len) {
   const void* hit = memmem(line, n, ".END", 4);
   if (!hit || line[0] == '*') return false;
   const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - line);
-  const char next = at + 4 < n ? line[at + 4] : '\0';
-  return next != 'S' && next != 's';
+  // ".END" as a word of its own: ".ENDS", ".ENDL", ".ENDC", ".ENDIF" close a
+  // subcircuit, a library section, a control block or a condition.
+  const char next = asciilower(at + 4 < n ? line[at + 4] : '\0');
+  return next < 'a' || next > 'z';
 }
 
 /* ====================== The netlist into tarsel.tmp ====================== */

@@ -19,9 +19,11 @@
 // The run's copy of the netlist, in the current directory.
 constexpr char kTempFile[] = "tarsel.tmp";
 
-// The deck's own .END card: not a comment, and its first ".END" is not the
-// start of ".ENDS" (a subcircuit's end, which the decks need). The line is
-// judged up to its first NUL byte, as a C string: len bytes at most.
+// The deck's own .END card: not a comment, and its first ".END" is a word of
+// its own (followed by a blank, the line's end or any other non-letter), not
+// the start of ".ENDS", ".ENDL", ".ENDC" or ".ENDIF", which the decks need.
+// The line is judged up to its first NUL byte, as a C string: len bytes at
+// most.
 bool isendcard(const char* line, std::size_t len);
 
 // Copies the netlist from in to tmp up to the deck's own .END card, which is

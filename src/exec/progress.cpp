@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "base/settings.h"
+
 progress_state progress;
 
 // Whether the status line is on the screen, for a signal handler: the run
@@ -28,12 +30,25 @@ void progressmodel(const std::string& name, int jobs) {
 
 void progressjob() { ++progress.job; }
 
+bool foldstart(const std::string& deck) {
+  if (!progress.terminal || settings.verbose) return false;
+  progress.job_file = deck;
+  return true;
+}
+
 static void drawstatus() {
   static constexpr char kStatusFmt[] =
       "\rtarsel: model %d of %d (%s), job %d of %d, %ld:%02ld elapsed\033[K";
+  static constexpr char kStatusJobFmt[] =
+      "\rtarsel: model %d of %d (%s), job %d of %d (%s), %ld:%02ld elapsed\033[K";
   const long s = static_cast<long>(elapsedseconds());
-  std::fprintf(stderr, kStatusFmt, progress.model, progress.models, progress.model_name.c_str(),
-               progress.job, progress.jobs, s / 60, s % 60);
+  if (progress.job_file.empty())
+    std::fprintf(stderr, kStatusFmt, progress.model, progress.models, progress.model_name.c_str(),
+                 progress.job, progress.jobs, s / 60, s % 60);
+  else
+    std::fprintf(stderr, kStatusJobFmt, progress.model, progress.models,
+                 progress.model_name.c_str(), progress.job, progress.jobs,
+                 progress.job_file.c_str(), s / 60, s % 60);
   progress.drawn_second = s;
   std::fflush(stderr);
 }

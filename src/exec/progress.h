@@ -1,7 +1,9 @@
 // Progress of a run: the elapsed time, and on a terminal one status line
-// kept up to date in place ("model 2 of 5 (io_buf), job 7 of 18, 0:12
-// elapsed") while a simulator runs. On a pipe or a file nothing of it is
-// written, so logs hold the messages alone.
+// kept up to date in place ("model 2 of 5 (io_buf), job 7 of 18 (gct6.spi),
+// 0:12 elapsed") while a simulator runs; there it also stands for the
+// "Starting" line of each job, as a build tool's status line does, unless
+// -v asks for those lines. On a pipe or a file nothing of it is written, so
+// logs hold the messages alone.
 #pragma once
 
 
@@ -19,6 +21,7 @@ struct progress_state {
   std::string model_name;  // its name
   int jobs = 0;            // jobs of that model
   int job = 0;             // the job under way, from 1
+  std::string job_file;    // its deck, shown when its "Starting" line is folded in
   bool shown = false;      // the status line is on the screen now
   long drawn_second = -1;  // the elapsed second it shows
 };
@@ -29,6 +32,10 @@ double elapsedseconds();
 
 // The number of models the run builds.
 void progressmodels(int models);
+// On a terminal without -v, the "Starting" line of the job whose deck is
+// `deck` is folded into the status line: true after noting the deck there.
+bool foldstart(const std::string& deck);
+
 // A new model (the next of progress.models) with its number of jobs.
 void progressmodel(const std::string& name, int jobs);
 // The next job of the model.

@@ -153,6 +153,7 @@ void jobturn(const std::function<void()>& writedeck) {
     j.released = true;
   }
   if (j.reuse) return;
+  foldstart(jobstate.spice_in);  // the status line names this job's deck
   statusshow();  // the status line while the job's simulator may still run
   awaitjob(k);
   statushide();

@@ -339,7 +339,11 @@ static redirect tofile(const std::string& name) {
 // time limit), else why it could not be started.
 static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
   std::string why;
-  const pid_t pid = startgroup(cmd.argv, tofile(cmd.stdout_file), tofile(cmd.stderr_file), why);
+  redirect out = tofile(cmd.stdout_file);
+  // SPICE2 and PSPICE print to their standard output too: never into the
+  // IBIS text when that is tarsel's standard output.
+  if (cmd.stdout_file.empty() && settings.ibis_on_stdout) out.fd = STDERR_FILENO;
+  const pid_t pid = startgroup(cmd.argv, out, tofile(cmd.stderr_file), why);
   if (pid < 0) return why;
 
   int status = 0;
@@ -353,12 +357,14 @@ static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
   return exitwhy(cmd, status);
 }
 
-// Start messages, one per simulator, with the deck's name.
+// Start messages, one per simulator, with the deck's name (on a terminal,
+// the status line shows the name instead: progress.h).
 static void startmessage() {
   static constexpr char kSpice2Fmt[] = "tarsel: Starting SPICE2 job, input file %s.\n";
   static constexpr char kSpice3Fmt[] = "tarsel: Starting SPICE3 job, input file %s.\n";
   static constexpr char kPspiceFmt[] = "tarsel: Starting PSPICE job, input file %s.\n";
   static constexpr char kHspiceFmt[] = "tarsel: Starting HSPICE job, input file %s.\n";
+  if (foldstart(jobstate.spice_in)) return;
   const char* in = jobstate.spice_in.c_str();
   switch (settings.spice) {
     case simulator::spice2: std::fprintf(stderr, kSpice2Fmt, in); break;
@@ -487,7 +493,8 @@ void reportspice(const spice_result& result) {
   std::fflush(stdout);
   std::fflush(stderr);
   // A stream that is gone fails tarsel's own writes alike.
-  writeall(STDOUT_FILENO, result.out_text.data(), result.out_text.size());
+  writeall(settings.ibis_on_stdout ? STDERR_FILENO : STDOUT_FILENO, result.out_text.data(),
+           result.out_text.size());
   writeall(STDERR_FILENO, result.err_text.data(), result.err_text.size());
   outcomemessage(cmd, result.why, result.timed_out);
 }

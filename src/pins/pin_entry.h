@@ -80,6 +80,10 @@ struct pin_entry {
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
   double tft = 1e-10, tfn = 1e-10, tfx = 1e-10;  // input fall time typ/min/max (s)
   int no_model = 0;         // 1: no pin table row, no model
+  // Deck lines (1 is the first) of the type line and of the last C_comp,
+  // Vinh and Vinl lines, for the place shown under a message about them; 0
+  // for none.
+  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0;
 };
 
 // Run-wide state of the pin unit. Reset with `pinstate = pin_state{};`.

@@ -94,11 +94,47 @@ constexpr char kNotFinite[] =
 
 /* ============================ Helpers ============================ */
 
-// Shows a deck line under a message, ending it with one newline.
+// The places of the entry being read: a message about its pin line or its
+// type line gives that line's place, any other the place of the line last
+// read. The lines are told apart by the texts handed to addpin.
+struct entry_places {
+  const char* pin_text = nullptr;
+  long pin = 0;
+  const char* type_text = nullptr;
+  long type = 0;
+};
+entry_places places;
+
+// Shows a deck line under a message, ending it with one newline, and then
+// its place.
 void showline(const char* line) {
-  std::fputs(line, stderr);
-  std::size_t n = std::strlen(line);
-  if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
+  showdeckline(line);
+  long at = 0;
+  if (line == places.pin_text) at = places.pin;
+  else if (line == places.type_text) at = places.type;
+  showplace(at);
+}
+
+// A control character (a tab aside) in a text that reaches the IBIS file,
+// a deck or the terminal is refused; bytes outside ASCII in a text bound
+// for the IBIS file are warned of (IBIS files are ASCII).
+void checkbytes(const char* text, const char* func, const char* what, const char* line,
+                bool to_ibis) {
+  static constexpr char kControlFmt[] =
+      "tarsel: (%s) %s holds a control character, which neither the IBIS file nor a deck "
+      "may hold. Problem line follows:\n";
+  static constexpr char kNonAsciiFmt[] =
+      "tarsel: warning: (%s) %s holds characters that are not ASCII, which an IBIS file may "
+      "not hold; tarsel writes it as it stands:\n";
+  if (findcontrol(text)) {
+    std::fprintf(stderr, kControlFmt, func, what);
+    showline(line);
+    fatal();
+  }
+  if (to_ibis && hasnonascii(text)) {
+    std::fprintf(stderr, kNonAsciiFmt, func, what);
+    showline(line);
+  }
 }
 
 // A netlist card: a line that is not blank and lacks the marker character
@@ -116,6 +152,7 @@ bool isnetlistcard(const char* line) {
 struct pin_input {
   FILE* in;
   std::string card;      // first line read that has no marker, or ""
+  long card_line = 0;    // its place in the deck
   bool endpin = false;   // a line holding "[Endpin]" was read
   bool ended = false;    // the input ended inside the pin list
   bool partial = false;  // the last line read was refused before its end
@@ -134,8 +171,12 @@ bool readline(pin_input& src, char (&buf)[kLineBuf]) {
     checkdeckread(in, "addpinlist");
     return false;
   }
+  ++deckplace.line;
   if (strfind(buf, "[Endpin]")) src.endpin = true;
-  else if (src.card.empty() && isnetlistcard(buf)) src.card = buf;
+  else if (src.card.empty() && isnetlistcard(buf)) {
+    src.card = buf;
+    src.card_line = deckplace.line;
+  }
   std::size_t got = sizeof buf - 1;
   while (buf[got] != '\0') --got;
   if (std::strlen(buf) != got) {
@@ -144,7 +185,10 @@ bool readline(pin_input& src, char (&buf)[kLineBuf]) {
     showline(buf);
     fatal();
   }
-  if (got > 0 && buf[got - 1] == '\n') return true;
+  if (got > 0 && buf[got - 1] == '\n') {
+    dropcr(buf);
+    return true;
+  }
   int c = std::fgetc(in);
   if (c == EOF) {
     src.failed = std::ferror(in) != 0;
@@ -170,12 +214,13 @@ void readmore(pin_input& src, char (&buf)[kLineBuf]) {
 
 // Copies a deck text into its record field, refusing one that does not fit.
 void storetext(std::string& field, const char* text, std::size_t max,
-               const char* func, const char* what, const char* line) {
+               const char* func, const char* what, const char* line, bool to_ibis = false) {
   if (std::strlen(text) > max) {
     std::fprintf(stderr, kTooLong, func, what, max);
     showline(line);
     fatal();
   }
+  checkbytes(text, func, what, line, to_ibis);
   field = text;
 }
 
@@ -247,12 +292,12 @@ void readpinline(pin_entry& p, const char* pin_line) {
     showline(pin_line);
     fatal();
   }
-  storetext(p.pin, name.data(), kPinNameMax, "addpin", "pin name", pin_line);
   if (!safename(name.data())) {
     std::fputs(kUnsafeName, stderr);
     showline(pin_line);
     fatal();
   }
+  storetext(p.pin, name.data(), kPinNameMax, "addpin", "pin name", pin_line);
   checkspicename(p, pin_line);
   storetext(p.signal_name, signal.data(), kNameMax, "addpin", "signal name", pin_line);
   storetext(p.model_name, model.data(), kNameMax, "addpin", "model name", pin_line);
@@ -276,8 +321,24 @@ int typecode(const char* w) {
   return 0;
 }
 
+// A POWER, GND or NC pin has no model of its own: its row in the pin table
+// names one of the reserved models, and any other name would name a model
+// the file never defines.
+void checkreserved(const pin_entry& p, const char* pin_line) {
+  static constexpr char kReservedFmt[] =
+      "tarsel: (addpin) pin %s (%s) names the model %s, which the IBIS file never defines: "
+      "a POWER, GND or NC pin names the model POWER, GND or NC. Problem line follows:\n";
+  const char* kind = p.model_type == kPower ? "POWER" : p.model_type == kGnd ? "GND" : "NC";
+  for (const char* reserved : {"POWER", "GND", "NC"})
+    if (strcasecmp(p.model_name.c_str(), reserved) == 0) return;
+  std::fprintf(stderr, kReservedFmt, p.pin.c_str(), kind, p.model_name.c_str());
+  showline(pin_line);
+  fatal();
+}
+
 [[noreturn]] void syntaxerror(const char* type_name) {
   std::fprintf(stderr, kSyntax, type_name);
+  showplace(places.type);
   fatal();
 }
 
@@ -335,14 +396,17 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
       checkfinite(p, "addpin", tl, {p.vil});
       break;
     case kNC:
+      checkreserved(p, pin_line);
       return;
     default:
       printpinlist();
       std::fputs(kUnknownType, stderr);
-      std::fprintf(stderr, kLineAndNewline, pin_line);
-      std::fprintf(stderr, kLineAndNewline, type_line);
+      std::fprintf(stderr, kLineAndNewline, visible(pin_line).c_str());
+      std::fprintf(stderr, kLineAndNewline, visible(type_line).c_str());
+      showplace(places.type);
       fatal();
   }
+  if (p.model_type == kPower || p.model_type == kGnd) checkreserved(p, pin_line);
   storetext(p.spice_node, node.data(), kNodeMax, "addpin", "SPICE node", tl);
   storetext(p.inpin, in.data(), kPinNameMax, "addpin", "inpin name", tl);
   storetext(p.enable, en.data(), kPinNameMax, "addpin", "enable pin name", tl);
@@ -360,7 +424,8 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
   if (std::sscanf(from, kRampFmt, keyword.data(), &lo, &hi, &rise, &fall) != 5) {
     printpinlist();
     std::fputs(kProblemLine, stderr);
-    std::fprintf(stderr, kLineAndNewline, line);
+    std::fprintf(stderr, kLineAndNewline, visible(line).c_str());
+    showplace();
     fatal();
   }
   checkfinite(p, "addpinlist", line, {lo, hi, rise, fall});
@@ -394,23 +459,26 @@ void warnnearmiss(const char* line) {
 void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "C_comp"))) {
+    p.c_comp_at = deckplace.line;
     if (std::strlen(k) >= 8)
-      storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line);
+      storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line, true);
   } else if ((k = strfind(line, "Vinh"))) {
+    p.vinh_at = deckplace.line;
     if (std::strlen(k) >= 6)
-      storetext(p.Vinh, k + 4, kNameMax, "addpinlist", "Vinh text", line);
+      storetext(p.Vinh, k + 4, kNameMax, "addpinlist", "Vinh text", line, true);
   } else if ((k = strfind(line, "Vinl"))) {
+    p.vinl_at = deckplace.line;
     if (std::strlen(k) >= 6)
-      storetext(p.Vinl, k + 4, kNameMax, "addpinlist", "Vinl text", line);
+      storetext(p.Vinl, k + 4, kNameMax, "addpinlist", "Vinl text", line, true);
   } else if (strfind(line, "NoEnable")) {
     p.show_enable = header_line::none;
   } else if ((k = strfind(line, "Enable"))) {
-    storetext(p.enabletext, k, kLineTextMax, "addpinlist", "Enable text", line);
+    storetext(p.enabletext, k, kLineTextMax, "addpinlist", "Enable text", line, true);
     p.show_enable = header_line::deck_text;
   } else if (strfind(line, "NoPolarity")) {
     p.show_polarity = header_line::none;
   } else if ((k = strfind(line, "Polarity"))) {
-    storetext(p.polartext, k, kLineTextMax, "addpinlist", "Polarity text", line);
+    storetext(p.polartext, k, kLineTextMax, "addpinlist", "Polarity text", line, true);
     p.show_polarity = header_line::deck_text;
   } else if (strfind(line, "NoModel")) {
     p.no_model = 1;
@@ -441,8 +509,13 @@ void checkthreshold(const pin_entry& p, const char* name, const std::string& tex
   const std::size_t at = text.find_first_not_of(" \t");
   if (at != std::string::npos && text[at] == '=') return;
   std::fprintf(stderr, kNoEqualsFmt, p.pin.c_str(), name, name);
-  if (std::strcmp(name, "Vinh") == 0) std::fprintf(stderr, kVinhLineFmt, text.c_str());
-  else std::fprintf(stderr, kVinlLineFmt, text.c_str());
+  if (std::strcmp(name, "Vinh") == 0) {
+    std::fprintf(stderr, kVinhLineFmt, text.c_str());
+    showplace(p.vinh_at);
+  } else {
+    std::fprintf(stderr, kVinlLineFmt, text.c_str());
+    showplace(p.vinl_at);
+  }
 }
 
 // C_comp of IBIS has a typ, a min and a max column.
@@ -457,13 +530,17 @@ void checkccomp(const pin_entry& p) {
   if (words >= 3) return;
   std::fprintf(stderr, kFewCcompFmt, p.pin.c_str());
   std::fprintf(stderr, kCcompLineFmt, p.c_comp.c_str());
+  showplace(p.c_comp_at);
 }
 
 // One model name, one model: each [Model] section is built from the first
-// pin that names it, so a pin of another buffer type would get a model of
-// the wrong kind, and a NoModel pin's name would leave a pin row naming a
-// model that is never written. Both are refused, naming the two pins. The
-// header lines of each model's first pin are checked for what IBIS accepts.
+// pin that names it, and a later pin of that name only adds its row to the
+// pin table. So a later pin with a row but another buffer type would get a
+// model of the wrong kind, and a later pin with a row after a first pin
+// with NoModel would name a model that is never written: both are refused,
+// naming the two pins. A later NoModel pin has no row and changes nothing.
+// The header lines of each model's first pin are checked for what IBIS
+// accepts.
 void checkmodels() {
   std::vector<const pin_entry*> firsts;
   for (const auto& p : pinstate.pins) {
@@ -475,16 +552,15 @@ void checkmodels() {
       firsts.push_back(&p);
       continue;
     }
+    if (p.no_model) continue;  // left out of the table: its model is not looked at
+    if (first->no_model) {
+      std::fprintf(stderr, kMixedNoModelFmt, p.model_name.c_str(), first->pin.c_str(),
+                   p.pin.c_str());
+      fatal();
+    }
     if (first->model_type != p.model_type) {
       std::fprintf(stderr, kMixedTypesFmt, p.model_name.c_str(), first->pin.c_str(),
                    typename_of(first->model_type), p.pin.c_str(), typename_of(p.model_type));
-      fatal();
-    }
-    if ((first->no_model != 0) != (p.no_model != 0)) {
-      const pin_entry& off = first->no_model ? *first : p;
-      const pin_entry& on = first->no_model ? p : *first;
-      std::fprintf(stderr, kMixedNoModelFmt, p.model_name.c_str(), off.pin.c_str(),
-                   on.pin.c_str());
       fatal();
     }
   }
@@ -508,9 +584,12 @@ void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
   while (!strfind(line, "[Endpin]")) {
     // Every line before the netlist opens with the marker character.
     std::strcpy(pin_line, line[0] ? line + 1 : line);
+    places = entry_places{pin_line, deckplace.line};
     if (strfind(line, " NC ")) {
-      std::fputs(pin_line, out);
+      places.type = places.pin;
       addpin(pin_line, "NC");
+      checkbytes(pin_line, "addpin", "pin line", pin_line, true);
+      std::fputs(pin_line, out);
       readmore(src, line);
       continue;
     }
@@ -518,15 +597,22 @@ void readentries(pin_input& src, FILE* out, char (&line)[kLineBuf]) {
     if (strfind(line, "[Endpin]")) {
       printpinlist();
       std::fputs(kOddPins, stderr);
+      showplace();
       fatal();
     }
+    places.type_text = line[0] ? line + 1 : line;
+    places.type = deckplace.line;
     pin_entry& p = addpin(pin_line, line[0] ? line + 1 : line);
+    p.type_at = places.type;
     readmore(src, line);
     while (line[0] == '*' && line[1] == '*') {
       pinkeyword(p, line);
       readmore(src, line);
     }
-    if (p.no_model == 0) std::fputs(pin_line, out);
+    if (p.no_model == 0) {  // the pin's row of the IBIS pin table
+      checkbytes(pin_line, "addpin", "pin line", pin_line, true);
+      std::fputs(pin_line, out);
+    }
   }
 }
 
@@ -544,12 +630,14 @@ void lookahead(pin_input& src) {
       skip = false;
       continue;
     }
+    ++deckplace.line;
     if (strfind(buf, "[Endpin]")) {
       src.endpin = true;
       break;
     }
     if (isnetlistcard(buf)) {
       src.card = buf;
+      src.card_line = deckplace.line;
       break;
     }
   }
@@ -565,7 +653,8 @@ void tellmissingendpin(pin_input& src) {
   std::fputs(kMissingEndpin, stderr);
   if (src.card.empty()) return;
   std::fputs(kRanIntoNetlist, stderr);
-  showline(src.card.c_str());
+  showdeckline(src.card.c_str());
+  showplace(src.card_line);
 }
 
 }  // namespace
@@ -573,6 +662,7 @@ void tellmissingendpin(pin_input& src) {
 int addpinlist(FILE* in, FILE* out) {
   char line[kLineBuf];
   pin_input src{in, {}};
+  places = entry_places{};
   try {
     if (!readline(src, line)) {
       printpinlist();

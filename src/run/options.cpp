@@ -40,6 +40,8 @@ constexpr char kHelp[] =
     "                           end a simulator job still running after SECONDS\n"
     "                           and count it failed (TARSEL_JOB_TIMEOUT; default\n"
     "                           no limit)\n"
+    "  -v, --verbose            on a terminal, print a line as each simulator job\n"
+    "                           starts (else the status line names the job)\n"
     "  -h, --help               show this text and exit\n"
     "  -V, --version            show the version and exit\n"
     "  --                       end of the options\n";
@@ -53,6 +55,7 @@ constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"launcher", required_argument, nullptr, kLauncher},
     {"job-timeout", required_argument, nullptr, kJobTimeout},
+    {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -132,12 +135,13 @@ options_result readoptions(int argc, char** argv, command_line& files) {
   optind = 0;  // a fresh scan, also for a second run in one process
   opterr = 0;  // the messages are tarsel's own
   int c;
-  while ((c = getopt_long(argc, argv, "+j:hV", kLongOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "+j:vhV", kLongOptions, nullptr)) != -1) {
     bool ok = true;
     switch (c) {
       case 'j': ok = setjobs("-j", optarg); break;
       case kLauncher: ok = setlauncher("--launcher", optarg); break;
       case kJobTimeout: ok = settimeout("--job-timeout", optarg); break;
+      case 'v': settings.verbose = true; break;
       case 'h': std::fputs(kHelp, stdout); return options_result::done;
       case 'V': std::fputs(kVersionLine, stdout); return options_result::done;
       default:

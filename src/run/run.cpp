@@ -1,21 +1,24 @@
 // The run driver: see run.h. One straight sequence: the command line, the
 // input deck and the output (run_files.cpp: checked, written under a
 // temporary name), the deck header and IBIS file header, the pin list and
-// pin table, the lock on the working directory, the netlist copy into
-// tarsel.tmp, the models, [End], and the
+// pin table, the simulator program looked up, the lock on the working
+// directory, the netlist copy into tarsel.tmp, the models, [End], and the
 // output renamed into place. However the run ends, nothing of it is left
 // running or half-written (run_end).
 #include "run/run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "base/newfile.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "checks/netlist_checks.h"
 #include "deck/corners.h"
 #include "deck/deck_header.h"
@@ -26,6 +29,7 @@
 #include "exec/scheduler.h"
 #include "exec/simulator.h"
 #include "ibis/model.h"
+#include "pins/pin_entry.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
 #include "plan/deck_state.h"
@@ -76,8 +80,8 @@ bool savenetlist() {
   return true;
 }
 
-// [File name] shows the output name as given; IBIS wants the name of the
-// file itself, in lower case, ending in .ibs.
+// [File name] shows the output file's own name (the part after the last
+// '/'); IBIS wants it in lower case, ending in .ibs.
 void checkoutputname(const char* out_name) {
   static constexpr char kNoFileName[] =
       "tarsel: warning: [File name] will be stdout, which is not the name of an IBIS file; "
@@ -89,11 +93,73 @@ void checkoutputname(const char* out_name) {
     std::fputs(kNoFileName, stderr);
     return;
   }
-  const std::size_t n = std::strlen(out_name);
-  bool ok = n > 4 && std::strcmp(out_name + n - 4, ".ibs") == 0 && !std::strchr(out_name, '/');
-  for (const char* c = out_name; *c; ++c)
+  const char* slash = std::strrchr(out_name, '/');
+  const char* file = slash ? slash + 1 : out_name;
+  const std::size_t n = std::strlen(file);
+  bool ok = n > 4 && std::strcmp(file + n - 4, ".ibs") == 0;
+  for (const char* c = file; *c; ++c)
     if (*c >= 'A' && *c <= 'Z') ok = false;
-  if (!ok) std::fprintf(stderr, kBadNameFmt, out_name);
+  if (!ok) std::fprintf(stderr, kBadNameFmt, file);
+}
+
+// A program on the search path: a file name without '/' is looked up in
+// each folder of PATH as posix_spawnp would, an empty entry being the
+// current folder.
+bool onsearchpath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/bin:/usr/bin";
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t colon = folders.find(':', from);
+    std::string folder = folders.substr(from, colon == std::string::npos ? colon : colon - from);
+    if (folder.empty()) folder = ".";
+    const std::string file = folder + "/" + program;
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
+      return true;
+    if (colon == std::string::npos) return false;
+    from = colon + 1;
+  }
+}
+
+// Before the first job: the simulator program the deck chose must be there,
+// or every job of the run fails alike. A launcher runs the simulator
+// elsewhere, and with [Iterate] the jobs may all reuse earlier outputs:
+// their failures speak for themselves then. A component without a model
+// runs no job.
+bool checksimulator() {
+  static constexpr char kMissingFmt[] =
+      "tarsel: (checksimulator) the simulator program %s is not on the search path (PATH).\n";
+  static constexpr char kChosenBy[] = "tarsel: (checksimulator) The [Spice] line chose it:\n";
+  static constexpr char kDefault[] =
+      "tarsel: (checksimulator) No [Spice] line chose a simulator: SPICE 2 (spice) runs by "
+      "default.\n";
+  static constexpr char kFixSpice3[] =
+      "tarsel: (checksimulator) tools/spice3 runs ngspice: put tarsel's tools/ folder first "
+      "on PATH (PATH=/path/to/tarsel/tools:$PATH), or run make install; ngspice itself: "
+      "apt-get install ngspice.\n";
+  static constexpr char kFixOther[] =
+      "tarsel: (checksimulator) To run ngspice, write [Spice] 3 in the deck header and put "
+      "tarsel's tools/ folder first on PATH (PATH=/path/to/tarsel/tools:$PATH), or run make "
+      "install; ngspice itself: apt-get install ngspice.\n";
+  if (!settings.launcher.empty() || settings.iterate) return true;
+  bool jobs = false;
+  for (const pin_entry& p : pinstate.pins)
+    if (p.model_type >= kInput && p.model_type <= kOpenDrain && !p.no_model) jobs = true;
+  if (!jobs) return true;
+  const spice_command cmd = spicecommand("", "", "");
+  if (cmd.argv.empty() || onsearchpath(cmd.argv[0])) return true;
+  std::fprintf(stderr, kMissingFmt, cmd.argv[0].c_str());
+  if (settings.spice_line.empty()) {
+    std::fputs(kDefault, stderr);
+  } else {
+    std::fputs(kChosenBy, stderr);
+    showdeckline(settings.spice_line.c_str());
+    showplace(settings.spice_line_at);
+  }
+  std::fputs(settings.spice == simulator::spice3 ? kFixSpice3 : kFixOther, stderr);
+  return false;
 }
 
 // The end of a completed run: the verdict on the file, then one summary
@@ -146,18 +212,21 @@ int convert(const char* in_name, const char* out_name) {
   if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
   checkoutputname(out_name);
+  settings.ibis_on_stdout = out_name == nullptr;
   FILE* in = runfiles.in;
   FILE* out = runfiles.out;
 
   addheader(in, out, out_name);  // the deck header and the IBIS file header
   if (settings.tech == technology::unknown) {
     std::fputs(kTechnology, stderr);
+    showplace(4);  // the fourth line of the deck names the technology
     std::fflush(out);  // on the standard output the header written so far stays
     return -1;
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
   if (!checkjobfiles(in_name, out_name)) return -1;
+  if (!checksimulator()) return -1;
   // From here on the run writes the working directory's shared files.
   if (!lockdirectory()) return -1;
   if (!savenetlist()) return -1;
@@ -173,6 +242,7 @@ int convert(const char* in_name, const char* out_name) {
 
 void resetrun() {
   settings = run_settings{};
+  deckplace = deck_place{};
   corners = corner_cards{};
   pinstate = pin_state{};
   netlist = netlist_state{};

@@ -36,6 +36,9 @@ constexpr char kOutputWriteFmt[] = "tarsel: unable to write %s\n";
 constexpr char kOutputIsDeckFmt[] =
     "tarsel: (checkoutput) the output file %s is the input deck %s; name another "
     "output file.\n";
+constexpr char kStdoutIsDeckFmt[] =
+    "tarsel: (checkoutput) the standard output is the input deck %s; send it "
+    "elsewhere (or name an output file and leave the standard output alone).\n";
 constexpr char kTempIsDeckFmt[] =
     "tarsel: (checkoutput) tarsel.tmp, which every run rewrites, is the input deck "
     "%s; rename the deck.\n";
@@ -143,6 +146,7 @@ bool openinput(const char* name) {
   std::setvbuf(in, inbuf, _IOFBF, sizeof inbuf);
   fstat(fileno(in), &runfiles.deck);
   runfiles.in = in;
+  deckplace.name = name;
   std::fprintf(stderr, kInputFmt, name);
   return true;
 }
@@ -153,6 +157,12 @@ bool checkoutput(const char* in_name, const char* out_name) {
     return false;
   }
   struct stat st;
+  // "tarsel d.deck >> d.deck": whatever tarsel or a simulator printed would
+  // be appended to the deck, and read back by the run as its netlist.
+  if (fstat(STDOUT_FILENO, &st) == 0 && samefile(st, runfiles.deck)) {
+    std::fprintf(stderr, kStdoutIsDeckFmt, in_name);
+    return false;
+  }
   if (stat(kTempFile, &st) == 0 && samefile(st, runfiles.deck)) {
     std::fprintf(stderr, kTempIsDeckFmt, in_name);
     return false;

@@ -45,8 +45,8 @@ extern run_files runfiles;
 bool openinput(const char* name);
 
 // Before anything is created: the output name's length, and that neither the
-// output (out_name; nullptr for the standard output) nor tarsel.tmp is the
-// input deck, and the output is not tarsel.tmp or tarsel.lock. False after a
+// output (out_name; nullptr for the standard output), the standard output
+// nor tarsel.tmp is the input deck, and the output is not tarsel.tmp or tarsel.lock. False after a
 // message naming both files.
 bool checkoutput(const char* in_name, const char* out_name);
 

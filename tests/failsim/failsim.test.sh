@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Failing simulators: every job of a run meets a simulator that is missing,
-# ends at once, dies of a signal, prints nothing, prints a table without its
+# Failing simulators: a simulator that is missing ends the run before its
+# first deck; every job of a run meets a simulator that ends at once, dies of a signal, prints nothing, prints a table without its
 # end, prints 100,000 rows, prints NaN, inf or 1e400 in place of a value, or
 # prints garbage bytes; and single jobs that print a value that is not a
 # number. In every case the run goes on to [End], each failed job is
@@ -47,6 +47,22 @@ runcase() {
     >stdout 2>stderr; echo $? >status)
   st=$(cat "$w/status")
   if grep -qE 'Sanitizer|runtime error:' "$w/stderr"; then fail "$name" "sanitizer report" "$w"; return; fi
+  # A simulator that is not on the search path fails every job alike: the
+  # run ends before its first deck, naming the program, the [Spice] line
+  # and the fix.
+  if [ "$mode" = missing ]; then
+    [ "$st" = 255 ] || { fail "$name" "status $st, not 255" "$w"; return; }
+    grep -qxF "tarsel: (checksimulator) the simulator program $sim is not on the search path (PATH)." "$w/stderr" &&
+      grep -qxF "*[Spice] $spice" "$w/stderr" && grep -qx 'deck.in:5:' "$w/stderr" &&
+      grep -q '^tarsel: (checksimulator) .*tools/ folder first on PATH.*make install.*apt-get install ngspice\.$' "$w/stderr" ||
+      { fail "$name" "no message naming the program, its [Spice] line and the fix" "$w"; return; }
+    [ "$(grep -c . "$w/stderr")" -le 9 ] || { fail "$name" "more than one message" "$w"; return; }
+    local left
+    left=$(cd "$w" && ls | grep -vxE 'bin|deck\.in|stdout|stderr|status|tarsel\.lock')
+    [ -z "$left" ] || { fail "$name" "files left: $left" "$w"; return; }
+    rm -rf "$w"
+    return
+  fi
   local want=1 typical='^tarsel: [0-9]+ typical simulator jobs? failed: the IBIS file lacks typical data\. See the messages above\.$'
   case $mode:$only in ok:* | *:pdn6 | *:rux6) want=0 ;; huge:*) want=$st ;; esac
   [ "$st" = "$want" ] || { fail "$name" "status $st, not $want" "$w"; return; }

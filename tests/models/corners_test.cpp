@@ -98,9 +98,9 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
        "| typ corner: .lib t.lib tt\n"
        "| min corner: no cards, the netlist's own models\n"
        "| max corner: .lib f.lib ff, ff_diode; .lib g.lib ff\n"},
-      {"cards kept whole: a long card, CRLF, tabs; a section of no cards",
+      {"cards kept whole: a long card, tabs; CR LF read as a line end; a section of no cards",
        "*[Corner typ]\n*" + longcard + "*.lib\t/a/b.lib  tt\r\n*[Corner min]\n*[Iterate]\n",
-       {longcard + ".lib\t/a/b.lib  tt\r\n", "", ""},
+       {longcard + ".lib\t/a/b.lib  tt\n", "", ""},
        "| typ corner: .param " + std::string(300, 'p').substr(0, 56) + "...\n"
        "| min corner: no cards, the netlist's own models\n"
        "| max corner: no cards, the netlist's own models\n"},

@@ -69,7 +69,7 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
        std::string(kCell) + ".include sub/lib.cir\n",
        "tarsel: warning: the netlist names cell.cir in a .lib card, which cannot be read from "
        "here: the simulator runs every deck in this directory; give the path from here or in "
-       "full.\n"},
+       "full.\nsub/lib.cir:1:\n"},  // the place of the card
       {"a section of the library itself", "pad", std::string(kCell) + ".lib typical\n", ""},
       {"a supply source on the POWER node", "pad", std::string(kCell) + "VDD1 VDD 0 DC 3.3\n",
        std::string(kSourceHead) + ":\nVDD1 VDD 0 DC 3.3\n"},
@@ -77,7 +77,7 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
        std::string(".SUBCKT reg in vdd\nVREF vdd in 0\n.ENDS reg\n") + kCell, ""},
       {"a source elsewhere", "pad", std::string(kCell) + "VCORE vcore 0 1.8\n", ""},
       {"a supply source in an included file", "pad", std::string(kCell) + ".inc sub/supply.cir\n",
-       std::string(kSourceHead) + " (in sub/supply.cir):\n  vvdd vdd 0 dc 3.3\n"},
+       std::string(kSourceHead) + " (in sub/supply.cir):\n  vvdd vdd 0 dc 3.3\nsub/supply.cir:1:\n"},
   };
   std::filesystem::create_directory("sub");
   writefile("sub/cell.cir", "* the pad cell\nXP PAD a3 VDD 0 pad\n");

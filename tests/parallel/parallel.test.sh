@@ -23,9 +23,10 @@ trap 'rm -rf "$root"' EXIT
 #   set-up: none; outputs (a first sequential run, then every third .out
 #     file removed, so [Iterate] reruns only those jobs); stdout (the IBIS
 #     file on standard output, and standard error into the same file);
-#     missing (no simulator on the search path); launcher (every simulator
-#     command run through --launcher 'launch --tag x', a script that notes
-#     its arguments in launch.log and runs the rest); timeout (the listed
+#     missing (no simulator on the search path: no job starts); launcher
+#     (every simulator command run through --launcher 'launch --tag x', a
+#     script that notes its arguments in launch.log and runs the rest);
+#     timeout (the listed
 #     jobs sleep 3 s first, and --job-timeout 1 ends them); folders (the
 #     listed jobs' .msg files are folders, so those jobs cannot start)
 # Jobs with the same file names cannot come from a deck (the pin list
@@ -133,7 +134,12 @@ while IFS='|' read -r name sim mode only deck setup; do
     [ -d "$w/j1/$f" ] || cmp -s "$w/j1/$f" "$w/j4/$f" || bad="$bad $f"
   done <"$w/files1"
   started=$(cat "$w/j1/stderr" "$w/j1/stdout" 2>/dev/null | grep -c '^tarsel: Starting ')
-  [ "$started" -gt 0 ] || bad="$bad no-job-started"
+  # A missing simulator ends the run before its first job.
+  if [ "$setup" = missing ]; then
+    [ "$started" = 0 ] && [ "$(cat "$w/j1/status")" = 255 ] || bad="$bad jobs-without-simulator"
+  else
+    [ "$started" -gt 0 ] || bad="$bad no-job-started"
+  fi
   if [ "$setup" = launcher ]; then
     for j in j1 j4; do
       n=$(grep -c '^--tag x spice3 -b [a-z]*[0-9]*\.spi$' "$w/$j/launch.log")

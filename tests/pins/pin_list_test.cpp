@@ -49,7 +49,10 @@ TEST_F(PinTest, TypeLinesSetTheirFields) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    pin_entry& p = addpin("1 SIG mod 1m 2n 3p\n", c.type_line);
+    // POWER, GND and NC pins name their reserved model.
+    const char* model = c.model_type == kPower ? "POWER" : c.model_type == kGnd ? "GND"
+                        : c.model_type == kNC  ? "NC"    : "mod";
+    pin_entry& p = addpin(("1 SIG " + std::string(model) + " 1m 2n 3p\n").c_str(), c.type_line);
     EXPECT_EQ(p.model_type, c.model_type);
     EXPECT_EQ(p.spice_node, c.node);
     EXPECT_EQ(p.polarity, c.polarity);
@@ -68,7 +71,7 @@ TEST_F(PinTest, TypeLinesSetTheirFields) {
 }
 
 TEST_F(PinTest, PinLineOptionalWordsAndDefaults) {
-  pin_entry& p = addpin("7 SIG mod 0.1\n", "NC");
+  pin_entry& p = addpin("7 SIG NC 0.1\n", "NC");
   EXPECT_EQ(p.R_pin, "0.1");
   EXPECT_EQ(p.L_pin, "");
   EXPECT_EQ(p.C_pin, "");
@@ -217,7 +220,7 @@ TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
 }
 
 TEST_F(PinTest, PrintPinListDumpsTheListReadSoFar) {
-  pin_run r = readpins("*1 S m\n*Input i 0 0.8 2.0\n**PrintPinList\n*2 T n\n*GND 0\n*[Endpin]\n");
+  pin_run r = readpins("*1 S m\n*Input i 0 0.8 2.0\n**PrintPinList\n*2 T GND\n*GND 0\n*[Endpin]\n");
   ASSERT_FALSE(r.fatal);
   EXPECT_NE(r.err.find("pin 1\n"), std::string::npos);
   EXPECT_EQ(r.err.find("pin 2\n"), std::string::npos);
@@ -291,10 +294,10 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
   const std::string longline = "*" + std::string(300, 'x') + "\n";
   const std::string fits = "**" + std::string(252, 'r') + "\n";  // 255 with the newline
   const refusal_case cases[] = {
-      {"pin name of 5", "*12345 S m\n*GND 0\n*[Endpin]\n", ""},
+      {"pin name of 5", "*12345 S GND\n*GND 0\n*[Endpin]\n", ""},
       {"pin name of 6", "*123456 S m\n*GND 0\n*[Endpin]\n",
        "tarsel: (addpin) pin name longer than 5 characters:\n123456 S m\n"},
-      {"signal name of 19", "*1 " + s19 + " m\n*GND 0\n*[Endpin]\n", ""},
+      {"signal name of 19", "*1 " + s19 + " GND\n*GND 0\n*[Endpin]\n", ""},
       {"signal name of 20", "*1 " + s20 + " m\n*GND 0\n*[Endpin]\n",
        "tarsel: (addpin) signal name longer than 19 characters:\n1 " + s20 + " m\n"},
       {"model name of 20", "*1 S " + s20 + "\n*GND 0\n*[Endpin]\n",
@@ -327,9 +330,9 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
        "may hold:\n../x S m\n"},
       {"pin name with a control character", "*a\x1b S m\n*GND 0\n*[Endpin]\n",
        "tarsel: (addpin) pin name holds a '/' or a control character, which no job file name "
-       "may hold:\na\x1b S m\n"},
+       "may hold:\na^[ S m\n"},
       {"shell characters and dots are harmless in a file name",
-       "*$x S m\n*GND 0\n*a|b&c S n\n*GND 0\n*.. S o\n*GND 0\n*[Endpin]\n", ""},
+       "*$x S GND\n*GND 0\n*a|b&c S GND\n*GND 0\n*.. S GND\n*GND 0\n*[Endpin]\n", ""},
       {"nan level", "*1 S m\n*Input i 0 nan 2.0\n*[Endpin]\n",
        "tarsel: (addpin) Number is nan, inf or out of range for pin 1. Problem line "
        "follows:\nInput i 0 nan 2.0\n"},
@@ -348,7 +351,7 @@ TEST_F(PinTest, TextsNumbersAndLinesTheRecordsCannotHold) {
       {"nan input ramp", kw("**Input_ramp_max 0 3 nan 1e-9\n"),
        "tarsel: (addpinlist) Number is nan, inf or out of range for pin 1. Problem line "
        "follows:\n**Input_ramp_max 0 3 nan 1e-9\n"},
-      {"minus zero is a number", "*1 S m\n*GND g -0\n*[Endpin]\n", ""},
+      {"minus zero is a number", "*1 S GND\n*GND g -0\n*[Endpin]\n", ""},
       {"line of 255 characters", kw(fits), ""},
       {"line over 255 characters", head + longline + "*[Endpin]\n",
        "tarsel: (addpinlist) Pin list line longer than 255 characters. It begins:\n" +
@@ -388,12 +391,27 @@ TEST_F(PinTest, DeckMistakesAreRefusedOrWarnedAbout) {
        in + "**NoModel\n*5 PAD in_buf\n*Input pad5 0 0.8 2.0\n" + end, true,
        "tarsel: (addpinlist) Model in_buf is used by pin 1, which has NoModel, and by pin 5, "
        "which has not; give them different model names.\n"},
+      // The model is built from pin 1; pin 2 only loses its row.
       {"NoModel on a later pin of a model", in + "*2 B in_buf\n*Input b2 0 0.8 2.0\n**NoModel\n" + end,
-       true,
-       "tarsel: (addpinlist) Model in_buf is used by pin 2, which has NoModel, and by pin 1, "
-       "which has not; give them different model names.\n"},
+       false, ""},
+      {"a later NoModel pin of another buffer type", in + io + "*6 Q in_buf\n*Output q6 1e-8 5\n**NoModel\n" + end,
+       false, ""},
+      {"a later pin with a row after a later NoModel pin",
+       in + "*2 B in_buf\n*Input b2 0 0.8 2.0\n**NoModel\n*3 C in_buf\n*I/O c3 1e-8 1 1 0 0.8 2.0\n" + end, true,
+       "tarsel: (addpinlist) Model in_buf is used by pin 1 (Input) and by pin 3 (I/O); the pins "
+       "of one model must have one buffer type.\n"},
       {"POWER and GND pins share no model", "*1 V POWER\n*POWER v 5\n*2 W POWER\n*GND 0\n" + end,
        false, ""},
+      {"reserved model names in any letter case", "*1 V power\n*POWER v 5\n*2 W Gnd\n*GND 0\n" + end,
+       false, ""},
+      {"a GND pin naming a model the file never defines", "*2 W GDN\n*GND 0\n" + end, true,
+       "tarsel: (addpin) pin 2 (GND) names the model GDN, which the IBIS file never "
+       "defines: a POWER, GND or NC pin names the model POWER, GND or NC. Problem line "
+       "follows:\n2 W GDN\n"},
+      {"an NC pin naming a model", "*8 NC spare\n" + end, true,
+       "tarsel: (addpin) pin 8 (NC) names the model spare, which the IBIS file never "
+       "defines: a POWER, GND or NC pin names the model POWER, GND or NC. Problem line "
+       "follows:\n8 NC spare\n"},
       {"a mistyped per-pin keyword", in + "**C_cmop 3pF 2pF 4pF\n" + end, false,
        "tarsel: warning: (addpinlist) C_cmop is no per-pin keyword; did you mean C_comp? The "
        "line is ignored:\n**C_cmop 3pF 2pF 4pF\n"},
@@ -491,9 +509,9 @@ TEST_F(PinTest, PinNamesThatWouldBreakTheDecksAreRefused) {
 
 TEST_F(PinTest, NodeNamesFitUpTo255Characters) {
   const std::string node(255, 'n');
-  EXPECT_EQ(addpin("1 S m\n", ("GND " + node + "\n").c_str()).spice_node, node);
+  EXPECT_EQ(addpin("1 S GND\n", ("GND " + node + "\n").c_str()).spice_node, node);
   bool ended = false;
-  std::string err = stderr_of([&] { addpin("2 S m\n", ("GND " + node + "n\n").c_str()); },
+  std::string err = stderr_of([&] { addpin("2 S GND\n", ("GND " + node + "n\n").c_str()); },
                               &ended);
   EXPECT_TRUE(ended);
   EXPECT_EQ(err.rfind("tarsel: (addpin) SPICE node longer than 255 characters:\n", 0), 0u);

@@ -34,10 +34,10 @@ TEST_F(PinTest, FindgroundAndFindpowerTakeTheFirstOrEndTheRun) {
   EXPECT_TRUE(ended);
 
   addpin("1 S m\n", "Input i 0 0.8 2.0\n");
-  pin_entry& g = addpin("2 G g\n", "GND g0\n");
-  pin_entry& v = addpin("3 V v\n", "POWER v0 5\n");
-  addpin("4 G g\n", "GND g1\n");
-  addpin("5 V v\n", "POWER v1 3.3\n");
+  pin_entry& g = addpin("2 G GND\n", "GND g0\n");
+  pin_entry& v = addpin("3 V POWER\n", "POWER v0 5\n");
+  addpin("4 G GND\n", "GND g1\n");
+  addpin("5 V POWER\n", "POWER v1 3.3\n");
   EXPECT_EQ(&findground(), &g);
   EXPECT_EQ(&findpower(), &v);
 }
