@@ -20,6 +20,7 @@ struct run_totals {
   int jobs_aborted = 0;  // jobs whose reader reported them aborted
   int typ_aborted = 0;   // of those, typical-corner jobs: the file lacks typical data
   int typ_na = 0;        // typical values written as NA (a value that is no number)
+  int typ_empty = 0;     // typical driver tables whose current is zero at every point
 };
 extern run_totals totals;
 

@@ -65,8 +65,11 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
   for (const auto& row : m.iv_table)
     if (!(std::fabs(row[kTypColumn]) < tol)) zero = false;
   if (zero) {
+    // No IBIS simulator can drive a pin with such a table: the file lacks
+    // typical data.
     std::fprintf(stderr, kZeroFmt, name, table, model_pin.spice_node.c_str(),
                  model_pin.pin.c_str());
+    ++totals.typ_empty;
     return;
   }
 

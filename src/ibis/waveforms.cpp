@@ -50,7 +50,11 @@ vt_fixture loadof(int fixture) {
 
 }  // namespace
 
-void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, modelstate.waves[c]); }
+// A sample the table cannot hold (no edge runs for a tenth of a second,
+// no pad sees 100 kV) fails the job instead of being passed over.
+void readvtjob(job_kind, corner c, int& aborted) {
+  getwavedata(aborted, modelstate.waves[c], kVtTimeLimit, kVtVoltLimit);
+}
 
 void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
   static constexpr char kLeftOutFmt[] =

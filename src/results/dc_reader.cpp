@@ -36,7 +36,7 @@ void saveclamp(sweep_buffer& clamp, int& clamp_points, int row, int first_run) {
 }  // namespace
 
 void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
-                  int save_as) {
+                  int save_as, std::size_t max_points) {
   model_state& m = modelstate;
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
@@ -56,7 +56,7 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
     m.sweep_data.set(row, i, -current);
     ++i;
   };
-  if (readjoboutput(table_kind::dc_sweep, store)) aborted = 1;
+  if (readjoboutput(table_kind::dc_sweep, store, max_points)) aborted = 1;
 
   static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
   static constexpr char kCountFmt1[] =

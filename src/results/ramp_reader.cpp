@@ -113,9 +113,20 @@ void getrampdata(int& aborted, corner c, int rising) {
   }
 }
 
-void getwavedata(int& aborted, vt_wave& kept) {
+void getwavedata(int& aborted, vt_wave& kept, double time_limit, double volt_limit) {
+  static constexpr char kBeyondFmt[] =
+      "tarsel: SPICE job %s printed %s %g at point %zu, beyond the %g a waveform table holds; "
+      "the job is read as failed.\n";
   const model_state& m = modelstate;
   const std::size_t n = readwaveform(aborted);
+  for (std::size_t i = 0; i < n && !aborted; ++i) {
+    const double t = m.sweep_data.get(0, i), v = m.sweep_data.get(1, i);
+    const bool late = !(std::fabs(t) <= time_limit);
+    if (!late && std::fabs(v) <= volt_limit) continue;
+    std::fprintf(stderr, kBeyondFmt, jobstate.spice_in.c_str(), late ? "time" : "voltage",
+                 late ? t : v, i + 1, late ? time_limit : volt_limit);
+    aborted = 1;
+  }
   kept.present = aborted == 0;
   kept.samples.clear();
   if (aborted) {

@@ -172,6 +172,9 @@ int closerun() {
   static constexpr char kTypicalNaFmt[] =
       "tarsel: %d typical value%s could not be computed and show NA: the IBIS file lacks "
       "typical data.\n";
+  static constexpr char kTypicalEmptyFmt[] =
+      "tarsel: %d typical driver table%s hold%s no current at any point: the IBIS file lacks "
+      "typical data. See the warnings above.\n";
   static constexpr char kCornersFmt[] =
       "tarsel: warning: %d minimum or maximum simulator job%s failed; their columns show "
       "NA.\n";
@@ -187,6 +190,11 @@ int closerun() {
     status = 1;
   } else if (t.typ_na > 0) {
     std::fprintf(stderr, kTypicalNaFmt, t.typ_na, plural(t.typ_na));
+    status = 1;
+  }
+  if (t.typ_aborted == 0 && t.typ_empty > 0) {
+    std::fprintf(stderr, kTypicalEmptyFmt, t.typ_empty, plural(t.typ_empty),
+                 t.typ_empty == 1 ? "s" : "");
     status = 1;
   }
   if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));

@@ -187,14 +187,21 @@ row relative-include-path gf180 1 whole out.ibs "s|${shared:-}/circuits/gf180/\.
   "tarsel: warning: the netlist names ../models/gf180mcu_rs/sm141064.ngspice in a .lib card, $dir" \
   '~^tarsel: gct5\.msg: .*Could not find include file \.\./models/gf180mcu_rs/design\.ngspice' "$typical"
 
-row pin-on-missing-node gf180 0 whole out.ibs 's/^\*I\/O PAD /*I\/O pads /' \
+# A driver that does not drive has no usable typical data: no current in
+# its tables, no edge to measure (NA, never a zero or negative time).
+row pin-on-missing-node gf180 1 lacks:/- out.ibs 's/^\*I\/O PAD /*I\/O pads /' \
   "@tarsel: warning: node pads of pin 5 (model bi_t) occurs nowhere in the netlist; check the node name on the pin's type line.|*I/O pads " \
   'tarsel: warning: model bi_t: the typical [Pulldown] current is zero at every point; is node pads of pin 5 connected in the netlist?' \
-  'tarsel: warning: model bi_t: the typical [Pullup] current is zero at every point; is node pads of pin 5 connected in the netlist?'
+  'tarsel: warning: model bi_t: the typical [Pullup] current is zero at every point; is node pads of pin 5 connected in the netlist?' \
+  'tarsel: warning: model bi_t: the typical rising edge has no slope to measure (dV 0 V in 0 ns); its dV/dt is written as NA.' \
+  'tarsel: 2 typical values could not be computed and show NA: the IBIS file lacks typical data.' \
+  'tarsel: 2 typical driver tables hold no current at any point: the IBIS file lacks typical data. See the warnings above.'
 
-row inverted-enable gf180 0 whole out.ibs 's/^\*Input OE 0 /*Input OE 1 /' \
+row inverted-enable gf180 1 lacks:/- out.ibs 's/^\*Input OE 0 /*Input OE 1 /' \
   '~^tarsel: warning: model bi_t: the typical \[Pulldown\] current between ground and the supply is zero \(at most [-+.e0-9]+ A\): the driver does not drive; check the polarity of input pin 3 and the enable polarity of pin 4\.$' \
-  '~^tarsel: warning: model bi_t: the typical \[Pullup\] current between ground and the supply is zero '
+  '~^tarsel: warning: model bi_t: the typical \[Pullup\] current between ground and the supply is zero ' \
+  '~^tarsel: warning: model bi_t: the typical falling edge has no slope to measure ' \
+  'tarsel: 2 typical values could not be computed and show NA: the IBIS file lacks typical data.'
 
 # The edges then run the wrong way: no ramp to measure at any corner.
 row inverted-input gf180 1 whole out.ibs 's/^\*Input A 0 /*Input A 1 /' \
