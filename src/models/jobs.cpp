@@ -42,7 +42,7 @@ static void setjobnames(const char* prefix, const pin_entry& model_pin) {
 }
 
 static bool fileexists(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "re");
+  FILE* f = openjobfile(name, "runjob");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;
@@ -151,7 +151,7 @@ bool reusedoutput() { return settings.iterate && fileexists(jobstate.spice_out);
 static void writedeck(const job_plan& job) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
-  FILE* tmp = std::fopen(kTempFile, "rbe");
+  FILE* tmp = openjobfile(kTempFile, "runjob");
   if (tmp == nullptr) {
     std::fputs(kTmpFmt, stderr);
     fatal();

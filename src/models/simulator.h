@@ -71,13 +71,29 @@ bool waitgroup(pid_t pid, double limit, int& status);
 // recorded.
 pid_t waitanygroup(double limit, int& status, bool& timed_out);
 
-// Ends every recorded group and empties the record: the end of a run by a
-// fatal error.
+// Makes tarsel the child subreaper (Linux): a process a simulator started
+// that left its group, or its session, comes to tarsel when its parent
+// exits, and is ended with the rest at the end of the run. For the program
+// itself (main), not for a run inside a test.
+void adoptorphans();
+
+// Ends every recorded group and empties the record, then every process
+// tarsel adopted: the end of every run.
 void endallgroups();
 
-// The same from a signal handler: only async-signal-safe calls, and the
-// record is left as it is, for the process is about to exit.
+// The same from a signal handler: only async-signal-safe calls, for the
+// process is about to exit.
 void endallgroupsonsignal();
+
+// Keeps a record of the running groups in the file fd (the directory's
+// lock): head, then a line "group PGID" for each, rewritten as groups start
+// and end. A run killed with SIGKILL leaves it, for the next run to end
+// what it left (endstalegroups). fd -1: no record.
+void recordgroupsin(int fd, const std::string& head);
+
+// Ends the process groups of a killed run's record that still run with
+// their members in this working directory; returns how many.
+std::size_t endstalegroups(const std::vector<pid_t>& groups);
 
 // ---- background children (the parallel run)
 
