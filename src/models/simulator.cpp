@@ -75,8 +75,11 @@ struct running_group {
 // changed inside a signal_block.
 std::vector<running_group> running;
 
-// How long an ended group has between SIGTERM and SIGKILL: 200 steps of 10 ms.
+// How long an ended group has between SIGTERM and SIGKILL: 200 steps of 10
+// ms; what a simulator left behind when it exited has 20 (it holds up the
+// job's report meanwhile, and may be left after every job).
 constexpr int kGraceSteps = 200;
+constexpr int kLeftoverSteps = 20;
 constexpr long kStepNanoseconds = 10'000'000;
 
 void pause_step() {
@@ -95,12 +98,12 @@ bool groupgone(pid_t pgid) {
 
 // Sends sig to each of n groups, then waits up to the grace period until
 // every one is gone. True when all are.
-bool signalgroups(const running_group* groups, std::size_t n, int sig) {
+bool signalgroups(const running_group* groups, std::size_t n, int sig, int steps) {
   for (std::size_t i = 0; i < n; ++i) {
     kill(-groups[i].pid, sig);
     kill(-groups[i].pid, SIGCONT);  // a stopped process gets its SIGTERM too
   }
-  for (int step = 0; step < kGraceSteps; ++step) {
+  for (int step = 0; step < steps; ++step) {
     bool left = false;
     for (std::size_t i = 0; i < n; ++i)
       if (!groupgone(groups[i].pid)) left = true;
@@ -114,9 +117,9 @@ bool signalgroups(const running_group* groups, std::size_t n, int sig) {
 // (and been reaped) leaving others of the group behind: SIGTERM to each, up
 // to the grace period for the groups to empty, then SIGKILL to whatever is
 // left. Only async-signal-safe calls, for the signal handler.
-void endgroups(const running_group* groups, std::size_t n) {
-  if (n == 0 || signalgroups(groups, n, SIGTERM)) return;
-  signalgroups(groups, n, SIGKILL);
+void endgroups(const running_group* groups, std::size_t n, int steps = kGraceSteps) {
+  if (n == 0 || signalgroups(groups, n, SIGTERM, steps)) return;
+  signalgroups(groups, n, SIGKILL, kGraceSteps);
 }
 
 // Ends what is left of the group of a leader that has just been reaped:
@@ -124,7 +127,7 @@ void endgroups(const running_group* groups, std::size_t n) {
 void endrest(pid_t pgid) {
   if (groupgone(pgid)) return;
   const running_group group{pgid, {}};
-  endgroups(&group, 1);
+  endgroups(&group, 1, kLeftoverSteps);
 }
 
 // The file that keeps the record for a later run (the lock: see

@@ -128,7 +128,8 @@ int closerun(const char* out_name) {
     std::fprintf(stderr, kTypicalNaFmt, t.typ_na, plural(t.typ_na));
     status = 1;
   }
-  if (!runfiles.committed.empty()) std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed.c_str());
+  if (!runfiles.committed.empty())
+    std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
   if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));
   std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), t.jobs_run,
                plural(t.jobs_run), t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());

@@ -357,7 +357,15 @@ bool commitoutput(const char* out_name, bool incomplete) {
   // A file that lacks typical data never replaces an older one: it goes
   // beside it under a name that says so.
   const bool aside = incomplete && f.existed;
-  if (aside) f.committed = incompletename(f.target);
+  if (aside) {
+    f.committed = incompletename(f.target);
+    // named as the output was, unless that name is a link to another place
+    struct stat ln;
+    if (out_name && lstat(out_name, &ln) == 0 && !S_ISLNK(ln.st_mode))
+      f.committed_shown = incompletename(out_name);
+    else
+      f.committed_shown = f.committed;
+  }
   struct stat st;
   if (aside && stat(f.committed.c_str(), &st) == 0 && samefile(st, f.deck)) {
     std::fprintf(stderr, kOutputIsDeckFmt, f.committed.c_str(), f.committed.c_str());
@@ -382,7 +390,10 @@ bool commitoutput(const char* out_name, bool incomplete) {
       failed = true;
     }
   }
-  if (!aside) f.committed.clear();
+  if (!aside) {
+    f.committed.clear();
+    f.committed_shown.clear();
+  }
   if (failed) {
     const std::string name = aside ? f.committed : out_name ? out_name : kStdoutName;
     std::fprintf(stderr, kOutputWriteFmt, name.c_str());

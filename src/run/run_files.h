@@ -44,6 +44,7 @@ struct run_files {
   std::string temp;        // the temporary name, until renamed; "" for none
   bool late = false;       // no temporary possible: held unnamed, written in place at the end
   std::string committed;   // an incomplete run's file, beside the older one it left alone
+  std::string committed_shown;  // ... as the messages name it
 };
 extern run_files runfiles;
 
