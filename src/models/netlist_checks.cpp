@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text.h"
@@ -334,14 +335,13 @@ bool occursasword(const std::string& text, const std::string& word) {
 void checknetlist() {
   scan s;
   const pin_entry* power = nullptr;
+  std::unordered_set<std::string> listed;  // the nodes in s.nodes
   for (const auto& p : pinstate.pins) {
     const bool buffer = p.model_type >= kInput && p.model_type <= kOpenDrain;
     if (p.model_type == kPower && !power) power = &p;
     if (!(buffer || &p == power) || p.spice_node.empty()) continue;
-    const std::string node = asciilower(p.spice_node);
-    bool listed = false;
-    for (const auto& n : s.nodes) listed = listed || n.node == node;
-    if (!listed) s.nodes.push_back({node, &p});
+    std::string node = asciilower(p.spice_node);
+    if (listed.insert(node).second) s.nodes.push_back({std::move(node), &p});
   }
   if (power) {
     s.power = asciilower(power->spice_node);
