@@ -286,6 +286,8 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
   std::size_t held = 0;
   bool eof = false;
   int subckt = 0;
+  bool midline = false;    // the block begins inside a line
+  bool skip_word = false;  // ... and inside a word
   std::vector<std::pair<std::string, bool>> includes;  // name, at the top level
   while (!eof || held > 0) {
     if (!eof) {
@@ -293,24 +295,37 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
       eof = held < buf.size() && (std::feof(f) || std::ferror(f));
     }
     std::size_t usable = held;
+    bool cut = false;  // the block ends inside a line
     if (!eof) {
       const void* last = memrchr(buf.data(), '\n', held);
-      if (!last) {  // one line longer than the block
-        buf.resize(buf.size() * 2);
-        continue;
+      if (last) {
+        usable = static_cast<std::size_t>(static_cast<const char*>(last) - buf.data()) + 1;
+      } else {
+        // One line longer than the block: it is read in pieces cut between
+        // words (a word of a megabyte names no node), never held whole.
+        std::size_t d = held;
+        while (d > 0 && !isdelimiter(buf[d - 1])) --d;
+        usable = d > 0 ? d : held;
+        cut = true;
       }
-      usable = static_cast<std::size_t>(static_cast<const char*>(last) - buf.data()) + 1;
     }
     low.resize(usable);
     for (std::size_t i = 0; i < usable; ++i) low[i] = asciilower(buf[i]);
-    findnodes(s, low.data(), usable);
-    for (std::size_t p = 0; p < usable;) {
+    std::size_t from = 0;
+    if (skip_word)  // the rest of a word cut in two is no word of its own
+      while (from < usable && !isdelimiter(low[from])) ++from;
+    findnodes(s, low.data() + from, usable - from);
+    for (std::size_t p = from; p < usable;) {
       const void* nl = std::memchr(low.data() + p, '\n', usable - p);
       const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - low.data())
                                : usable;
-      card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown);
+      // a long line is judged as a card by its first piece alone
+      if (!midline) card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown);
+      midline = false;
       p = e + 1;
     }
+    midline = cut;
+    skip_word = cut && !isdelimiter(buf[usable - 1]);
     std::memmove(buf.data(), buf.data() + usable, held - usable);
     held -= usable;
   }
