@@ -7,8 +7,9 @@
 #    and children that ignore SIGTERM: status 128 + the signal's number, no
 #    group and no child left, no temporary output, the older file intact.
 #  - The job time limit ends the held job's children too.
-#  - A standard output whose reader is gone (tarsel -j 8 deck | head -n 1):
-#    an error of the run (status 255), nothing left running.
+#  - A standard output or error whose reader is gone (tarsel -j 8 deck |
+#    head -n 1): an error of the run (status 255), nothing left running,
+#    the older file intact.
 #  - A run killed with SIGKILL: its simulators run on; the next run in the
 #    folder ends them, removes the unfinished output, says so, and works.
 # Every case ends what it started (the stand-ins' children run a minute at
@@ -112,6 +113,22 @@ box=$(newbox closed-stdout ok)
   grep -q '^tarsel: .*cannot write the standard output: Broken pipe$\|^tarsel: unable to write stdout$' err ||
     fail closed-stdout "no message on the lost output"
   why=$(allgone) || fail closed-stdout "$why"
+  exit $failed
+) || failed=$((failed + 1))
+cleanup "$box"
+
+# the messages into a pipe whose reader left after the first byte
+box=$(newbox closed-stderr ok)
+(
+  cd "$box" || exit 1
+  echo "an older IBIS file" >out.ibs
+  { FAILSIM_CHILD=stay FAILSIM_MARK=$box/mark PATH="$box/bin:/usr/bin:/bin" \
+      timeout 60 "$tarsel" -j 8 deck.in out.ibs 2>&1 >stdout; echo $? >status; } | head -c 1 >/dev/null
+  st=$(cat status)
+  [ "$st" = 255 ] || fail closed-stderr "status $st, not 255"
+  [ "$(cat out.ibs)" = "an older IBIS file" ] || fail closed-stderr "the older out.ibs changed"
+  [ -z "$(ls -A | grep '^\.tarsel-')" ] || fail closed-stderr "a temporary output was left"
+  why=$(allgone) || fail closed-stderr "$why"
   exit $failed
 ) || failed=$((failed + 1))
 cleanup "$box"
