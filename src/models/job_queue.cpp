@@ -88,7 +88,7 @@ static void awaitjob(std::size_t k) {
 
 void endjobqueue() {
   endallgroups();
-  for (auto& j : jobqueue.jobs) dropspice(j.child);
+  for (auto& j : jobqueue.jobs) dropspice(j.child, j.result);
   jobqueue = job_queue_state{};
 }
 

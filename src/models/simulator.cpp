@@ -650,17 +650,34 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
   return child;
 }
 
-// All of an unnamed copy, closed.
-static std::string takecopy(FILE*& f) {
-  std::string text;
-  if (f == nullptr) return text;
+// What a child wrote into an unnamed copy, for its report: up to 64 KiB
+// read into text and the copy closed (a job that waits for its report
+// then holds no descriptor); a larger one stays open in big, never read
+// into memory (a simulator may write gigabytes).
+static void takecopy(FILE*& f, std::string& text, FILE*& big) {
+  if (f == nullptr) return;
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > (1 << 16)) {
+    big = f;
+    f = nullptr;
+    return;
+  }
   std::rewind(f);
   char buf[8192];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
   f = nullptr;
-  return text;
+}
+
+// A child's writes onto tarsel's stream fd, a large copy in blocks, then
+// closed. A stream that is gone fails tarsel's own writes alike.
+static void passcopy(const std::string& text, FILE*& big, int fd) {
+  writeall(fd, text.data(), text.size());
+  if (big == nullptr) return;
+  copyrange(fileno(big), 0, -1, fd);
+  std::fclose(big);
+  big = nullptr;
 }
 
 spice_result endedspice(spice_child& child, int status, bool timed_out) {
@@ -672,25 +689,25 @@ spice_result endedspice(spice_child& child, int status, bool timed_out) {
     redirected.stderr_file = child.stderr_file;
     r.why = exitwhy(redirected, status);
   }
-  r.out_text = takecopy(child.out_copy);
-  r.err_text = takecopy(child.err_copy);
+  takecopy(child.out_copy, r.out_text, r.out_big);
+  takecopy(child.err_copy, r.err_text, r.err_big);
   return r;
 }
 
-void dropspice(spice_child& child) {
-  if (child.out_copy != nullptr) std::fclose(child.out_copy);
-  if (child.err_copy != nullptr) std::fclose(child.err_copy);
-  child.out_copy = child.err_copy = nullptr;
+void dropspice(spice_child& child, spice_result& result) {
+  for (FILE** f : {&child.out_copy, &child.err_copy, &result.out_big, &result.err_big}) {
+    if (*f != nullptr) std::fclose(*f);
+    *f = nullptr;
+  }
 }
 
-void reportspice(const spice_result& result) {
+void reportspice(spice_result& result) {
   const spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
   startmessage();
   std::fflush(stdout);
   std::fflush(stderr);
-  // A stream that is gone fails tarsel's own writes alike.
-  writeall(STDOUT_FILENO, result.out_text.data(), result.out_text.size());
-  writeall(STDERR_FILENO, result.err_text.data(), result.err_text.size());
+  passcopy(result.out_text, result.out_big, STDOUT_FILENO);
+  passcopy(result.err_text, result.err_big, STDERR_FILENO);
   outcomemessage(cmd, result.why, result.timed_out);
 }

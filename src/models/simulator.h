@@ -116,17 +116,20 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out);
 struct spice_result {
   std::string why;         // why it could not be started, or "" when it ran
   bool timed_out = false;  // ended at the job time limit
-  std::string out_text;    // its writes to tarsel's standard output
-  std::string err_text;    // ... and error
+  std::string out_text;     // its writes to tarsel's standard output, up to 64 KiB
+  std::string err_text;     // ... and error
+  FILE* out_big = nullptr;  // more: the unnamed file itself, passed on in blocks
+  FILE* err_big = nullptr;
 };
-// Collects an ended child's result (closes its unnamed files); status is
-// its wait status, ignored when it never started or was timed out.
+// Collects an ended child's result (a large unnamed file passes to it);
+// status is its wait status, ignored when it never started or was timed out.
 spice_result endedspice(spice_child& child, int status, bool timed_out);
-// Drops a child that will never be reported (closes its unnamed files).
-void dropspice(spice_child& child);
+// Drops a job that will never be reported (closes its unnamed files).
+void dropspice(spice_child& child, spice_result& result);
 
 // The report of the current job, run in the background, in the words and
 // order of a foreground run: start message, the child's own writes, the
 // time limit if it met it, and the reason it could not be started (or one
 // more job counted as run).
-void reportspice(const spice_result& result);
+// The unnamed files are passed on in blocks and closed.
+void reportspice(spice_result& result);
