@@ -619,7 +619,7 @@ static bool streamsareone() {
 }
 
 // A link, a FIFO, a socket or a device: refused at the job's own turn.
-static bool islink(const std::string& name) {
+static bool refusedplace(const std::string& name) {
   struct stat st {};
   return !name.empty() && lstat(name.c_str(), &st) == 0 &&
          !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
@@ -631,8 +631,8 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
   // A link (or a FIFO, a socket, a device) where a job file goes is refused,
   // with a message and the end of the run, at the job's own turn: such a
   // job runs in the foreground then.
-  if (islink(cmd.stdout_file) || islink(cmd.stderr_file) ||
-      (cmd.stdout_file.empty() && islink(spice_out))) {
+  if (refusedplace(cmd.stdout_file) || refusedplace(cmd.stderr_file) ||
+      (cmd.stdout_file.empty() && refusedplace(spice_out))) {
     child.foreground = true;
     return child;
   }
