@@ -127,7 +127,8 @@ int longline(int fd, off_t start, std::vector<char>& buf, off_t& next) {
     if (verdict < 0) {
       // a NUL ends what the rule reads of a line
       const void* nul = std::memchr(b + carry, '\0', end - carry);
-      const std::size_t upto = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - b) : end;
+      const std::size_t upto =
+          nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - b) : end;
       const void* hit = memmem(b, upto, ".END", 4);
       if (!hit && nul) verdict = 0;
       if (hit) {

@@ -194,7 +194,8 @@ void clearstale(int fd) {
   std::string text;
   char buf[4096];
   ssize_t n;
-  while (text.size() < (1u << 20) && (n = pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
+  while (text.size() < (1u << 20) &&
+         (n = pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
     text.append(buf, static_cast<std::size_t>(n));
   long pid = 0;
   std::string temp;
@@ -219,8 +220,9 @@ void clearstale(int fd) {
   const std::string base = temp.substr(temp.rfind('/') + 1);
   const std::string stem = ".tarsel-" + std::to_string(pid) + "-";
   struct stat st;
-  if (base.rfind(stem, 0) == 0 && base.size() > 4 && base.compare(base.size() - 4, 4, ".ibs") == 0 &&
-      lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(temp.c_str()) == 0)
+  const bool ours = base.rfind(stem, 0) == 0 && base.size() > stem.size() + 4 &&
+                    base.compare(base.size() - 4, 4, ".ibs") == 0;
+  if (ours && lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(temp.c_str()) == 0)
     std::fprintf(stderr, kTempFmt, temp.c_str(), pid);
 }
 
@@ -343,7 +345,8 @@ std::string incompletename(const std::string& target) {
 
 // The held output of a late write into the file name (emptied first).
 bool writelate(FILE* held, const std::string& name, int flags) {
-  const unique_fd to(open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | flags, 0666));
+  const unique_fd to(
+      open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, 0666));
   if (!to || !isregularfile(to.get(), name, "commitoutput")) return false;
   return copyrange(fileno(held), 0, -1, to.get()) == copy_result::copied && fsync(to.get()) == 0;
 }
