@@ -8,6 +8,8 @@
 #  - A folder tarsel cannot write (as an ordinary user): the lock's message
 #    gives the cause; a writable output file in a read-only folder is
 #    written in place, whole.
+#  - A simulator that writes a line of megabytes: its message shows the
+#    line's start; what it writes to tarsel's stream passes on whole.
 #  - A run ending with status 1 leaves an older output file alone and
 #    writes NAME.incomplete.ibs beside it; with no older file it writes the
 #    file itself.
@@ -82,6 +84,31 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     exit $failed
   ) || failed=$((failed + 1))
 fi
+
+# chatty NAME SIM JOBS: job pdt6 writes a line of 2 MB to its standard
+# error (pdt6.msg for SPICE3; tarsel's own for SPICE2): its message shows the
+# line's first 200 characters; through tarsel's stream it passes whole.
+chatty() {
+  local name=$1 box st
+  box=$(newbox "$name" chatter "$2")
+  (
+    cd "$box" || exit 1
+    FAILSIM_ONLY=pdt6 runtarsel -j "$3" deck.in out.ibs
+    st=$?
+    [ "$st" = 1 ] || fail "$name" "status $st, not 1"
+    if [ "$2" = spice3 ]; then
+      grep -qxF "tarsel: pdt6.msg: Error: $(head -c 193 /dev/zero | tr '\0' x) ..." err ||
+        fail "$name" "the simulator's line not shown cut to 200 characters"
+    else
+      [ "$(awk '/^Error: x/ && length == 7 + 2097152' err | wc -l)" = 1 ] ||
+        fail "$name" "the simulator's line not passed on whole"
+    fi
+    exit $failed
+  ) || failed=$((failed + 1))
+}
+chatty chatter-msg spice3 1
+chatty chatter-msg-parallel spice3 4
+chatty chatter-stream-parallel spice 4
 
 # incomplete NAME OLDER: the typical job pdt6 fails; OLDER: out.ibs was there
 incomplete() {
