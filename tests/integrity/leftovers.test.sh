@@ -102,36 +102,36 @@ box=$(newbox timeout-children hold)
 ) || failed=$((failed + 1))
 cleanup "$box"
 
-# the IBIS file on a standard output whose reader left after one line
-box=$(newbox closed-stdout ok)
-(
-  cd "$box" || exit 1
-  FAILSIM_CHILD=stay FAILSIM_MARK=$box/mark PATH="$box/bin:/usr/bin:/bin" \
-    timeout 60 "$tarsel" -j 8 deck.in 2>err | head -n 1 >stdout
-  st=${PIPESTATUS[0]}
-  [ "$st" = 255 ] || fail closed-stdout "status $st, not 255"
-  grep -q '^tarsel: .*cannot write the standard output: Broken pipe$\|^tarsel: unable to write stdout$' err ||
-    fail closed-stdout "no message on the lost output"
-  why=$(allgone) || fail closed-stdout "$why"
-  exit $failed
-) || failed=$((failed + 1))
-cleanup "$box"
-
-# the messages into a pipe whose reader left after the first byte
-box=$(newbox closed-stderr ok)
-(
-  cd "$box" || exit 1
-  echo "an older IBIS file" >out.ibs
-  { FAILSIM_CHILD=stay FAILSIM_MARK=$box/mark PATH="$box/bin:/usr/bin:/bin" \
-      timeout 60 "$tarsel" -j 8 deck.in out.ibs 2>&1 >stdout; echo $? >status; } | head -c 1 >/dev/null
-  st=$(cat status)
-  [ "$st" = 255 ] || fail closed-stderr "status $st, not 255"
-  [ "$(cat out.ibs)" = "an older IBIS file" ] || fail closed-stderr "the older out.ibs changed"
-  [ -z "$(ls -A | grep '^\.tarsel-')" ] || fail closed-stderr "a temporary output was left"
-  why=$(allgone) || fail closed-stderr "$why"
-  exit $failed
-) || failed=$((failed + 1))
-cleanup "$box"
+# closed NAME STREAM: the IBIS file on a standard output whose reader left
+# after one line (out), or the messages into a pipe whose reader left after
+# the first byte (err); an older out.ibs beside it.
+closed() {
+  local name=$1 box st why
+  box=$(newbox "$name" ok)
+  (
+    cd "$box" || exit 1
+    echo "an older IBIS file" >out.ibs
+    export FAILSIM_CHILD=stay FAILSIM_MARK=$box/mark PATH="$box/bin:/usr/bin:/bin"
+    case $2 in
+      out) { timeout 60 "$tarsel" -j 8 deck.in 2>err; echo $? >status; } | head -n 1 >stdout ;;
+      err) { timeout 60 "$tarsel" -j 8 deck.in out.ibs 2>&1 >stdout; echo $? >status; } |
+             head -c 1 >/dev/null ;;
+    esac
+    st=$(cat status)
+    [ "$st" = 255 ] || fail "$name" "status $st, not 255"
+    if [ "$2" = out ]; then
+      grep -q '^tarsel: .*cannot write the standard output: Broken pipe$\|^tarsel: unable to write stdout$' err ||
+        fail "$name" "no message on the lost output"
+    fi
+    [ "$(cat out.ibs)" = "an older IBIS file" ] || fail "$name" "the older out.ibs changed"
+    [ -z "$(ls -A | grep '^\.tarsel-')" ] || fail "$name" "a temporary output was left"
+    why=$(allgone) || fail "$name" "$why"
+    exit $failed
+  ) || failed=$((failed + 1))
+  cleanup "$box"
+}
+closed closed-stdout out
+closed closed-stderr err
 
 # killed outright, then run again in the same folder
 box=$(newbox sigkill hold)
