@@ -1,8 +1,9 @@
 // I-V table assembly: turns the read-back DC sweeps of one model into its
 // [Pulldown], [GND_clamp], [Pullup] and [POWER_clamp] tables.
 //
-// The pulldown and pullup passes pick the table rows from sweep_data (every
-// point where the curve bends, one in four elsewhere). For buffers that can
+// The pulldown and pullup passes pick the table rows from the model's DC
+// results (modelbuild.dc), from sweep_data (every point where the curve
+// bends, one in four elsewhere). For buffers that can
 // be switched off (I/O, 3-state) they take the clamp currents out of the
 // driver currents near ground and replace the currents beyond the supply by
 // a straight line, so that a simulator adding the clamp tables back does not
@@ -281,7 +282,7 @@ void propagate(const pin_entry& model_pin, const per_corner<int>& clamp_aborted,
 // ======================================================== the four steps
 
 void pulldowntable(FILE* out, const pin_entry& model_pin) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (!isdriver(model_pin.model_type)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
@@ -304,7 +305,7 @@ void pulldowntable(FILE* out, const pin_entry& model_pin) {
 }
 
 void gndclamptable(FILE* out, const pin_entry& model_pin) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.gnd_clamp_data;
@@ -335,7 +336,7 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
 }
 
 void pulluptable(FILE* out, const pin_entry& model_pin) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (model_pin.model_type != kOutput && !subtracting(model_pin)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
@@ -362,7 +363,7 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
 }
 
 void powerclamptable(FILE* out, const pin_entry&) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.power_clamp_data;

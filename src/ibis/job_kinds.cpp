@@ -32,10 +32,10 @@ void readdcjob(job_kind kind, corner c, int& aborted) {
   const dc_curve curve = static_cast<dc_curve>(kind);
   const std::size_t most = sweeppoints(modelbuild, curve, c);
   switch (curve) {
-    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2, most); break;
-    case kPulldown: getspicedata(aborted, c, first_run, 0, 0, most); break;
-    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3, most); break;
-    case kPullup: getspicedata(aborted, c, first_run, 1, 0, most); break;
+    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2, modelbuild.dc, most); break;
+    case kPulldown: getspicedata(aborted, c, first_run, 0, 0, modelbuild.dc, most); break;
+    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3, modelbuild.dc, most); break;
+    case kPullup: getspicedata(aborted, c, first_run, 1, 0, modelbuild.dc, most); break;
   }
 }
 

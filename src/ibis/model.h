@@ -9,6 +9,7 @@
 
 #include "base/corner.h"
 #include "plan/deck_state.h"
+#include "results/model_state.h"
 
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
@@ -40,6 +41,9 @@ struct model_build : model_frame {
   // refills the flag its rising job left
   per_corner<int> ramp_aborted;
   per_corner<int> vt_aborted;  // of the V-T table being made
+
+  // ---- what its DC jobs read, for the I-V tables
+  dc_results dc;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;

@@ -9,12 +9,17 @@
 #include "results/model_state.h"
 #include "results/output_reader.h"
 
-// Reads the current job's DC sweep into the corner's row of
-// modelstate.sweep_data (see dc_reader.cpp for the grammars). Sets aborted
-// to 1 when the job failed, also when it printed more than max_points
-// points (0: no bound) or a value beyond the reader's limits.
+// Reads the current job's DC sweep: every point printed, and whether the
+// job failed, also when it printed more than max_points points (0: no
+// bound) or a value beyond the reader's limits. Writes nothing else.
+dc_read readdcsweep(std::size_t max_points = 0);
+
+// Reads the current job's DC sweep (readdcsweep) into the corner's row of
+// into.sweep_data, checks the minimum and maximum runs against the typical
+// one and keeps a copy of a clamp sweep (save_as 2 GND clamp, 3 POWER
+// clamp); see dc_reader.cpp. Sets aborted to 1 when the job failed.
 void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
-                  int save_as, std::size_t max_points = 0);
+                  int save_as, dc_results& into, std::size_t max_points = 0);
 
 // Reads the current job's waveform and records its 20 %/80 % crossings in
 // the corner's modelstate.ramp_results.

@@ -134,17 +134,17 @@ class IvTablesTest : public ::testing::Test {
   }
   // The pulldown sweep of a 5 V supply: 151 points, -5 V to 10 V.
   void pulldownsweep(const curve& f) {
-    fill(modelstate.sweep_data, modelstate.sweep_points, -5.0, 0.1, 151, false, 5.0f, f);
+    fill(modelbuild.dc.sweep_data, modelbuild.dc.sweep_points, -5.0, 0.1, 151, false, 5.0f, f);
   }
   // The pullup sweep: the same output voltages, stored as 5 V minus them.
   void pullupsweep(const curve& f) {
-    fill(modelstate.sweep_data, modelstate.sweep_points, -5.0, 0.1, 151, true, 5.0f, f);
+    fill(modelbuild.dc.sweep_data, modelbuild.dc.sweep_points, -5.0, 0.1, 151, true, 5.0f, f);
   }
   void gndclampsweep(const curve& f) {
-    fill(modelstate.gnd_clamp_data, modelstate.gnd_clamp_points, -5.0, 0.1, 101, false, 5.0f, f);
+    fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.0, 0.1, 101, false, 5.0f, f);
   }
   void powerclampsweep(const curve& f) {
-    fill(modelstate.power_clamp_data, modelstate.power_clamp_points, 5.0, 0.1, 51, true, 5.0f, f);
+    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, 5.0, 0.1, 51, true, 5.0f, f);
   }
 
   std::string pulldown() { return capture([&](FILE* f) { pulldowntable(f, pin); }); }
@@ -201,14 +201,14 @@ TEST_F(IvTablesTest, LowerTailThresholds) {
   pin.model_type = kOutput;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& b = modelstate.sweep_data;
+    auto& b = modelbuild.dc.sweep_data;
     const std::size_t n = c.v.size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = c.up ? n - 1 - i : i;  // the pullup sweep falls with the index
       b.set(0, at, c.v[i]);
       for (int k = kTyp; k <= kMax; ++k) b.set(k, at, 1e-3);
     }
-    modelstate.sweep_points = static_cast<int>(n);
+    modelbuild.dc.sweep_points = static_cast<int>(n);
     expectvolts(c.up ? pullup() : pulldown(), c.want);
   }
 }
@@ -310,7 +310,7 @@ TEST_F(IvTablesTest, UnpairedPointsKeepTheirRawCurrent) {
     SCOPED_TRACE("pulldown with a short GND clamp sweep");
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     gndclampsweep(io::gndclamp);
-    modelstate.gnd_clamp_points = 45;  // up to -0.6 V
+    modelbuild.dc.gnd_clamp_points = 45;  // up to -0.6 V
     pulldownsweep(io::pulldown);
     const std::string text = pulldown();
     EXPECT_NEAR(currents(line(text, -0.6))[0], -0.006, 1e-6);
@@ -449,7 +449,7 @@ TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
   {
     SCOPED_TRACE("1 V supply: every second point above -0.5 V, and 0 V always");
     supply(0.0f, 1.0f, 0.9f, 1.1f);
-    fill(modelstate.power_clamp_data, modelstate.power_clamp_points, 1.0, 0.1, 11, true, 1.0f,
+    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, 1.0, 0.1, 11, true, 1.0f,
          io::powerclamp);
     EXPECT_EQ(powerclamp(), table("[POWER_clamp]\n", {-1.0, -0.9, -0.8, -0.7, -0.6, -0.5, -0.3,
                                                        -0.1, 0.0},
@@ -523,7 +523,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
     for (int n : {0, 1, 2, 3, 7}) {
       SCOPED_TRACE(std::string(c.name) + ", points " + std::to_string(n));
       resetstate();
-      auto& ms = modelstate;
+      auto& ms = modelbuild.dc;
       modelbuild.ground_pin = &gnd;
       modelbuild.power_pin = &pwr;
       pin.model_type = static_cast<buffer_type>(c.type);
@@ -556,7 +556,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
   {
     SCOPED_TRACE("an empty table is the head lines and the closing bar");
     pin.model_type = kOutput;
-    modelstate.sweep_points = 0;
+    modelbuild.dc.sweep_points = 0;
     EXPECT_EQ(pulldown(), head("[Pulldown]\n") + "|\n");
   }
 }
@@ -564,7 +564,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
 // Sweeps whose voltages never leave a region, or whose count claims more
 // points than the rows hold.
 TEST_F(IvTablesTest, WalksStayInsideTheData) {
-  auto& ms = modelstate;
+  auto& ms = modelbuild.dc;
   {
     SCOPED_TRACE("point count beyond the rows");
     pin.model_type = kIO;
@@ -646,8 +646,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
 TEST_F(IvTablesTest, NonFiniteValuesPrintNA) {
   pin.model_type = kOutput;
   pulldownsweep(kLinear);
-  modelstate.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
-  modelstate.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V
+  modelbuild.dc.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
+  modelbuild.dc.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V
   const std::string text = pulldown();
   EXPECT_EQ(line(text, 0.0), "     0.000          NA        0.000e+00     0.000e+00");
   EXPECT_EQ(line(text, 1.0), "     1.000      1.000e-02     8.000e-03         NA  ");
