@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "ibis/model.h"
 #include "results/model_state.h"
+#include "results/output_reader.h"
 #include "results/readers.h"
 #include "output_reader_fixtures.h"
 #include "test_support.h"
@@ -333,3 +334,60 @@ TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
 }
 
 }  // namespace
+
+// A value beyond the reader's limit, more points than the sweep gives, or a
+// waveform whose time goes backwards fails the job with a message naming
+// the fault; no point after it is handed on. readdcsweep returns what it
+// read and writes no model's results.
+TEST_F(DcReader, ReaderLimitsFailTheJob) {
+  const std::string count =
+      "tarsel: SPICE job gct1.spi printed more than the 2 points its sweep can give; the job is "
+      "read as failed.\n";
+  const std::string beyond =
+      "tarsel: SPICE job gct1.spi printed 2e+06 at point 2, beyond the reader's limit of 1e+06; "
+      "the job is read as failed.\n";
+  const std::string backwards =
+      "tarsel: SPICE job gct1.spi printed time 0 s after 1e-09 s at point 3: the time goes "
+      "backwards; the job is read as failed.\n";
+  struct row {
+    const char* name;
+    bool transient;
+    std::vector<std::string> rows;
+    std::size_t max_points;
+    bool aborted;
+    std::size_t points;  // handed on
+    std::string err;
+  };
+  const std::vector<row> cases = {
+      {"as many points as the sweep gives", false, {"0 1e-3", "1 2e-3"}, 2, false, 2, ""},
+      {"one point more", false, {"0 1e-3", "1 2e-3", "2 3e-3"}, 2, true, 2, count},
+      {"a current at the limit", false, {"0 1e-3", "1 -1e6"}, 0, false, 2, ""},
+      {"a current beyond it", false, {"0 1e-3", "1 2e6", "2 1e-3"}, 0, true, 1, beyond},
+      {"a swept voltage beyond it", false, {"0 1e-3", "2e6 1e-3"}, 0, true, 1, beyond},
+      {"a repeated time", true, {"0 0.0", "1e-9 1.0", "1e-9 2.0"}, 0, false, 3, ""},
+      {"a time going backwards", true, {"0 0.0", "1e-9 1.0", "0 2.0", "2e-9 3.0"}, 0, true, 2,
+       backwards},
+  };
+  settings.spice = static_cast<simulator>(kSpice2);
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    listing l;
+    l.transient = c.transient;
+    l.rows = c.rows;
+    writefile("gct1.out", printed(l));
+    std::size_t points = 0;
+    testing::internal::CaptureStderr();
+    int aborted = 0;
+    if (c.transient) {
+      aborted = readjoboutput(table_kind::waveform, [&](double, double) { ++points; });
+    } else {
+      const dc_read r = readdcsweep(c.max_points);
+      aborted = r.aborted;
+      points = r.points.size();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(aborted != 0, c.aborted);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(modelbuild.dc.sweep_points, 0);
+  }
+}
