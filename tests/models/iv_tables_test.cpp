@@ -439,6 +439,20 @@ TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
   EXPECT_EQ(modelbuild.gnd_clamp_present, 1);
 }
 
+// A ground level above 0 V widens the part of the GND clamp sweep every
+// point of which is kept (104 rows); no table may pass the 100 rows IBIS
+// allows, and the first and last points of the sweep stay.
+TEST_F(IvTablesTest, GndClampOfARaisedGroundFitsIn100Rows) {
+  pin.model_type = kIO;
+  supply(1.0f, 5.5f, 5.0f, 6.0f);
+  fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.5, 0.1, 111, false, 5.5f,
+       io::gndclamp);
+  const auto v = volts(gndclamp());
+  EXPECT_EQ(v.size(), 100u);
+  EXPECT_NEAR(v.front(), -5.5, 1e-6);
+  EXPECT_NEAR(v.back(), 5.5, 1e-6);
+}
+
 TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
   pin.model_type = kInput;
   {
@@ -585,7 +599,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
     const std::string text = pulldown();
-    EXPECT_EQ(volts(text).size(), 11u + 110u);  // the lower tail, then every point
+    // the lower tail, then every point: 121 rows, thinned to 100
+    EXPECT_EQ(volts(text).size(), 100u);
     EXPECT_NEAR(currents(line(text, 10.0))[0], io::pulldown(kTyp, 10.0), 1e-6);
   }
   {
@@ -631,15 +646,17 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     EXPECT_NEAR(currents(line(text, 0.2))[0], 0.04, 1e-9);
   }
   {
-    SCOPED_TRACE("more than 100 rows are all kept");
+    SCOPED_TRACE("more than 100 rows are thinned to 100, the first and last kept");
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     pin.model_type = kOutput;
     fill(ms.sweep_data, ms.sweep_points, -0.9, 0.01, 600, false, 5.0f, kLinear);
-    EXPECT_EQ(volts(pulldown()).size(), 600u);
-    EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 600);
+    const auto v = volts(pulldown());
+    ASSERT_EQ(v.size(), 100u);
+    EXPECT_NEAR(v.front(), -0.9, 1e-6);
+    EXPECT_NEAR(v.back(), -0.9 + 599 * 0.01, 1e-6);
   }
 }
 
