@@ -42,8 +42,10 @@ struct model_build : model_frame {
   per_corner<int> ramp_aborted;
   per_corner<int> vt_aborted;  // of the V-T table being made
 
-  // ---- what its DC jobs read, for the I-V tables
+  // ---- what its DC jobs read, for the I-V tables, and the 20 %/80 %
+  // levels and times of its last transient job of each corner
   dc_results dc;
+  per_corner<ramp_result> ramp_results;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;

@@ -22,7 +22,7 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
   const pin_entry* power = modelbuild.power_pin;
   const double supply = power ? static_cast<double>(power->vpwr_typ) : 0.0;
   for (const corner c : kCorners) {
-    const ramp_result& r = modelstate.ramp_results[c];
+    const ramp_result& r = modelbuild.ramp_results[c];
     // The swing in the edge's direction: positive for an edge that went
     // the way its input asked.
     const double swing = rising ? r.volt80 - r.volt20 : r.volt20 - r.volt80;
@@ -53,7 +53,7 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
 // ======================================================= the section
 
 void readrampjob(job_kind kind, corner c, int& aborted) {
-  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0);
+  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0, modelbuild.ramp_results);
 }
 
 void ramphead(FILE* out, const pin_entry&) {

@@ -19,7 +19,7 @@ void ramphead(FILE* out, const pin_entry& model_pin);
 void risingline(FILE* out, const pin_entry& model_pin);
 void fallingline(FILE* out, const pin_entry& model_pin);
 
-// Writes the dV/dt_r (rising 1) or dV/dt_f line from modelstate.ramp_results,
+// Writes the dV/dt_r (rising 1) or dV/dt_f line from modelbuild.ramp_results,
 // NA in each column whose job is aborted or whose edge has no slope (a
 // time that is not positive, a swing against the edge, or a swing below
 // 1 % of the typical supply); a typical NA counts in

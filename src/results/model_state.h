@@ -93,9 +93,6 @@ struct model_state {
   // ---- the waveform of the transient job being read (rows 0 and 1)
   sweep_buffer sweep_data;
 
-  // ---- ramp results of the edge being measured
-  per_corner<ramp_result> ramp_results;
-
   // ---- IBIS 2.1: the waveform of each corner's job of the V-T table being
   // made (a failed job's corner is not present)
   per_corner<vt_wave> waves;

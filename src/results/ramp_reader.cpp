@@ -91,8 +91,7 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 
 }  // namespace
 
-void getrampdata(int& aborted, corner c, int rising) {
-  model_state& m = modelstate;
+void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& into) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(aborted);
@@ -101,7 +100,7 @@ void getrampdata(int& aborted, corner c, int rising) {
     if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
-    m.ramp_results[c] = found.levels;
+    into[c] = found.levels;
   }
 
   static constexpr char kNote[] =

@@ -22,8 +22,8 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
                   int save_as, dc_results& into, std::size_t max_points = 0);
 
 // Reads the current job's waveform and records its 20 %/80 % crossings in
-// the corner's modelstate.ramp_results.
-void getrampdata(int& aborted, corner c, int rising);
+// the corner's record of into (a model's [Ramp] results).
+void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& into);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading

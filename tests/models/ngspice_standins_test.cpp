@@ -153,9 +153,9 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
-  getrampdata(aborted, corner::typ, 1);
+  getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
   ASSERT_EQ(aborted, 0);
-  const ramp_result want = modelstate.ramp_results[corner::typ];
+  const ramp_result want = modelbuild.ramp_results[corner::typ];
   // Each reading starts from fresh rows, so equal rows mean equal points.
   const sweep_buffer wantrows = modelstate.sweep_data;
   EXPECT_GT(want.volt80 - want.volt20, 1.5);  // a real edge into 50 ohm
@@ -165,14 +165,14 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
     SCOPED_TRACE(version);
     settings.spice = static_cast<simulator>(version);
     modelstate.sweep_data = sweep_buffer{};
-    modelstate.ramp_results[corner::typ] = ramp_result{};
+    modelbuild.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
     aborted = 0;
-    getrampdata(aborted, corner::typ, 1);
+    getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelstate.sweep_data.rows[0], wantrows.rows[0]);
     EXPECT_EQ(modelstate.sweep_data.rows[1], wantrows.rows[1]);
-    const ramp_result& r = modelstate.ramp_results[corner::typ];
+    const ramp_result& r = modelbuild.ramp_results[corner::typ];
     EXPECT_EQ(r.volt20, want.volt20);
     EXPECT_EQ(r.volt80, want.volt80);
     EXPECT_EQ(r.time20, want.time20);
@@ -189,7 +189,7 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       int aborted = 0;
       testing::internal::CaptureStderr();
       if (transient)
-        getrampdata(aborted, corner::min, 1);
+        getrampdata(aborted, corner::min, 1, modelbuild.ramp_results);
       else
         getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
       const std::string err = testing::internal::GetCapturedStderr();

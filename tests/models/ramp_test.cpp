@@ -211,7 +211,7 @@ TEST(RampLines, ValuesAndNaPerCorner) {
   totals = run_totals{};
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    for (const corner c : kCorners) modelstate.ramp_results[c] = r.r[cornerindex(c)];
+    for (const corner c : kCorners) modelbuild.ramp_results[c] = r.r[cornerindex(c)];
     EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, r.aborted); }), r.line);
   }
   // A typical NA of a job that ran leaves the file without typical data:
