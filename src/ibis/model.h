@@ -46,6 +46,9 @@ struct model_build : model_frame {
   // levels and times of its last transient job of each corner
   dc_results dc;
   per_corner<ramp_result> ramp_results;
+  // IBIS 2.1: the waveform of each corner's job of the V-T table being made
+  // (a failed job's corner is not present)
+  per_corner<vt_wave> waves;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;

@@ -1,7 +1,7 @@
 // The results' value types (a model's DC results, one DC job's reading,
-// transient samples and ramp levels) and the run-wide state the transient
-// readers still write for the model being built (waveform, ramp levels,
-// V-T waveforms), which the table writers read.
+// transient samples, waveforms and ramp levels) and the readers' own
+// run-wide state (line buffer, the waveform being read, the simulator's
+// words shown).
 #pragma once
 
 #include <array>
@@ -83,19 +83,18 @@ struct dc_read {
 // Longest piece read from a job file: 89 characters and the terminator.
 constexpr std::size_t kLineBufSize = 90;
 
-// What the readers read back for the model being built. Reset by one
+// The readers' own state while they read the jobs of the model being
+// built: its typical supply, the line buffer, the waveform being read and
+// the simulator's words already shown. What they read goes to the results
+// the caller hands them (the model being built owns those). Reset by one
 // assignment at the top of each model (startreads), so nothing of one
-// model's sweeps reaches the next.
+// model's reads reaches the next.
 struct model_state {
   const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
   char linebuf[kLineBufSize] = {};  // every read from a job file
 
   // ---- the waveform of the transient job being read (rows 0 and 1)
   sweep_buffer sweep_data;
-
-  // ---- IBIS 2.1: the waveform of each corner's job of the V-T table being
-  // made (a failed job's corner is not present)
-  per_corner<vt_wave> waves;
 
   // ---- the simulator's own error lines already shown for this model
   std::vector<std::string> simulator_lines;
