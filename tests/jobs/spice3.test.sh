@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# tools/spice3 with the real ngspice: a run that completes passes ngspice's
+# The spice3 adapter (built from tools/spice3.cpp into tools/ beside tarsel)
+# with the real ngspice: a run that completes passes ngspice's
 # output through and ends with the CPU-time line; runs that ngspice refuses
 # or aborts part-way keep ngspice's status and get no CPU line; deck names
 # with shell metacharacters are passed on as they are.
 # Args: tarsel binary, source dir, shared dir.
 set -u
 src=$(cd "$2" && pwd)
-spice3=$src/tools/spice3
+spice3=$(cd "$(dirname "$1")" && pwd)/tools/spice3
+[ -x "$spice3" ] || { echo "FAIL: no spice3 adapter at $spice3"; exit 1; }
 command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-spice3-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -94,7 +96,7 @@ check "metacharacters: nothing run" [ ! -e pwned ]
 
 # --- no ngspice on the search path
 mkdir empty
-PATH=$work/empty /bin/bash "$spice3" -b good.spi >none.out 2>none.msg
+PATH=$work/empty "$spice3" -b good.spi >none.out 2>none.msg
 status=$?
 check "no ngspice: status 127" [ "$status" = 127 ]
 check "no ngspice: says so" grep -qx 'spice3: ngspice is not installed (as root: apt-get install ngspice)' none.msg
