@@ -2,7 +2,7 @@
 // input deck and the output (run_files.cpp: checked, written under a
 // temporary name), the deck header and IBIS file header, the pin list and
 // pin table, the lock on the working directory, the netlist copy into
-// tarsel.tmp, the models, [End], and the
+// tarsel.tmp, where the jobs run (job_host.cpp), the models, [End], and the
 // output renamed into place. However the run ends, nothing of it is left
 // running or half-written (run_end).
 #include "run/run.h"
@@ -29,6 +29,7 @@
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
 #include "run/interrupt.h"
+#include "run/job_host.h"
 #include "run/options.h"
 #include "run/run_files.h"
 
@@ -128,11 +129,13 @@ int closerun() {
 }
 
 // The end of every run, by any way out (a return, a fatal error's
-// exception): the simulators still running are ended, the unfinished
-// output is removed, the lock released and the run's lists emptied.
+// exception): the simulators still running are ended, the run's Slurm
+// allocation given back, the unfinished output is removed, the lock
+// released and the run's lists emptied.
 struct run_end {
   ~run_end() {
     endallgroups();
+    endjobhost();
     closerunfiles();
     pinstate = pin_state{};
     netlist = netlist_state{};
@@ -161,6 +164,7 @@ int convert(const char* in_name, const char* out_name) {
   if (!savenetlist()) return -1;
 
   checknetlist();  // mistakes that would fail or void every job, before any runs
+  if (!startjobhost()) return -1;  // the Slurm allocation, the simulators' threads
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
   if (!commitoutput(out_name)) return -1;
