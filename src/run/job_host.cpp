@@ -54,11 +54,6 @@ bool slurmlauncher() {
   return cmd.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "srun") == 0;
 }
 
-void setjobid(const std::string& id) {
-  setenv("SLURM_JOB_ID", id.c_str(), 1);
-  jobhost.set_job_id = true;
-}
-
 // Ends the hold on the allocation and waits until salloc has given it back;
 // salloc's wait status.
 int release() {
@@ -146,7 +141,8 @@ bool takeallocation() {
     return false;
   }
   jobhost.job_id = line;
-  setjobid(line);
+  setenv("SLURM_JOB_ID", line.c_str(), 1);  // srun finds the allocation by it
+  jobhost.set_job_id = true;
   return true;
 }
 
