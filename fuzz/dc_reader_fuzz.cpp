@@ -16,6 +16,7 @@
 
 #include "base/fatal.h"
 #include "base/settings.h"
+#include "ibis/model.h"
 #include "fuzz_support.h"
 #include "results/model_state.h"
 #include "results/readers.h"
@@ -30,8 +31,8 @@ namespace {
 
 
 void check_finite(int row, int first_run) {
-  const sweep_buffer& b = modelstate.sweep_data;
-  for (int i = 0; i < modelstate.sweep_points; ++i) {
+  const sweep_buffer& b = modelbuild.dc.sweep_data;
+  for (int i = 0; i < modelbuild.dc.sweep_points; ++i) {
     double v = b.get(row, static_cast<std::size_t>(i));
     if (!std::isfinite(v)) fuzz_fail("accepted a current that is not finite", std::to_string(v));
     if (first_run && !std::isfinite(b.get(0, static_cast<std::size_t>(i))))
@@ -43,7 +44,8 @@ void read_job(int row, int first_run, int supply_relative, int save_as) {
   int aborted = 0;
   fuzz_quiet_begin();
   try {
-    getspicedata(aborted, static_cast<corner>(row - 1), first_run, supply_relative, save_as);
+    getspicedata(aborted, static_cast<corner>(row - 1), first_run, supply_relative, save_as,
+                 modelbuild.dc);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }

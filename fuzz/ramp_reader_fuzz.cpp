@@ -21,6 +21,7 @@
 
 #include "base/fatal.h"
 #include "base/settings.h"
+#include "ibis/model.h"
 #include "ibis/vt_table.h"
 #include "fuzz_support.h"
 #include "results/model_state.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_quiet_begin();
   try {
     if (vt) getwavedata(aborted, wave);
-    else getrampdata(aborted, c, rising);
+    else getrampdata(aborted, c, rising, modelbuild.ramp_results);
   } catch (const fatal_error&) {
   }
   fuzz_quiet_end();
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   if (!aborted) {
-    const ramp_result& r = modelstate.ramp_results[c];
+    const ramp_result& r = modelbuild.ramp_results[c];
     for (double v : {r.volt20, r.volt80, r.time20, r.time80})
       if (!std::isfinite(v)) fuzz_fail("accepted a ramp result that is not finite", std::to_string(v));
     double dv = std::fabs(r.volt80 - r.volt20), dt = (r.time80 - r.time20) * 1e9;

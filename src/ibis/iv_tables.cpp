@@ -1,8 +1,9 @@
 // I-V table assembly: turns the read-back DC sweeps of one model into its
 // [Pulldown], [GND_clamp], [Pullup] and [POWER_clamp] tables.
 //
-// The pulldown and pullup passes pick the table rows from sweep_data (every
-// point where the curve bends, one in four elsewhere). For buffers that can
+// The pulldown and pullup passes pick the table rows from the model's DC
+// results (modelbuild.dc), from sweep_data (every point where the curve
+// bends, one in four elsewhere). For buffers that can
 // be switched off (I/O, 3-state) they take the clamp currents out of the
 // driver currents near ground and replace the currents beyond the supply by
 // a straight line, so that a simulator adding the clamp tables back does not
@@ -18,6 +19,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "base/settings.h"
 #include "ibis/model.h"
@@ -166,7 +169,21 @@ anchor_pair makeanchors(const iv_pass& p, corner c, std::size_t low, std::size_t
   return a;
 }
 
+// IBIS allows at most 100 rows in an I-V table. A sweep the rules above
+// pick more rows from (a ground level above 0 V widens the dense part)
+// keeps its first and last rows and 98 spread evenly between them.
+constexpr std::size_t kIvMaxRows = 100;
+void fitrows(std::vector<std::array<double, 4>>& rows) {
+  const std::size_t n = rows.size();
+  if (n <= kIvMaxRows) return;
+  std::vector<std::array<double, 4>> kept;
+  kept.reserve(kIvMaxRows);
+  for (std::size_t k = 0; k < kIvMaxRows; ++k) kept.push_back(rows[k * (n - 1) / (kIvMaxRows - 1)]);
+  rows = std::move(kept);
+}
+
 void writetable(FILE* out, const char* keyword, const per_corner<int>& aborted) {
+  fitrows(modelbuild.iv_table);
   writehead(out, keyword);
   for (const auto& row : modelbuild.iv_table) writerow(out, row, aborted);
   std::fputs(kBarLine, out);
@@ -281,7 +298,7 @@ void propagate(const pin_entry& model_pin, const per_corner<int>& clamp_aborted,
 // ======================================================== the four steps
 
 void pulldowntable(FILE* out, const pin_entry& model_pin) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (!isdriver(model_pin.model_type)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
@@ -304,7 +321,7 @@ void pulldowntable(FILE* out, const pin_entry& model_pin) {
 }
 
 void gndclamptable(FILE* out, const pin_entry& model_pin) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.gnd_clamp_data;
@@ -323,19 +340,18 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
   // Every point up to 1.5 V below the supply, every second one above, and
   // the last point of the sweep always.
   const double t = mb.power_pin->vpwr_typ;
-  writehead(out, "[GND_clamp]\n");
+  mb.iv_table.clear();
   std::size_t s = 0;
   while (s < m) {
-    writerow(out, {b.get(0, s), b.get(1, s), b.get(2, s), b.get(3, s)},
-             mb.gnd_clamp_aborted);
+    mb.iv_table.push_back({b.get(0, s), b.get(1, s), b.get(2, s), b.get(3, s)});
     ++s;
     if (s + 1 < m && t - 1.5 < b.get(0, s)) ++s;
   }
-  std::fputs(kBarLine, out);
+  writetable(out, "[GND_clamp]\n", mb.gnd_clamp_aborted);
 }
 
 void pulluptable(FILE* out, const pin_entry& model_pin) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (model_pin.model_type != kOutput && !subtracting(model_pin)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
@@ -362,7 +378,7 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
 }
 
 void powerclamptable(FILE* out, const pin_entry&) {
-  auto& ms = modelstate;
+  const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
   if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.power_clamp_data;
@@ -379,14 +395,13 @@ void powerclamptable(FILE* out, const pin_entry&) {
   // Walks down the buffer so the table voltage rises; above 1.5 V below the
   // supply every second point, and point 0 always.
   const double t = mb.power_pin->vpwr_typ;
-  writehead(out, "[POWER_clamp]\n");
+  mb.iv_table.clear();
   long s = static_cast<long>(m) - 1;
   while (s >= 0) {
     const auto i = static_cast<std::size_t>(s);
-    writerow(out, {b.get(0, i), b.get(1, i), b.get(2, i), b.get(3, i)},
-             mb.power_clamp_aborted);
+    mb.iv_table.push_back({b.get(0, i), b.get(1, i), b.get(2, i), b.get(3, i)});
     --s;
     if (s > 0 && t - 1.5 < b.get(0, static_cast<std::size_t>(s))) --s;
   }
-  std::fputs(kBarLine, out);
+  writetable(out, "[POWER_clamp]\n", mb.power_clamp_aborted);
 }

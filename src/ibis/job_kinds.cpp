@@ -26,12 +26,16 @@ void readdcjob(job_kind kind, corner c, int& aborted) {
   // The typical run sets the sweep's voltages and points; the POWER clamp
   // and pullup voltages are taken from the supply; the clamp sweeps are
   // saved for their tables (save_as 2 GND clamp, 3 POWER clamp).
+  // A simulator printing more points than the deck's sweep gives is read
+  // as failed, so no table grows beyond the sweep.
   const bool first_run = c == corner::typ;
-  switch (static_cast<dc_curve>(kind)) {
-    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2); break;
-    case kPulldown: getspicedata(aborted, c, first_run, 0, 0); break;
-    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3); break;
-    case kPullup: getspicedata(aborted, c, first_run, 1, 0); break;
+  const dc_curve curve = static_cast<dc_curve>(kind);
+  const std::size_t most = sweeppoints(modelbuild, curve, c);
+  switch (curve) {
+    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2, modelbuild.dc, most); break;
+    case kPulldown: getspicedata(aborted, c, first_run, 0, 0, modelbuild.dc, most); break;
+    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3, modelbuild.dc, most); break;
+    case kPullup: getspicedata(aborted, c, first_run, 1, 0, modelbuild.dc, most); break;
   }
 }
 

@@ -272,8 +272,8 @@ void makemodel(pin_entry& pin, FILE* out) {
   std::fprintf(out, kModelFmt, pin.model_name.c_str());
   modeltype(out, type);
 
-  if (driving) modelbuild.input_pin = &getpin(pin.inpin.c_str());
-  if (enabled) modelbuild.enable_pin = &getpin(pin.enable.c_str());
+  if (driving) modelbuild.input_pin = &getpin(pin.inpin.c_str(), pin.type_at);
+  if (enabled) modelbuild.enable_pin = &getpin(pin.enable.c_str(), pin.type_at);
   if (driving) polarityline(out, pin, *modelbuild.input_pin);
   if (enabled) enableline(out, pin, *modelbuild.enable_pin);
 

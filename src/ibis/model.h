@@ -9,6 +9,7 @@
 
 #include "base/corner.h"
 #include "plan/deck_state.h"
+#include "results/model_state.h"
 
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
@@ -20,6 +21,7 @@ struct run_totals {
   int jobs_aborted = 0;  // jobs whose reader reported them aborted
   int typ_aborted = 0;   // of those, typical-corner jobs: the file lacks typical data
   int typ_na = 0;        // typical values written as NA (a value that is no number)
+  int typ_empty = 0;     // typical driver tables whose current is zero at every point
 };
 extern run_totals totals;
 
@@ -39,6 +41,14 @@ struct model_build : model_frame {
   // refills the flag its rising job left
   per_corner<int> ramp_aborted;
   per_corner<int> vt_aborted;  // of the V-T table being made
+
+  // ---- what its DC jobs read, for the I-V tables, and the 20 %/80 %
+  // levels and times of its last transient job of each corner
+  dc_results dc;
+  per_corner<ramp_result> ramp_results;
+  // IBIS 2.1: the waveform of each corner's job of the V-T table being made
+  // (a failed job's corner is not present)
+  per_corner<vt_wave> waves;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;

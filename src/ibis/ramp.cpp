@@ -10,7 +10,7 @@
 
 // ======================================================= [Ramp] lines
 
-void ramplines(FILE* out, int rising, const per_corner<int>& aborted) {
+void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char* model) {
   static constexpr char kRisingLabel[] = "dV/dt_r        ";
   static constexpr char kFallingLabel[] = "dV/dt_f        ";
   static constexpr char kValueFmt[] = "%4.2f/%.2fn   ";
@@ -19,13 +19,29 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted) {
   static constexpr char kLastNa[] = "    NA\n";
 
   std::fputs(rising ? kRisingLabel : kFallingLabel, out);
+  const pin_entry* power = modelbuild.power_pin;
+  const double supply = power ? static_cast<double>(power->vpwr_typ) : 0.0;
   for (const corner c : kCorners) {
-    const ramp_result& r = modelstate.ramp_results[c];
-    const double dv = std::fabs(r.volt80 - r.volt20);
+    const ramp_result& r = modelbuild.ramp_results[c];
+    // The swing in the edge's direction: positive for an edge that went
+    // the way its input asked.
+    const double swing = rising ? r.volt80 - r.volt20 : r.volt20 - r.volt80;
+    const double dv = std::fabs(swing);
     const double dt = (r.time80 - r.time20) * 1e9;
     const bool last = c == corner::max;
-    // A value that is not a finite number never goes into the IBIS file.
-    if (aborted[c] || !std::isfinite(dv) || !std::isfinite(dt)) {
+    // A value that is not a finite number never goes into the IBIS file,
+    // nor a slope that is none: a time that is not positive, a swing of
+    // the wrong sign, or a driver that does not switch (a swing below 1 %
+    // of the supply).
+    const bool slope = std::isfinite(dv) && std::isfinite(dt) && dt > 0 && swing > 0;
+    const bool switches = dv >= 0.01 * std::fabs(supply);
+    static constexpr char kNoSlopeFmt[] =
+        "tarsel: warning: model %s: the %s %s edge has no slope to measure (dV %.3g V in "
+        "%.3g ns); its dV/dt is written as NA.\n";
+    if (!aborted[c] && (!slope || !switches) && model)
+      std::fprintf(stderr, kNoSlopeFmt, model, c == corner::typ ? "typical" : c == corner::min ? "minimum" : "maximum", rising ? "rising" : "falling",
+                   swing, dt);
+    if (aborted[c] || !slope || !switches) {
       std::fputs(last ? kLastNa : kNa, out);
       if (c == corner::typ && !aborted[c]) ++totals.typ_na;  // an aborted job is counted as such
     }
@@ -37,7 +53,7 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted) {
 // ======================================================= the section
 
 void readrampjob(job_kind kind, corner c, int& aborted) {
-  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0);
+  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0, modelbuild.ramp_results);
 }
 
 void ramphead(FILE* out, const pin_entry&) {
@@ -48,9 +64,11 @@ void ramphead(FILE* out, const pin_entry&) {
   std::fputs(kHeader, out);
 }
 
-void risingline(FILE* out, const pin_entry&) { ramplines(out, 1, modelbuild.ramp_aborted); }
+void risingline(FILE* out, const pin_entry& pin) {
+  ramplines(out, 1, modelbuild.ramp_aborted, pin.model_name.c_str());
+}
 
-void fallingline(FILE* out, const pin_entry&) {
-  ramplines(out, 0, modelbuild.ramp_aborted);
+void fallingline(FILE* out, const pin_entry& pin) {
+  ramplines(out, 0, modelbuild.ramp_aborted, pin.model_name.c_str());
   std::fputs("|\n", out);
 }

@@ -19,6 +19,10 @@ void ramphead(FILE* out, const pin_entry& model_pin);
 void risingline(FILE* out, const pin_entry& model_pin);
 void fallingline(FILE* out, const pin_entry& model_pin);
 
-// Writes the dV/dt_r (rising 1) or dV/dt_f line from modelstate.ramp_results,
-// NA in each column whose job is aborted.
-void ramplines(FILE* out, int rising, const per_corner<int>& aborted);
+// Writes the dV/dt_r (rising 1) or dV/dt_f line from modelbuild.ramp_results,
+// NA in each column whose job is aborted or whose edge has no slope (a
+// time that is not positive, a swing against the edge, or a swing below
+// 1 % of the typical supply); a typical NA counts in
+// totals.typ_na. With model given, each edge without a slope is warned of.
+void ramplines(FILE* out, int rising, const per_corner<int>& aborted,
+               const char* model = nullptr);

@@ -8,11 +8,14 @@
 // at the maximum corner (cold, high supply).
 #include "ibis/result_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "base/settings.h"
 #include "ibis/model.h"
+#include "plan/deck_cards.h"
 #include "results/model_state.h"
 
 namespace {
@@ -34,6 +37,30 @@ constexpr char kOrderFmt[] =
     "tarsel: warning: model %s: at the supply (%.3f V) the %s currents are not in the order "
     "min, typ, max (min %.3e, typ %.3e, max %.3e A); check the corner supplies of the POWER "
     "line and the technology line.\n";
+
+// After the order warning: the input and enable pins whose held levels in
+// the table's decks lie between ground and the supply of a corner. Core
+// logic fed from the pad's supply and held at, say, 2.0 V on a 3.6 V corner
+// does not switch fully, and the corner's driver is weaker than it would
+// be: the order breaks for a cause no supply line shows.
+void heldlevels(const pin_entry& model_pin, bool pullup) {
+  static constexpr char kHeldFmt[] =
+      "tarsel: warning: model %s: its %s decks hold %s at %.3f V, below the %.3f V supply of "
+      "the %s corner; hold the inputs at 0 V and the supply.\n";
+  const model_build& m = modelbuild;
+  const double g = m.ground_pin->vil;
+  const double top = std::max(m.power_pin->vpwr_min, m.power_pin->vpwr_max);
+  const char* corner_name = m.power_pin->vpwr_max >= m.power_pin->vpwr_min ? "maximum" : "minimum";
+  auto tell = [&](const pin_entry* pin, const char* role, double level) {
+    if (!pin || !(level > g + 1e-6 && level < top - 1e-6)) return;
+    const std::string what = std::string(role) + " pin " + pin->pin;
+    std::fprintf(stderr, kHeldFmt, model_pin.model_name.c_str(), pullup ? "[Pullup]" : "[Pulldown]",
+                 what.c_str(), level, top, corner_name);
+  };
+  if (m.input_pin)
+    tell(m.input_pin, "input", pullup ? pulluplevel(*m.input_pin) : pulldownlevel(*m.input_pin));
+  if (m.enable_pin) tell(m.enable_pin, "enable", enablinglevel(*m.enable_pin));
+}
 
 // Current of column c at voltage v, interpolated between the rows around
 // it; false when v lies outside the table or a value is no number.
@@ -65,8 +92,11 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
   for (const auto& row : m.iv_table)
     if (!(std::fabs(row[kTypColumn]) < tol)) zero = false;
   if (zero) {
+    // No IBIS simulator can drive a pin with such a table: the file lacks
+    // typical data.
     std::fprintf(stderr, kZeroFmt, name, table, model_pin.spice_node.c_str(),
                  model_pin.pin.c_str());
+    ++totals.typ_empty;
     return;
   }
 
@@ -104,6 +134,8 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
       !at(m.iv_table, corner::max, v, max))
     return;
   const double a = std::fabs(typ);
-  if (std::fabs(min) > a * 1.01 + tol || std::fabs(max) < a * 0.99 - tol)
+  if (std::fabs(min) > a * 1.01 + tol || std::fabs(max) < a * 0.99 - tol) {
     std::fprintf(stderr, kOrderFmt, name, v, table, min, typ, max);
+    heldlevels(model_pin, pullup);
+  }
 }

@@ -1,6 +1,8 @@
 // Checks of a model's results that a designer would reject: warnings on
 // standard error, naming the model and what to look at. They read the
-// tables already written and never change the IBIS file.
+// tables already written and never change the IBIS file; a typical table
+// that is zero throughout counts in totals.typ_empty (the file lacks
+// typical data).
 #pragma once
 
 #include "pins/pin_entry.h"

@@ -50,7 +50,11 @@ vt_fixture loadof(int fixture) {
 
 }  // namespace
 
-void readvtjob(job_kind, corner c, int& aborted) { getwavedata(aborted, modelstate.waves[c]); }
+// A sample the table cannot hold (no edge runs for a tenth of a second,
+// no pad sees 100 kV) fails the job instead of being passed over.
+void readvtjob(job_kind, corner c, int& aborted) {
+  getwavedata(aborted, modelbuild.waves[c], kVtTimeLimit, kVtVoltLimit);
+}
 
 void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
   static constexpr char kLeftOutFmt[] =
@@ -63,7 +67,7 @@ void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
   const char* keyword = t.rising ? "[Rising Waveform]" : "[Falling Waveform]";
   const char* load = t.fixture == kSupplyFixture ? "the supply" : "ground";
   const char* model = model_pin.model_name.c_str();
-  const vt_table table = vtrows(modelstate.waves.values);
+  const vt_table table = vtrows(modelbuild.waves.values);
   if (!table.usable) {
     std::fprintf(stderr, kLeftOutFmt, keyword, load, model,
                  jobprefix(kind, corner::typ).c_str(), model_pin.pin.c_str());

@@ -10,7 +10,7 @@
 #include "pins/pin_entry.h"
 
 // The table's reader and table writer of the four V-T kinds: getwavedata
-// into the corner's modelstate.waves, and after the three corners the
+// into the corner's modelbuild.waves, and after the three corners the
 // table (left out, with a warning, when the typical job failed). The kinds
 // run only in an IBIS 2.1 file for a model that drives its pin; an
 // open-drain output only sinks, so it has the tables into a load to the

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/fatal.h"
+#include "base/text.h"
 
 pin_state pinstate;
 
@@ -20,7 +21,7 @@ static void indexpins() {
   pinstate.indexed = pinstate.pins.size();
 }
 
-pin_entry& getpin(const char* name) {
+pin_entry& getpin(const char* name, long at) {
   static constexpr char kNotFound[] =
       "tarsel: (getpin) Caution!  Requested pin was not found!\n"
       "tarsel: (getpin) Probably an error in the input deck.  \n";
@@ -36,6 +37,7 @@ pin_entry& getpin(const char* name) {
     }
   std::fputs(kNotFound, stderr);
   std::fprintf(stderr, kNameFmt, name);
+  if (at > 0) showplace(at);
   fatal();
 }
 

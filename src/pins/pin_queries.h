@@ -3,7 +3,9 @@
 
 #include "pins/pin_entry.h"
 
-pin_entry& getpin(const char* name);  // first pin of that name; fatal if none
+// The first pin of that name; fatal if none, the message followed by the
+// place of deck line at (the type line naming the pin) when given.
+pin_entry& getpin(const char* name, long at = 0);
 pin_entry& findground();              // first GND pin; fatal if none
 pin_entry& findpower();               // first POWER pin; fatal if none
 int has_inpin(const pin_entry& pin);  // 1 if inpin is not empty

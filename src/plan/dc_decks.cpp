@@ -4,6 +4,8 @@
 // arguments of each curve.
 #include "plan/dc_decks.h"
 
+#include <cmath>
+
 #include "pins/pin_queries.h"
 #include "plan/deck_cards.h"
 #include "plan/deck_state.h"
@@ -69,6 +71,14 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_cur
   sweeprange(f, curve, c, start, stop);
   std::fprintf(deck, kDcFmt, start, stop, f.sweep_step);
   std::fprintf(deck, kPrintFmt);
+}
+
+std::size_t sweeppoints(const model_frame& f, dc_curve curve, corner c) {
+  double start = 0, stop = 0;
+  sweeprange(f, curve, c, start, stop);
+  const double steps = (stop - start) / static_cast<double>(f.sweep_step);
+  if (!(steps >= 0) || !(steps < 1e6)) return 0;  // no bound a deck could need
+  return static_cast<std::size_t>(std::floor(steps + 1e-6)) + 2;
 }
 
 // ======================================================= the jobs

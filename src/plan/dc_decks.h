@@ -1,6 +1,7 @@
 // The twelve DC sweep decks of a model: their bodies.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "pins/pin_entry.h"
@@ -19,3 +20,8 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_cur
 // The table's deck body of the four DC kinds: dcbody.
 void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
                corner c);
+
+// Most points the .DC line of a curve's deck can make a simulator print:
+// its steps from start to stop, one more for a stop point reached by
+// rounding.
+std::size_t sweeppoints(const model_frame& f, dc_curve curve, corner c);

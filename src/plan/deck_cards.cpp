@@ -95,13 +95,15 @@ static bool isheldtype(int model_type) { return model_type == kInput || model_ty
 pin_entry* modelinput(const model_frame& f, const pin_entry& model_pin) {
   if (!isdriver(model_pin.model_type)) return nullptr;
   pin_entry* p = f.input_pin;
-  return p && p->pin == model_pin.inpin ? p : &getpin(model_pin.inpin.c_str());
+  return p && p->pin == model_pin.inpin ? p
+                                          : &getpin(model_pin.inpin.c_str(), model_pin.type_at);
 }
 
 pin_entry* modelenable(const model_frame& f, const pin_entry& model_pin) {
   if (!has_enable(model_pin)) return nullptr;
   pin_entry* p = f.enable_pin;
-  return p && p->pin == model_pin.enable ? p : &getpin(model_pin.enable.c_str());
+  return p && p->pin == model_pin.enable ? p
+                                           : &getpin(model_pin.enable.c_str(), model_pin.type_at);
 }
 
 int ongroundnode(const model_frame& f, const pin_entry& pin) {
@@ -133,10 +135,10 @@ static std::unordered_map<const pin_entry*, float> clamplevels() {
   for (const pin_entry& p : pinstate.pins) {
     if (!isdriver(p.model_type)) continue;
     if (has_enable(p)) {
-      const pin_entry& en = getpin(p.enable.c_str());
+      const pin_entry& en = getpin(p.enable.c_str(), p.type_at);
       levels[&en] = disablinglevel(en);
     }
-    if (has_inpin(p)) levels[&getpin(p.inpin.c_str())] = 0.0f;
+    if (has_inpin(p)) levels[&getpin(p.inpin.c_str(), p.type_at)] = 0.0f;
   }
   return levels;
 }

@@ -1,7 +1,7 @@
 // The DC sweep output reader: reads one DC job's printed sweep of I(VOUTTSL)
-// into modelstate.sweep_data, checks the minimum and maximum runs of a curve
-// against its typical run, and keeps a copy of the clamp curves for the
-// table writers. The four simulators' grammars are in output_reader.cpp.
+// (readdcsweep) into a model's DC results, checks the minimum and maximum
+// runs of a curve against its typical run, and keeps a copy of the clamp
+// curves for the table writers. The four simulators' grammars are in output_reader.cpp.
 //
 // Each row of a sweep holds the same sweep points at the same index; a
 // simulator that prints more than the 152 points a row starts with makes
@@ -23,28 +23,37 @@ double typicalsupply() {
 
 // Copies the current run's row (and, for the typical run, the voltages) into
 // a clamp buffer, so that later sweeps may overwrite sweep_data.
-void saveclamp(sweep_buffer& clamp, int& clamp_points, int row, int first_run) {
-  const sweep_buffer& sweep = modelstate.sweep_data;
-  for (int i = 0; i < modelstate.sweep_points; ++i) {
+void saveclamp(const dc_results& m, sweep_buffer& clamp, int& clamp_points, int row,
+               int first_run) {
+  const sweep_buffer& sweep = m.sweep_data;
+  for (int i = 0; i < m.sweep_points; ++i) {
     const auto k = static_cast<std::size_t>(i);
     clamp.set(row, k, sweep.get(row, k));
     if (first_run) clamp.set(0, k, sweep.get(0, k));
   }
-  if (first_run) clamp_points = modelstate.sweep_points;
+  if (first_run) clamp_points = m.sweep_points;
 }
 
 }  // namespace
 
+dc_read readdcsweep(std::size_t max_points) {
+  dc_read r;
+  auto store = [&r](double v, double current) { r.points.emplace_back(v, current); };
+  r.aborted = readjoboutput(table_kind::dc_sweep, store, max_points) != 0;
+  return r;
+}
+
 void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
-                  int save_as) {
-  model_state& m = modelstate;
+                  int save_as, dc_results& m, std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
+  const dc_read read = readdcsweep(max_points);
+  if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
   const double supply = typicalsupply();
-  auto store = [&](double v, double current) {
+  for (const auto& [v, current] : read.points) {
     if (first_run) {
       m.sweep_data.set(0, i, supply_relative ? supply - v : v);
       ++m.sweep_points;
@@ -55,8 +64,7 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
     // ground; IBIS wants the current into the pin.
     m.sweep_data.set(row, i, -current);
     ++i;
-  };
-  if (readjoboutput(table_kind::dc_sweep, store)) aborted = 1;
+  }
 
   static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
   static constexpr char kCountFmt1[] =
@@ -77,6 +85,6 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
     aborted = 1;
     return;
   }
-  if (save_as == 2) saveclamp(m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
-  if (save_as == 3) saveclamp(m.power_clamp_data, m.power_clamp_points, row, first_run);
+  if (save_as == 2) saveclamp(m, m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
+  if (save_as == 3) saveclamp(m, m.power_clamp_data, m.power_clamp_points, row, first_run);
 }

@@ -1,6 +1,7 @@
-// Run-wide state of the results: what the readers read back for the model
-// being built (sweep buffers, ramp levels, waveforms), which the table
-// writers read.
+// The results' value types (a model's DC results, one DC job's reading,
+// transient samples, waveforms and ramp levels) and the readers' own
+// run-wide state (line buffer, the waveform being read, the simulator's
+// words shown).
 #pragma once
 
 #include <array>
@@ -58,30 +59,42 @@ struct ramp_result {
   double time80 = 0;  // s
 };
 
-// Longest piece read from a job file: 89 characters and the terminator.
-constexpr std::size_t kLineBufSize = 90;
-
-// What the readers read back for the model being built. Reset by one
-// assignment at the top of each model (startreads), so nothing of one
-// model's sweeps reaches the next.
-struct model_state {
-  const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
-  char linebuf[kLineBufSize] = {};  // every read from a job file
-
-  // ---- sweep buffers
-  sweep_buffer sweep_data;        // current sweep or waveform
+// A model's DC results: the current sweep and copies of its clamp sweeps,
+// which its I-V table writers read. The typical run of a curve sets the
+// voltages (row 0) and the count of points. Owned by the model being built
+// (ibis/model.h), reset with it.
+struct dc_results {
+  sweep_buffer sweep_data;        // current sweep
   sweep_buffer gnd_clamp_data;    // copy of the GND clamp sweep
   sweep_buffer power_clamp_data;  // copy of the POWER clamp sweep
   int sweep_points = 0;
   int gnd_clamp_points = 0;
   int power_clamp_points = 0;
+};
 
-  // ---- ramp results of the edge being measured
-  per_corner<ramp_result> ramp_results;
+// What one DC job's output gave: its points in the order printed (the
+// swept voltage and the current through VOUTTSL, as the simulator printed
+// them, also those read before a fault), and whether the job failed.
+struct dc_read {
+  bool aborted = false;
+  std::vector<std::pair<double, double>> points;
+};
 
-  // ---- IBIS 2.1: the waveform of each corner's job of the V-T table being
-  // made (a failed job's corner is not present)
-  per_corner<vt_wave> waves;
+// Longest piece read from a job file: 89 characters and the terminator.
+constexpr std::size_t kLineBufSize = 90;
+
+// The readers' own state while they read the jobs of the model being
+// built: its typical supply, the line buffer, the waveform being read and
+// the simulator's words already shown. What they read goes to the results
+// the caller hands them (the model being built owns those). Reset by one
+// assignment at the top of each model (startreads), so nothing of one
+// model's reads reaches the next.
+struct model_state {
+  const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
+  char linebuf[kLineBufSize] = {};  // every read from a job file
+
+  // ---- the waveform of the transient job being read (rows 0 and 1)
+  sweep_buffer sweep_data;
 
   // ---- the simulator's own error lines already shown for this model
   std::vector<std::string> simulator_lines;

@@ -26,6 +26,9 @@
 #include "exec/job_state.h"
 #include "results/model_state.h"
 
+// The current job's points in the grammar of settings.spice, unchecked.
+static int readgrammar(table_kind kind, const point_sink& sink);
+
 namespace {
 
 // Closes a job file on every way out of a grammar.
@@ -146,7 +149,57 @@ int messagefile() {
 
 }  // namespace
 
-int readjoboutput(table_kind kind, const point_sink& sink) {
+namespace {
+
+// The checks of readjoboutput on the points a grammar hands on: the first
+// fault found stops the points and is told once the grammar is done.
+struct point_checks {
+  table_kind kind;
+  std::size_t max_points;
+  std::size_t points = 0;
+  double last_x = 0;
+  bool fault = false;
+
+  // Hands the point on, or notes the fault it shows.
+  void take(const point_sink& sink, double x, double y) {
+    static constexpr char kLimitFmt[] =
+        "tarsel: SPICE job %s printed %g at point %zu, beyond the reader's limit of %g; the job "
+        "is read as failed.\n";
+    static constexpr char kCountFmt[] =
+        "tarsel: SPICE job %s printed more than the %zu points its sweep can give; the job is "
+        "read as failed.\n";
+    static constexpr char kBackFmt[] =
+        "tarsel: SPICE job %s printed time %g s after %g s at point %zu: the time goes "
+        "backwards; the job is read as failed.\n";
+    if (fault) return;
+    const char* job = jobstate.spice_in.c_str();
+    ++points;
+    if (std::fabs(x) > kReadLimit || std::fabs(y) > kReadLimit) {
+      std::fprintf(stderr, kLimitFmt, job, std::fabs(x) > kReadLimit ? x : y, points, kReadLimit);
+      fault = true;
+    } else if (max_points != 0 && points > max_points) {
+      std::fprintf(stderr, kCountFmt, job, max_points);
+      fault = true;
+    } else if (kind == table_kind::waveform && points > 1 && x < last_x) {
+      std::fprintf(stderr, kBackFmt, job, x, last_x, points);
+      fault = true;
+    }
+    if (fault) return;
+    last_x = x;
+    sink(x, y);
+  }
+};
+
+}  // namespace
+
+int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points) {
+  point_checks checks{kind, max_points};
+  const point_sink checked = [&](double x, double y) { checks.take(sink, x, y); };
+  const int aborted = readgrammar(kind, checked);
+  return aborted || checks.fault ? 1 : 0;
+}
+
+static int readgrammar(table_kind kind, const point_sink& sink) {
   const simulator version = settings.spice;
   if (version != simulator::spice2 && version != simulator::spice3 &&
       version != simulator::pspice && version != simulator::hspice)

@@ -3,6 +3,7 @@
 // grammars, which differ between the two readers only in the marker line.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 
@@ -16,13 +17,23 @@ enum class table_kind {
 // current or the voltage. Both are finite numbers.
 using point_sink = std::function<void(double x, double y)>;
 
+// Largest magnitude of a printed value (volts, amperes or seconds) the
+// readers take: no pad sees a megavolt or drives a megaampere, and no
+// transient run lasts that long. A larger value is a simulator's fault.
+inline constexpr double kReadLimit = 1e6;
+
 // Reads the current job's output (jobstate.spice_out, and spice_msg for
 // SPICE3 and HSPICE) in the grammar of settings.spice, handing every
 // point to sink in order. Returns 1 when the job counts as aborted (also,
 // without reading, a job whose simulator was ended at the time limit), else 0;
 // prints "unable to open" when spice_out cannot be opened. Every file it
 // opens is closed before it returns.
-int readjoboutput(table_kind kind, const point_sink& sink);
+// The job is also read as failed, with a message naming the fault, when a
+// value lies beyond kReadLimit, when it prints more than max_points points
+// (0: no bound), or when a waveform's time goes backwards (a time may
+// repeat: simulators print a breakpoint twice). No point after the fault
+// reaches sink.
+int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points = 0);
 
 // Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
 // false at end of file.

@@ -91,8 +91,7 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 
 }  // namespace
 
-void getrampdata(int& aborted, corner c, int rising) {
-  model_state& m = modelstate;
+void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& into) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(aborted);
@@ -101,7 +100,7 @@ void getrampdata(int& aborted, corner c, int rising) {
     if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
-    m.ramp_results[c] = found.levels;
+    into[c] = found.levels;
   }
 
   static constexpr char kNote[] =
@@ -113,9 +112,20 @@ void getrampdata(int& aborted, corner c, int rising) {
   }
 }
 
-void getwavedata(int& aborted, vt_wave& kept) {
+void getwavedata(int& aborted, vt_wave& kept, double time_limit, double volt_limit) {
+  static constexpr char kBeyondFmt[] =
+      "tarsel: SPICE job %s printed %s %g at point %zu, beyond the %g a waveform table holds; "
+      "the job is read as failed.\n";
   const model_state& m = modelstate;
   const std::size_t n = readwaveform(aborted);
+  for (std::size_t i = 0; i < n && !aborted; ++i) {
+    const double t = m.sweep_data.get(0, i), v = m.sweep_data.get(1, i);
+    const bool late = !(std::fabs(t) <= time_limit);
+    if (!late && std::fabs(v) <= volt_limit) continue;
+    std::fprintf(stderr, kBeyondFmt, jobstate.spice_in.c_str(), late ? "time" : "voltage",
+                 late ? t : v, i + 1, late ? time_limit : volt_limit);
+    aborted = 1;
+  }
   kept.present = aborted == 0;
   kept.samples.clear();
   if (aborted) {

@@ -167,7 +167,9 @@ bool checksimulator() {
 
 // A file without its typical data is no usable model: true when the run
 // ends with status 1.
-bool lackstypical() { return totals.typ_aborted > 0 || totals.typ_na > 0; }
+bool lackstypical() {
+  return totals.typ_aborted > 0 || totals.typ_na > 0 || totals.typ_empty > 0;
+}
 
 // The end of a completed run: the verdict on the file, then one summary
 // line. A file without its typical data is no usable model: status 1. NA
@@ -182,6 +184,9 @@ int closerun(const char* out_name) {
   static constexpr char kTypicalNaFmt[] =
       "tarsel: %d typical value%s could not be computed and show NA: the IBIS file lacks "
       "typical data.\n";
+  static constexpr char kTypicalEmptyFmt[] =
+      "tarsel: %d typical driver table%s hold%s no current at any point: the IBIS file lacks "
+      "typical data. See the warnings above.\n";
   static constexpr char kCornersFmt[] =
       "tarsel: warning: %d minimum or maximum simulator job%s failed; their columns show "
       "NA.\n";
@@ -197,6 +202,11 @@ int closerun(const char* out_name) {
     status = 1;
   } else if (t.typ_na > 0) {
     std::fprintf(stderr, kTypicalNaFmt, t.typ_na, plural(t.typ_na));
+    status = 1;
+  }
+  if (t.typ_aborted == 0 && t.typ_empty > 0) {
+    std::fprintf(stderr, kTypicalEmptyFmt, t.typ_empty, plural(t.typ_empty),
+                 t.typ_empty == 1 ? "s" : "");
     status = 1;
   }
   if (!runfiles.committed.empty())

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Failing simulators: a simulator that is missing ends the run before its
 # first deck; every job of a run meets a simulator that ends at once, dies of a signal, prints nothing, prints a table without its
-# end, prints 100,000 rows, prints NaN, inf or 1e400 in place of a value, or
+# end, prints 100,000 rows (more than a DC sweep gives), prints NaN, inf or 1e400 in place of a value, or
 # prints garbage bytes; and single jobs that print a value that is not a
 # number. In every case the run goes on to [End], each failed job is
 # reported aborted and its corner shows NA (or the aborted form of its
@@ -64,7 +64,7 @@ runcase() {
     return
   fi
   local want=1 typical='^tarsel: [0-9]+ typical simulator jobs? failed: the IBIS file lacks typical data\. See the messages above\.$'
-  case $mode:$only in ok:* | *:pdn6 | *:rux6) want=0 ;; huge:*) want=$st ;; esac
+  case $mode:$only in ok:* | *:pdn6 | *:rux6) want=0 ;; esac
   [ "$st" = "$want" ] || { fail "$name" "status $st, not $want" "$w"; return; }
   if [ "$want" = 1 ]; then
     grep -qE "$typical" "$w/stderr" || { fail "$name" "no closing message on typical data" "$w"; return; }
@@ -82,7 +82,12 @@ runcase() {
     ok)
       [ "$n" = 0 ] || { fail "$name" "$n jobs reported aborted" "$w"; return; }
       sed -n '/^\[Model\]/,$p' "$w/out.ibs" | grep -qw NA && { fail "$name" "NA in a run whose jobs all worked" "$w"; return; } ;;
-    huge) ;;  # a table longer than a row is the reader's to judge; the run must only stay sound
+    huge)
+      # 100,000 rows are more than any DC sweep gives: each of the 18 DC jobs
+      # is read as failed; a transient job may print that many.
+      [ "$(grep -c '^tarsel: SPICE job [^ ]* printed more than the [0-9]* points its sweep can give; the job is read as failed\.$' "$w/stderr")" = 18 ] ||
+        { fail "$name" "not every DC job read as failed for its 100,000 points" "$w"; return; }
+      [ "$n" = 18 ] || { fail "$name" "$n jobs reported aborted, not the 18 DC jobs" "$w"; return; } ;;
     *)
       if [ -z "$only" ]; then
         [ "$n" = "$jobs_total" ] || { fail "$name" "$n of $jobs_total jobs reported aborted" "$w"; return; }

@@ -187,20 +187,34 @@ row relative-include-path gf180 1 whole out.ibs "s|${shared:-}/circuits/gf180/\.
   "tarsel: warning: the netlist names ../models/gf180mcu_rs/sm141064.ngspice in a .lib card, $dir" \
   '~^tarsel: gct5\.msg: .*Could not find include file \.\./models/gf180mcu_rs/design\.ngspice' "$typical"
 
-row pin-on-missing-node gf180 0 whole out.ibs 's/^\*I\/O PAD /*I\/O pads /' \
+# A driver that does not drive has no usable typical data: no current in
+# its tables, no edge to measure (NA, never a zero or negative time).
+row pin-on-missing-node gf180 1 lacks:/- out.ibs 's/^\*I\/O PAD /*I\/O pads /' \
   "@tarsel: warning: node pads of pin 5 (model bi_t) occurs nowhere in the netlist; check the node name on the pin's type line.|*I/O pads " \
   'tarsel: warning: model bi_t: the typical [Pulldown] current is zero at every point; is node pads of pin 5 connected in the netlist?' \
-  'tarsel: warning: model bi_t: the typical [Pullup] current is zero at every point; is node pads of pin 5 connected in the netlist?'
+  'tarsel: warning: model bi_t: the typical [Pullup] current is zero at every point; is node pads of pin 5 connected in the netlist?' \
+  'tarsel: warning: model bi_t: the typical rising edge has no slope to measure (dV 0 V in 0 ns); its dV/dt is written as NA.' \
+  'tarsel: 2 typical values could not be computed and show NA: the IBIS file lacks typical data.' \
+  'tarsel: 2 typical driver tables hold no current at any point: the IBIS file lacks typical data. See the warnings above.'
 
-row inverted-enable gf180 0 whole out.ibs 's/^\*Input OE 0 /*Input OE 1 /' \
+row inverted-enable gf180 1 lacks:/- out.ibs 's/^\*Input OE 0 /*Input OE 1 /' \
   '~^tarsel: warning: model bi_t: the typical \[Pulldown\] current between ground and the supply is zero \(at most [-+.e0-9]+ A\): the driver does not drive; check the polarity of input pin 3 and the enable polarity of pin 4\.$' \
-  '~^tarsel: warning: model bi_t: the typical \[Pullup\] current between ground and the supply is zero '
+  '~^tarsel: warning: model bi_t: the typical \[Pullup\] current between ground and the supply is zero ' \
+  '~^tarsel: warning: model bi_t: the typical falling edge has no slope to measure ' \
+  'tarsel: 2 typical values could not be computed and show NA: the IBIS file lacks typical data.'
 
 # The edges then run the wrong way: no ramp to measure at any corner.
 row inverted-input gf180 1 whole out.ibs 's/^\*Input A 0 /*Input A 1 /' \
   '~^tarsel: warning: model bi_t: the typical \[Pulldown\] current between ground and the supply flows the wrong way \([-+.e0-9]+ A at [.0-9]+ V\); check the polarity of input pin 3 and the enable polarity of pin 4\.$' \
   '~^tarsel: warning: model bi_t: the typical \[Pullup\] current between ground and the supply flows the wrong way ' \
   'tarsel: 2 typical simulator jobs failed: the IBIS file lacks typical data. See the messages above.'
+
+# Core inputs held at 2.0 V make the 3.6 V corner's driver weaker than the
+# typical one: the order warning names the held levels.
+row held-inputs-below-the-supply gf180 0 whole out.ibs 's/^\*Input \(A\|OE\) 0 0\.3 3\.0$/*Input \1 0 0.8 2.0/' \
+  '~^tarsel: warning: model bi_t: at the supply \(3\.300 V\) the \[Pullup\] currents are not in the order min, typ, max ' \
+  'tarsel: warning: model bi_t: its [Pullup] decks hold input pin 3 at 2.000 V, below the 3.600 V supply of the maximum corner; hold the inputs at 0 V and the supply.' \
+  'tarsel: warning: model bi_t: its [Pullup] decks hold enable pin 4 at 2.000 V, below the 3.600 V supply of the maximum corner; hold the inputs at 0 V and the supply.'
 
 row input-and-io-share-a-model standin 255 - out.ibs 's/^\*3 A in_buf$/*3 A io_buf/' \
   'tarsel: (addpinlist) Model io_buf is used by pin 3 (Input) and by pin 6 (I/O); the pins of one model must have one buffer type.'
@@ -276,7 +290,7 @@ row missing-endpin standin 255 - out.ibs '/^\*\[Endpin\]$/d' \
 
 row enable-pin-not-in-the-list standin 255 - out.ibs 's/^\*I\/O pad6 1e-8 3 4 /*I\/O pad6 1e-8 3 9 /' \
   'tarsel: (getpin) Caution!  Requested pin was not found!' \
-  'tarsel: (getpin) No pin of the pin list is named 9.'
+  '@tarsel: (getpin) No pin of the pin list is named 9.|*I/O pad6 1e-8 3 9 '
 
 wait
 [ "$skipped" = 0 ] || echo "skipped $skipped GF180 rows: $skip"

@@ -6,7 +6,9 @@
 
 #include "exec/job_state.h"
 #include "base/settings.h"
+#include "ibis/model.h"
 #include "results/model_state.h"
+#include "results/output_reader.h"
 #include "results/readers.h"
 #include "output_reader_fixtures.h"
 #include "test_support.h"
@@ -32,7 +34,7 @@ class DcReader : public TempDirTest {
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(aborted, c, first_run, supply_relative, save_as);
+    getspicedata(aborted, c, first_run, supply_relative, save_as, modelbuild.dc);
     return testing::internal::GetCapturedStderr();
   }
   pin_entry power_;
@@ -127,7 +129,7 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
     int aborted;
     const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
     EXPECT_EQ(aborted, c.aborted);
-    EXPECT_EQ(modelstate.sweep_points, c.points);
+    EXPECT_EQ(modelbuild.dc.sweep_points, c.points);
     // The simulator's own error lines follow (see SimulatorLines below).
     if (c.aborted) EXPECT_EQ(err.rfind(kAbortedLine, 0), 0u) << err;
     else EXPECT_EQ(err, "");
@@ -197,14 +199,14 @@ TEST_F(DcReader, StoresReversedCurrentsAndVoltages) {
   l.rows = {"-5.0 1.5e-3", "0.0 -2.0e-3"};
   read(kSpice2, printed(l), nullptr, aborted, corner::typ, 1, 0);
   ASSERT_EQ(aborted, 0);
-  EXPECT_EQ(modelstate.sweep_data.get(0, 0), -5.0);
-  EXPECT_EQ(modelstate.sweep_data.get(1, 0), -1.5e-3);
-  EXPECT_EQ(modelstate.sweep_data.get(1, 1), 2.0e-3);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 0), -5.0);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 0), -1.5e-3);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 1), 2.0e-3);
 
   // Pullup and POWER clamp sweeps are recorded against the typical supply.
   read(kSpice2, printed(l), nullptr, aborted, corner::typ, 1, 1);
-  EXPECT_EQ(modelstate.sweep_data.get(0, 0), 10.0);
-  EXPECT_EQ(modelstate.sweep_data.get(0, 1), 5.0);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 0), 10.0);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 1), 5.0);
 }
 
 TEST_F(DcReader, RealNgspiceTableWithPageBreaks) {
@@ -215,10 +217,10 @@ TEST_F(DcReader, RealNgspiceTableWithPageBreaks) {
   int aborted;
   read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", nullptr, aborted);
   EXPECT_EQ(aborted, 0);
-  ASSERT_EQ(modelstate.sweep_points, 101);
-  EXPECT_EQ(modelstate.sweep_data.get(0, 54), 4.0e-1);
-  EXPECT_EQ(modelstate.sweep_data.get(1, 55), 5.0e-4);  // first row after the break
-  EXPECT_EQ(modelstate.sweep_data.get(0, 100), 5.0);
+  ASSERT_EQ(modelbuild.dc.sweep_points, 101);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 54), 4.0e-1);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 55), 5.0e-4);  // first row after the break
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 100), 5.0);
 
   // As ngspice leaves it, without the CPU line, the table counts as cut off.
   read(kSpice3, real, nullptr, aborted);
@@ -262,7 +264,7 @@ TEST_F(DcReader, LongLinesArriveInPieces) {
     int aborted;
     read(c.version, printed(c.l), nullptr, aborted);
     EXPECT_EQ(aborted, c.aborted);
-    EXPECT_EQ(modelstate.sweep_points, c.points);
+    EXPECT_EQ(modelbuild.dc.sweep_points, c.points);
   }
 }
 
@@ -273,11 +275,11 @@ TEST_F(DcReader, MissingOutputFile) {
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(aborted, corner::typ, 1, 0, 2);
+    getspicedata(aborted, corner::typ, 1, 0, 2, modelbuild.dc);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
     EXPECT_EQ(aborted, 1);
-    EXPECT_EQ(modelstate.gnd_clamp_points, 0);
+    EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 0);
   }
 }
 
@@ -287,9 +289,9 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
   typ.version = kSpice3;
   read(kSpice3, printed(typ), nullptr, aborted, corner::typ, 1, 0, 2);
   ASSERT_EQ(aborted, 0);
-  EXPECT_EQ(modelstate.gnd_clamp_points, 3);
-  EXPECT_EQ(modelstate.gnd_clamp_data.get(0, 2), 1.0);
-  EXPECT_EQ(modelstate.gnd_clamp_data.get(1, 2), 2.5e-3);
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 3);
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 2), 1.0);
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(1, 2), 2.5e-3);
 
   listing min = typ;  // the minimum run prints one point more
   min.rows.push_back("2.0 -4.0e-3");
@@ -299,23 +301,23 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
             "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n"
             "tarsel: See output file gct1.out for more information.\n");
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(modelstate.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
-  EXPECT_EQ(modelstate.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
-  EXPECT_EQ(modelstate.gnd_clamp_points, 3);
+  EXPECT_EQ(modelbuild.dc.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 3);
 
   // A maximum run that matches is saved into its row; row 0 stays the typical one.
   listing max = typ;
   max.rows = {"9.0 -1.0e-3", "9.0 -2.0e-3", "9.0 -3.0e-3"};
   read(kSpice3, printed(max), nullptr, aborted, corner::max, 0, 0, 2);
   EXPECT_EQ(aborted, 0);
-  EXPECT_EQ(modelstate.gnd_clamp_data.get(3, 2), 3.0e-3);
-  EXPECT_EQ(modelstate.gnd_clamp_data.get(0, 2), 1.0);
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(3, 2), 3.0e-3);
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 2), 1.0);
 
   // A POWER clamp sweep goes to its own buffer, relative to the supply.
   read(kHspice, printed(with(kHspice, nullptr)), nullptr, aborted, corner::typ, 1, 1, 3);
-  EXPECT_EQ(modelstate.power_clamp_points, 3);
-  EXPECT_EQ(modelstate.power_clamp_data.get(0, 0), 6.0);
-  EXPECT_EQ(modelstate.gnd_clamp_data.get(0, 0), -1.0);
+  EXPECT_EQ(modelbuild.dc.power_clamp_points, 3);
+  EXPECT_EQ(modelbuild.dc.power_clamp_data.get(0, 0), 6.0);
+  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 0), -1.0);
 }
 
 TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
@@ -326,9 +328,66 @@ TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
   int aborted;
   read(kSpice3, printed(l), nullptr, aborted, corner::typ, 1, 1, 3);
   EXPECT_EQ(aborted, 0);
-  EXPECT_EQ(modelstate.sweep_points, 400);
-  EXPECT_DOUBLE_EQ(modelstate.sweep_data.get(1, 399), -0.399);
-  EXPECT_DOUBLE_EQ(modelstate.power_clamp_data.get(0, 399), 5.0 - 39.9);
+  EXPECT_EQ(modelbuild.dc.sweep_points, 400);
+  EXPECT_DOUBLE_EQ(modelbuild.dc.sweep_data.get(1, 399), -0.399);
+  EXPECT_DOUBLE_EQ(modelbuild.dc.power_clamp_data.get(0, 399), 5.0 - 39.9);
 }
 
 }  // namespace
+
+// A value beyond the reader's limit, more points than the sweep gives, or a
+// waveform whose time goes backwards fails the job with a message naming
+// the fault; no point after it is handed on. readdcsweep returns what it
+// read and writes no model's results.
+TEST_F(DcReader, ReaderLimitsFailTheJob) {
+  const std::string count =
+      "tarsel: SPICE job gct1.spi printed more than the 2 points its sweep can give; the job is "
+      "read as failed.\n";
+  const std::string beyond =
+      "tarsel: SPICE job gct1.spi printed 2e+06 at point 2, beyond the reader's limit of 1e+06; "
+      "the job is read as failed.\n";
+  const std::string backwards =
+      "tarsel: SPICE job gct1.spi printed time 0 s after 1e-09 s at point 3: the time goes "
+      "backwards; the job is read as failed.\n";
+  struct row {
+    const char* name;
+    bool transient;
+    std::vector<std::string> rows;
+    std::size_t max_points;
+    bool aborted;
+    std::size_t points;  // handed on
+    std::string err;
+  };
+  const std::vector<row> cases = {
+      {"as many points as the sweep gives", false, {"0 1e-3", "1 2e-3"}, 2, false, 2, ""},
+      {"one point more", false, {"0 1e-3", "1 2e-3", "2 3e-3"}, 2, true, 2, count},
+      {"a current at the limit", false, {"0 1e-3", "1 -1e6"}, 0, false, 2, ""},
+      {"a current beyond it", false, {"0 1e-3", "1 2e6", "2 1e-3"}, 0, true, 1, beyond},
+      {"a swept voltage beyond it", false, {"0 1e-3", "2e6 1e-3"}, 0, true, 1, beyond},
+      {"a repeated time", true, {"0 0.0", "1e-9 1.0", "1e-9 2.0"}, 0, false, 3, ""},
+      {"a time going backwards", true, {"0 0.0", "1e-9 1.0", "0 2.0", "2e-9 3.0"}, 0, true, 2,
+       backwards},
+  };
+  settings.spice = static_cast<simulator>(kSpice2);
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    listing l;
+    l.transient = c.transient;
+    l.rows = c.rows;
+    writefile("gct1.out", printed(l));
+    std::size_t points = 0;
+    testing::internal::CaptureStderr();
+    int aborted = 0;
+    if (c.transient) {
+      aborted = readjoboutput(table_kind::waveform, [&](double, double) { ++points; });
+    } else {
+      const dc_read r = readdcsweep(c.max_points);
+      aborted = r.aborted;
+      points = r.points.size();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(aborted != 0, c.aborted);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(modelbuild.dc.sweep_points, 0);
+  }
+}

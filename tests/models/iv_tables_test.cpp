@@ -134,17 +134,17 @@ class IvTablesTest : public ::testing::Test {
   }
   // The pulldown sweep of a 5 V supply: 151 points, -5 V to 10 V.
   void pulldownsweep(const curve& f) {
-    fill(modelstate.sweep_data, modelstate.sweep_points, -5.0, 0.1, 151, false, 5.0f, f);
+    fill(modelbuild.dc.sweep_data, modelbuild.dc.sweep_points, -5.0, 0.1, 151, false, 5.0f, f);
   }
   // The pullup sweep: the same output voltages, stored as 5 V minus them.
   void pullupsweep(const curve& f) {
-    fill(modelstate.sweep_data, modelstate.sweep_points, -5.0, 0.1, 151, true, 5.0f, f);
+    fill(modelbuild.dc.sweep_data, modelbuild.dc.sweep_points, -5.0, 0.1, 151, true, 5.0f, f);
   }
   void gndclampsweep(const curve& f) {
-    fill(modelstate.gnd_clamp_data, modelstate.gnd_clamp_points, -5.0, 0.1, 101, false, 5.0f, f);
+    fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.0, 0.1, 101, false, 5.0f, f);
   }
   void powerclampsweep(const curve& f) {
-    fill(modelstate.power_clamp_data, modelstate.power_clamp_points, 5.0, 0.1, 51, true, 5.0f, f);
+    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, 5.0, 0.1, 51, true, 5.0f, f);
   }
 
   std::string pulldown() { return capture([&](FILE* f) { pulldowntable(f, pin); }); }
@@ -201,14 +201,14 @@ TEST_F(IvTablesTest, LowerTailThresholds) {
   pin.model_type = kOutput;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& b = modelstate.sweep_data;
+    auto& b = modelbuild.dc.sweep_data;
     const std::size_t n = c.v.size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = c.up ? n - 1 - i : i;  // the pullup sweep falls with the index
       b.set(0, at, c.v[i]);
       for (int k = kTyp; k <= kMax; ++k) b.set(k, at, 1e-3);
     }
-    modelstate.sweep_points = static_cast<int>(n);
+    modelbuild.dc.sweep_points = static_cast<int>(n);
     expectvolts(c.up ? pullup() : pulldown(), c.want);
   }
 }
@@ -310,7 +310,7 @@ TEST_F(IvTablesTest, UnpairedPointsKeepTheirRawCurrent) {
     SCOPED_TRACE("pulldown with a short GND clamp sweep");
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     gndclampsweep(io::gndclamp);
-    modelstate.gnd_clamp_points = 45;  // up to -0.6 V
+    modelbuild.dc.gnd_clamp_points = 45;  // up to -0.6 V
     pulldownsweep(io::pulldown);
     const std::string text = pulldown();
     EXPECT_NEAR(currents(line(text, -0.6))[0], -0.006, 1e-6);
@@ -439,6 +439,20 @@ TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
   EXPECT_EQ(modelbuild.gnd_clamp_present, 1);
 }
 
+// A ground level above 0 V widens the part of the GND clamp sweep every
+// point of which is kept (104 rows); no table may pass the 100 rows IBIS
+// allows, and the first and last points of the sweep stay.
+TEST_F(IvTablesTest, GndClampOfARaisedGroundFitsIn100Rows) {
+  pin.model_type = kIO;
+  supply(1.0f, 5.5f, 5.0f, 6.0f);
+  fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.5, 0.1, 111, false, 5.5f,
+       io::gndclamp);
+  const auto v = volts(gndclamp());
+  EXPECT_EQ(v.size(), 100u);
+  EXPECT_NEAR(v.front(), -5.5, 1e-6);
+  EXPECT_NEAR(v.back(), 5.5, 1e-6);
+}
+
 TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
   pin.model_type = kInput;
   {
@@ -449,7 +463,7 @@ TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
   {
     SCOPED_TRACE("1 V supply: every second point above -0.5 V, and 0 V always");
     supply(0.0f, 1.0f, 0.9f, 1.1f);
-    fill(modelstate.power_clamp_data, modelstate.power_clamp_points, 1.0, 0.1, 11, true, 1.0f,
+    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, 1.0, 0.1, 11, true, 1.0f,
          io::powerclamp);
     EXPECT_EQ(powerclamp(), table("[POWER_clamp]\n", {-1.0, -0.9, -0.8, -0.7, -0.6, -0.5, -0.3,
                                                        -0.1, 0.0},
@@ -523,7 +537,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
     for (int n : {0, 1, 2, 3, 7}) {
       SCOPED_TRACE(std::string(c.name) + ", points " + std::to_string(n));
       resetstate();
-      auto& ms = modelstate;
+      auto& ms = modelbuild.dc;
       modelbuild.ground_pin = &gnd;
       modelbuild.power_pin = &pwr;
       pin.model_type = static_cast<buffer_type>(c.type);
@@ -556,7 +570,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
   {
     SCOPED_TRACE("an empty table is the head lines and the closing bar");
     pin.model_type = kOutput;
-    modelstate.sweep_points = 0;
+    modelbuild.dc.sweep_points = 0;
     EXPECT_EQ(pulldown(), head("[Pulldown]\n") + "|\n");
   }
 }
@@ -564,7 +578,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
 // Sweeps whose voltages never leave a region, or whose count claims more
 // points than the rows hold.
 TEST_F(IvTablesTest, WalksStayInsideTheData) {
-  auto& ms = modelstate;
+  auto& ms = modelbuild.dc;
   {
     SCOPED_TRACE("point count beyond the rows");
     pin.model_type = kIO;
@@ -585,7 +599,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
     const std::string text = pulldown();
-    EXPECT_EQ(volts(text).size(), 11u + 110u);  // the lower tail, then every point
+    // the lower tail, then every point: 121 rows, thinned to 100
+    EXPECT_EQ(volts(text).size(), 100u);
     EXPECT_NEAR(currents(line(text, 10.0))[0], io::pulldown(kTyp, 10.0), 1e-6);
   }
   {
@@ -631,23 +646,25 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     EXPECT_NEAR(currents(line(text, 0.2))[0], 0.04, 1e-9);
   }
   {
-    SCOPED_TRACE("more than 100 rows are all kept");
+    SCOPED_TRACE("more than 100 rows are thinned to 100, the first and last kept");
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     pin.model_type = kOutput;
     fill(ms.sweep_data, ms.sweep_points, -0.9, 0.01, 600, false, 5.0f, kLinear);
-    EXPECT_EQ(volts(pulldown()).size(), 600u);
-    EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 600);
+    const auto v = volts(pulldown());
+    ASSERT_EQ(v.size(), 100u);
+    EXPECT_NEAR(v.front(), -0.9, 1e-6);
+    EXPECT_NEAR(v.back(), -0.9 + 599 * 0.01, 1e-6);
   }
 }
 
 TEST_F(IvTablesTest, NonFiniteValuesPrintNA) {
   pin.model_type = kOutput;
   pulldownsweep(kLinear);
-  modelstate.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
-  modelstate.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V
+  modelbuild.dc.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
+  modelbuild.dc.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V
   const std::string text = pulldown();
   EXPECT_EQ(line(text, 0.0), "     0.000          NA        0.000e+00     0.000e+00");
   EXPECT_EQ(line(text, 1.0), "     1.000      1.000e-02     8.000e-03         NA  ");

@@ -12,6 +12,7 @@
 
 #include "exec/job_state.h"
 #include "base/settings.h"
+#include "ibis/model.h"
 #include "results/model_state.h"
 #include "results/readers.h"
 #include "output_reader_fixtures.h"
@@ -113,12 +114,12 @@ class NgspiceStandins : public TempDirTest {
     jobstate.spice_out = "pdt1.out";
     jobstate.spice_msg = "pdt1.msg";
   }
-  // Points of the last reading: rows 0 and 1.
+  // Points of the last DC reading: rows 0 and 1.
   std::vector<double> points(int n) const {
     std::vector<double> p;
     for (int i = 0; i < n; ++i) {
-      p.push_back(modelstate.sweep_data.get(0, static_cast<std::size_t>(i)));
-      p.push_back(modelstate.sweep_data.get(1, static_cast<std::size_t>(i)));
+      p.push_back(modelbuild.dc.sweep_data.get(0, static_cast<std::size_t>(i)));
+      p.push_back(modelbuild.dc.sweep_data.get(1, static_cast<std::size_t>(i)));
     }
     return p;
   }
@@ -129,21 +130,21 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(aborted, corner::typ, 1, 0, 0);
+  getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
   ASSERT_EQ(aborted, 0);
-  ASSERT_EQ(modelstate.sweep_points, 51);
+  ASSERT_EQ(modelbuild.dc.sweep_points, 51);
   const std::vector<double> want = points(51);
-  EXPECT_GT(modelstate.sweep_data.get(1, 50), 1e-3);  // the pulldown sinks current at 5 V
+  EXPECT_GT(modelbuild.dc.sweep_data.get(1, 50), 1e-3);  // the pulldown sinks current at 5 V
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
     settings.spice = static_cast<simulator>(version);
-    modelstate.sweep_data = sweep_buffer{};
+    modelbuild.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(aborted, corner::typ, 1, 0, 0);
+    getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
     EXPECT_EQ(aborted, 0);
-    EXPECT_EQ(modelstate.sweep_points, 51);
+    EXPECT_EQ(modelbuild.dc.sweep_points, 51);
     EXPECT_EQ(points(51), want);
   }
 }
@@ -152,9 +153,9 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   settings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
-  getrampdata(aborted, corner::typ, 1);
+  getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
   ASSERT_EQ(aborted, 0);
-  const ramp_result want = modelstate.ramp_results[corner::typ];
+  const ramp_result want = modelbuild.ramp_results[corner::typ];
   // Each reading starts from fresh rows, so equal rows mean equal points.
   const sweep_buffer wantrows = modelstate.sweep_data;
   EXPECT_GT(want.volt80 - want.volt20, 1.5);  // a real edge into 50 ohm
@@ -164,14 +165,14 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
     SCOPED_TRACE(version);
     settings.spice = static_cast<simulator>(version);
     modelstate.sweep_data = sweep_buffer{};
-    modelstate.ramp_results[corner::typ] = ramp_result{};
+    modelbuild.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
     aborted = 0;
-    getrampdata(aborted, corner::typ, 1);
+    getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelstate.sweep_data.rows[0], wantrows.rows[0]);
     EXPECT_EQ(modelstate.sweep_data.rows[1], wantrows.rows[1]);
-    const ramp_result& r = modelstate.ramp_results[corner::typ];
+    const ramp_result& r = modelbuild.ramp_results[corner::typ];
     EXPECT_EQ(r.volt20, want.volt20);
     EXPECT_EQ(r.volt80, want.volt80);
     EXPECT_EQ(r.time20, want.time20);
@@ -188,9 +189,9 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       int aborted = 0;
       testing::internal::CaptureStderr();
       if (transient)
-        getrampdata(aborted, corner::min, 1);
+        getrampdata(aborted, corner::min, 1, modelbuild.ramp_results);
       else
-        getspicedata(aborted, corner::typ, 1, 0, 0);
+        getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

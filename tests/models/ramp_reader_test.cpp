@@ -42,7 +42,7 @@ class RampReader : public TempDirTest {
     if (msg) writefile("rut1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getrampdata(aborted, c, rising);
+    getrampdata(aborted, c, rising, modelbuild.ramp_results);
     return testing::internal::GetCapturedStderr();
   }
   static listing waveform(int version, const std::vector<sample>& w) {
@@ -72,7 +72,7 @@ TEST_F(RampReader, CleanEdgesInEveryForm) {
           read(version, printed(waveform(version, rising ? kRise : kFall)), aborted, c, rising);
       EXPECT_EQ(err, "");
       EXPECT_EQ(aborted, 0);
-      const ramp_result& r = modelstate.ramp_results[c];
+      const ramp_result& r = modelbuild.ramp_results[c];
       EXPECT_DOUBLE_EQ(r.volt20, rising ? 1.0 : 4.0);
       EXPECT_DOUBLE_EQ(r.volt80, rising ? 4.0 : 1.0);
       EXPECT_DOUBLE_EQ(r.time20, 1.4e-9);  // between the samples around the level
@@ -118,8 +118,8 @@ TEST_F(RampReader, Crossings) {
     EXPECT_EQ(err, expected);
     EXPECT_EQ(aborted, c.aborted);
     if (!c.aborted) {
-      EXPECT_NEAR(modelstate.ramp_results[corner::typ].time20, c.time20 * 1e-9, 1e-21);
-      EXPECT_NEAR(modelstate.ramp_results[corner::typ].time80, c.time80 * 1e-9, 1e-21);
+      EXPECT_NEAR(modelbuild.ramp_results[corner::typ].time20, c.time20 * 1e-9, 1e-21);
+      EXPECT_NEAR(modelbuild.ramp_results[corner::typ].time80, c.time80 * 1e-9, 1e-21);
     }
   }
 }
@@ -128,8 +128,8 @@ TEST_F(RampReader, RecordIsWrittenEvenWithoutACrossing) {
   int aborted;
   read(kHspice, printed(waveform(kHspice, kFall)), aborted, corner::min, 1);
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(modelstate.ramp_results[corner::min].volt20, 4.0);
-  EXPECT_EQ(modelstate.ramp_results[corner::min].volt80, 1.0);
+  EXPECT_EQ(modelbuild.ramp_results[corner::min].volt20, 4.0);
+  EXPECT_EQ(modelbuild.ramp_results[corner::min].volt80, 1.0);
 }
 
 TEST_F(RampReader, AbortFormsLeaveTheRecord) {
@@ -168,7 +168,7 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       power_.vpwr_typ = 5.0f;
       modelstate.power_pin = &power_;
       names();
-      modelstate.ramp_results[at].volt20 = 99.0;
+      modelbuild.ramp_results[at].volt20 = 99.0;
       listing l = waveform(c.version, kRise);
       if (c.edit) c.edit(l);
       int aborted;
@@ -178,7 +178,7 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       const std::string head =
           at == corner::typ ? std::string(kAborted) + kNote : std::string(kAborted);
       EXPECT_EQ(err.rfind(head, 0), 0u) << err;
-      EXPECT_EQ(modelstate.ramp_results[at].volt20, 99.0);
+      EXPECT_EQ(modelbuild.ramp_results[at].volt20, 99.0);
     }
   }
 }
@@ -187,17 +187,17 @@ TEST_F(RampReader, MissingOutputAndEmptyTable) {
   settings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
-  getrampdata(aborted, corner::min, 0);
+  getrampdata(aborted, corner::min, 0, modelbuild.ramp_results);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open spice deck output file rut1.out\n" + std::string(kAborted));
   EXPECT_EQ(aborted, 1);
 
   // A table without a single point has nothing to measure.
   listing empty = waveform(kSpice2, {});
-  modelstate.ramp_results[corner::typ].volt20 = 99.0;
+  modelbuild.ramp_results[corner::typ].volt20 = 99.0;
   const std::string err = read(kSpice2, printed(empty), aborted);
   EXPECT_EQ(err, std::string(kAborted) + kNote);
-  EXPECT_EQ(modelstate.ramp_results[corner::typ].volt20, 99.0);
+  EXPECT_EQ(modelbuild.ramp_results[corner::typ].volt20, 99.0);
 }
 
 TEST_F(RampReader, RealNgspiceWaveform) {
@@ -210,7 +210,7 @@ TEST_F(RampReader, RealNgspiceWaveform) {
       read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", aborted);
   EXPECT_EQ(err, "");
   EXPECT_EQ(aborted, 0);
-  const ramp_result& r = modelstate.ramp_results[corner::typ];
+  const ramp_result& r = modelbuild.ramp_results[corner::typ];
   EXPECT_NEAR(r.volt20, 0.2 * 5.0 * 50 / 51, 0.01);
   EXPECT_NEAR(r.volt80, 0.8 * 5.0 * 50 / 51, 0.01);
   EXPECT_NEAR(r.time20, 1.02e-9, 3e-12);
@@ -224,7 +224,7 @@ TEST_F(RampReader, KeepsEveryPointOfALongWaveform) {
   read(kPspice, printed(waveform(kPspice, w)), aborted);
   EXPECT_EQ(aborted, 0);
   EXPECT_EQ(modelstate.sweep_data.get(0, 299), 299e-11);
-  EXPECT_NEAR(modelstate.ramp_results[corner::typ].time80, 180e-11, 1e-20);
+  EXPECT_NEAR(modelbuild.ramp_results[corner::typ].time80, 180e-11, 1e-20);
 }
 
 TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {

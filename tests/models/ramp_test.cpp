@@ -175,32 +175,48 @@ TEST(RampLines, ValuesAndNaPerCorner) {
     const char* line;
   };
   const ramp_result typ{1.0, 3.0, 1e-9, 2.5e-9}, min{0.9, 2.7, 1e-9, 3e-9}, max{1.1, 3.3, 1e-9, 2e-9};
+  // The same edges falling: the 20 % level above the 80 % one.
+  const ramp_result typf{3.0, 1.0, 1e-9, 2.5e-9}, minf{2.7, 0.9, 1e-9, 3e-9},
+      maxf{3.3, 1.1, 1e-9, 2e-9};
   const row rows[] = {
       {"all corners measured", 1, {typ, min, max}, {{0, 0, 0}},
        "dV/dt_r        2.00/1.50n   1.80/2.00n   2.20/1.00n\n"},
       {"maximum job aborted", 1, {typ, min, max}, {{0, 0, 1}},
        "dV/dt_r        2.00/1.50n   1.80/2.00n       NA\n"},
-      {"typical job aborted", 0, {typ, min, max}, {{1, 0, 0}},
+      {"typical job aborted", 0, {typf, minf, maxf}, {{1, 0, 0}},
        "dV/dt_f            NA       1.80/2.00n   2.20/1.00n\n"},
-      {"all aborted", 0, {typ, min, max}, {{1, 1, 1}},
+      {"all aborted", 0, {typf, minf, maxf}, {{1, 1, 1}},
        "dV/dt_f            NA           NA           NA\n"},
       {"falling edge: levels the other way round", 0,
-       {{4.0, 1.0, 1e-9, 2e-9}, min, max}, {{0, 0, 0}},
+       {{4.0, 1.0, 1e-9, 2e-9}, minf, maxf}, {{0, 0, 0}},
        "dV/dt_f        3.00/1.00n   1.80/2.00n   2.20/1.00n\n"},
+      // No slope is written as NA, never as a negative or zero time.
       {"80 % passed before 20 %: negative dt", 1,
        {{1.0, 3.0, 2.5e-9, 1e-9}, min, max}, {{0, 0, 0}},
-       "dV/dt_r        2.00/-1.50n   1.80/2.00n   2.20/1.00n\n"},
+       "dV/dt_r            NA       1.80/2.00n   2.20/1.00n\n"},
       {"flat waveform", 1, {{0, 0, 0, 0}, min, max}, {{0, 0, 0}},
-       "dV/dt_r        0.00/0.00n   1.80/2.00n   2.20/1.00n\n"},
+       "dV/dt_r            NA       1.80/2.00n   2.20/1.00n\n"},
+      {"rising line, the minimum edge fell", 1, {typ, minf, max}, {{0, 0, 0}},
+       "dV/dt_r        2.00/1.50n       NA       2.20/1.00n\n"},
+      {"swing below 1 % of the 3.3 V supply", 0,
+       {typf, minf, {1.0, 0.98, 1e-9, 2e-9}}, {{0, 0, 0}},
+       "dV/dt_f        2.00/1.50n   1.80/2.00n       NA\n"},
       {"not a number never reaches the file", 1,
        {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {{0, 0, 0}},
        "dV/dt_r            NA           NA       2.20/1.00n\n"},
   };
+  pin_entry power;
+  power.vpwr_typ = 3.3f;
+  modelbuild.power_pin = &power;
+  totals = run_totals{};
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    for (const corner c : kCorners) modelstate.ramp_results[c] = r.r[cornerindex(c)];
+    for (const corner c : kCorners) modelbuild.ramp_results[c] = r.r[cornerindex(c)];
     EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, r.aborted); }), r.line);
   }
+  // A typical NA of a job that ran leaves the file without typical data:
+  // the negative time, the flat waveform and the value that is no number.
+  EXPECT_EQ(totals.typ_na, 3);
   resetstate();
 }
 
