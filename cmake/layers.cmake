@@ -3,12 +3,14 @@
 #   deck    the input deck: header reader, netlist copy, IBIS file header
 #   pins    the pin list, its queries and the model registry
 #   models  the simulator jobs, their decks and readers, the IBIS tables
+#   check   the self-check: the IBIS file read back, its behavioural circuit,
+#           the transistor-side check cards, the comparison and the report
 #   run     the run driver (main.cpp on top of it is the program)
 # Each is a static library that links only the layers below it, and each
 # sees only its own headers and those below: its include path is a folder
 # of links made for it here, so including a higher layer's header is a
 # build error.
-set(TARSEL_LAYERS base deck pins models run)
+set(TARSEL_LAYERS base deck pins models check run)
 
 # Defines the libraries <prefix>_base ... <prefix>_run from the sources in
 # TARSEL_TOP/src; <prefix>_run brings all of them.
