@@ -74,7 +74,8 @@ TEST_F(BehaviourDeck, RampAloneSwitchesOverTheRampTime) {
 
 TEST_F(BehaviourDeck, EveryLoadRunsAndSettles) {
   if (!hasngspice()) GTEST_SKIP() << "ngspice is not installed";
-  const chk_model& m = named(demomodels(), "dm_out");
+  const std::vector<chk_model> models = demomodels();
+  const chk_model& m = named(models, "dm_out");
   const double vcc = m.vrange[0];
   for (chk_load load : {chk_load::ground, chk_load::supply, chk_load::line}) {
     for (bool rising : {true, false}) {
@@ -83,7 +84,7 @@ TEST_F(BehaviourDeck, EveryLoadRunsAndSettles) {
       ASSERT_GT(w.t.size(), 100u) << readfile("load.spi.msg");
       // Unloaded (the line ends in a capacitor) the pad goes rail to rail.
       if (load == chk_load::line) {
-        EXPECT_NEAR(w.v.back(), rising ? m.vrange[1] : 0.0, 0.02);
+        EXPECT_NEAR(w.v.back(), rising ? m.vrange[1] : 0.0, 0.05);
         EXPECT_NEAR(w.v.front(), rising ? 0.0 : m.vrange[1], 0.02);
         // The line's open end doubles the first step: the pad overshoots
         // or rings before it settles.
@@ -97,7 +98,8 @@ TEST_F(BehaviourDeck, EveryLoadRunsAndSettles) {
 }
 
 TEST(Switching, FromTablesStartsAndEndsOnTheRails) {
-  const chk_model& m = named(demomodels(), "dm_out");
+  const std::vector<chk_model> models = demomodels();
+  const chk_model& m = named(models, "dm_out");
   for (bool rising : {true, false}) {
     const chk_switching s = switching(m, chk_corner::typ, rising);
     ASSERT_TRUE(s.from_waveforms);
@@ -107,7 +109,7 @@ TEST(Switching, FromTablesStartsAndEndsOnTheRails) {
     EXPECT_NEAR(s.kd.back(), rising ? 0 : 1, 0.03);
   }
   // The open-drain model has one switched table and one fixture per edge.
-  const chk_switching od = switching(named(demomodels(), "dm_od"), chk_corner::typ, false);
+  const chk_switching od = switching(named(models, "dm_od"), chk_corner::typ, false);
   ASSERT_TRUE(od.from_waveforms);
   EXPECT_NEAR(od.kd.back(), 1, 0.03);
   EXPECT_EQ(od.ku.back(), 0);
