@@ -126,7 +126,7 @@ void writesvg(FILE* out, const svg_plot& plot) {
   for (const svg_marker& m : plot.markers) {
     const double px = ax.map(m.x, x0, x1);
     std::fprintf(out, kMarkerFmt, px, y0, px, y1);
-    std::fprintf(out, kMarkerTextFmt, px, y1 - 3);
+    std::fprintf(out, kMarkerTextFmt, px, y1 + 12);
     writeescaped(out, m.label);
     std::fputs(kTextEnd, out);
   }
