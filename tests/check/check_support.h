@@ -27,13 +27,10 @@ inline const chk_model& named(const std::vector<chk_model>& models, const std::s
 
 inline bool hasngspice() { return std::system("command -v ngspice >/dev/null 2>&1") == 0; }
 
-// Runs `ngspice -b deck` in the current directory and reads its printed
-// "index time value" rows; an empty wave when the run failed.
-inline chk_wave runngspice(const std::string& deck) {
-  const std::string cmd = "ngspice -b " + deck + " >" + deck + ".out 2>" + deck + ".msg";
+// The "index time value" rows ngspice printed into a file.
+inline chk_wave readprinted(const std::string& path) {
   chk_wave w;
-  if (std::system(cmd.c_str()) != 0) return w;
-  std::istringstream in(readfile(deck + ".out"));
+  std::istringstream in(readfile(path));
   for (std::string line; std::getline(in, line);) {
     int index = 0;
     double t = 0, v = 0;
@@ -44,4 +41,12 @@ inline chk_wave runngspice(const std::string& deck) {
     w.v.push_back(v);
   }
   return w;
+}
+
+// Runs `ngspice -b deck` in the current directory and reads its printed
+// rows; an empty wave when the run failed.
+inline chk_wave runngspice(const std::string& deck) {
+  const std::string cmd = "ngspice -b " + deck + " >" + deck + ".out 2>" + deck + ".msg";
+  if (std::system(cmd.c_str()) != 0) return chk_wave{};
+  return readprinted(deck + ".out");
 }
