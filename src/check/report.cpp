@@ -19,16 +19,22 @@ bool hascases(const chk_report& r, const std::string& model) {
 
 // ======================================================== plots
 
+// The line of corner c: typ solid, min and max dashed, x and y to be filled.
+svg_series cornerseries(int c) {
+  svg_series s;
+  s.name = cornername(static_cast<chk_corner>(c));
+  s.color = kCornerColors[c];
+  s.dashed = c != 0;
+  return s;
+}
+
 svg_plot ivplot(const chk_model& m, const char* title, const chk_iv_table& t, bool relative) {
   svg_plot p;
   p.title = std::string(title) + " of " + m.name;
   p.xlabel = relative ? "supply minus pad voltage (V)" : "pad voltage (V)";
   p.ylabel = "current into the pin (mA)";
   for (int c = 0; c < kChkCorners; ++c) {
-    svg_series s;
-    s.name = cornername(static_cast<chk_corner>(c));
-    s.color = kCornerColors[c];
-    s.dashed = c != 0;
+    svg_series s = cornerseries(c);
     for (const chk_iv_row& r : t.rows) s.x.push_back(r.v), s.y.push_back(r.i[c] * 1e3);
     p.series.push_back(s);
   }
@@ -50,10 +56,7 @@ svg_plot vtplot(const chk_model& m, const chk_vt_table& t) {
   p.xlabel = "time from the input edge (ns)";
   p.ylabel = "pad voltage (V)";
   for (int c = 0; c < kChkCorners; ++c) {
-    svg_series s;
-    s.name = cornername(static_cast<chk_corner>(c));
-    s.color = kCornerColors[c];
-    s.dashed = c != 0;
+    svg_series s = cornerseries(c);
     for (const chk_vt_row& r : t.rows) s.x.push_back(r.t * 1e9), s.y.push_back(r.v[c]);
     p.series.push_back(s);
   }
