@@ -13,16 +13,20 @@ namespace {
 
 // ======================================================== tables
 
-// A table's points at a corner, rows whose column is NA passed over.
+// A table's points at a corner, rows whose column is NA passed over; a V-T
+// table is one too, its times as x.
 struct curve {
   std::vector<double> x, y;
   bool empty() const { return x.empty(); }
-  // Linear between the points, held at the ends.
-  double at(double v) const {
+  // Linear between the points and, as ngspice's pwl() does with an I-V
+  // table, along the first or last segment beyond them; held at the first
+  // or last point when held is set (a waveform before or after its rows).
+  double at(double v, bool held = false) const {
     if (x.empty()) return 0;
-    if (v <= x.front()) return y.front();
-    if (v >= x.back()) return y.back();
-    const std::size_t j = std::upper_bound(x.begin(), x.end(), v) - x.begin();
+    if (x.size() == 1 || (held && v <= x.front())) return y.front();
+    if (held && v >= x.back()) return y.back();
+    std::size_t j = std::upper_bound(x.begin(), x.end(), v) - x.begin();
+    j = std::clamp<std::size_t>(j, 1, x.size() - 1);
     const double f = (v - x[j - 1]) / (x[j] - x[j - 1]);
     return y[j - 1] + (y[j] - y[j - 1]) * f;
   }
@@ -108,8 +112,8 @@ chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
     // Normal equations of  a ku + b kd = rhs  over the tables.
     double aa = 0, ab = 0, bb = 0, ar = 0, br = 0;
     for (const table& w : tables) {
-      const double v = w.v.at(t);
-      const double dvdt = tb > ta ? (w.v.at(tb) - w.v.at(ta)) / (tb - ta) : 0;
+      const double v = w.v.at(t, true);
+      const double dvdt = tb > ta ? (w.v.at(tb, true) - w.v.at(ta, true)) / (tb - ta) : 0;
       const double a = use_pu ? pu.at(vcc - v) : 0;
       const double b = use_pd ? pd.at(v) : 0;
       const double rhs = (w.vfix - v) / w.r - gc.at(v) - pc.at(vcc - v) - ccomp * dvdt;

@@ -20,6 +20,13 @@ const char* loadname(chk_load load);
 // "ground", "supply", "line": the load's short name in CSV rows.
 const char* loadkey(chk_load load);
 
+// Whether a model gets a check load: an Open_drain model, which only sinks,
+// gets the fixture to the supply alone (into ground it never leaves 0 V,
+// and nothing pulls the line up).
+inline bool loadsuits(chk_load load, bool open_drain) {
+  return !open_drain || load == chk_load::supply;
+}
+
 // Writes the load's cards between the pad node and the ground node (the
 // supply node for the fixture to the supply).
 void loadcards(FILE* deck, chk_load load, const char* pad, const char* ground,
