@@ -193,6 +193,9 @@ void figurerow(FILE* out, const chk_case& c) {
 void writesummary(FILE* err, const chk_report& report) {
   static constexpr char kLineFmt[] = "tarsel: check: model %s: worst error %.1f %% (%s, %s, %s%s%s)\n";
   static constexpr char kNoneFmt[] = "tarsel: check: model %s: no waveform could be measured\n";
+  static constexpr char kIncompleteFmt[] =
+      "tarsel: warning: check: model %s: %d of %d cases could not be measured; its check is "
+      "incomplete.\n";
   for (const chk_model& m : report.models) {
     if (!hascases(report, m.name)) continue;
     const chk_worst w = worstof(report.cases, m.name);
@@ -204,6 +207,10 @@ void writesummary(FILE* err, const chk_report& report) {
     std::fprintf(err, kLineFmt, m.name.c_str(), w.error, figurename(w.figure),
                  loadname(w.where->load), edgename(w.where->rising), typ ? "" : ", ",
                  typ ? "" : cornername(w.where->corner));
+    int cases = 0, unmeasured = 0;
+    for (const chk_case& c : report.cases)
+      if (c.model == m.name) ++cases, unmeasured += c.figures.ok ? 0 : 1;
+    if (unmeasured > 0) std::fprintf(err, kIncompleteFmt, m.name.c_str(), unmeasured, cases);
   }
 }
 

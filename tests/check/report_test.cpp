@@ -126,7 +126,9 @@ TEST(Report, BrowserDrawsEveryPlot) {
   const chk_report r = fixturereport();
   writefile((out / "demo21.check.html").string(), html(r));
   const std::string url = "file://" + (out / "demo21.check.html").string();
-  const std::string flags = " --no-sandbox --disable-gpu --hide-scrollbars ";
+  // A profile of its own: another test may run a browser at the same time.
+  const std::string flags = " --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir=" +
+                            (out / "profile").string() + " ";
   const std::string dom = (out / "dom.html").string();
   const std::string png = (out / "demo21.check.png").string();
   std::filesystem::remove(png);

@@ -1,53 +1,60 @@
-// The transistor-side check cards: the drive of each corner and edge
-// (an inverting input swaps the pulse levels) and the cards of each load.
+// The transistor-side check deck: the same drive as the V-T table deck of
+// its edge (supply, enable, pulse, held inputs, analysis), with the check
+// load in place of the 50-ohm fixture.
 #include <string>
 
 #include "check/transistor_deck.h"
+#include "ibis/model.h"
+#include "models/pin_builder.h"
+#include "plan/edge_decks.h"
 #include "test_support.h"
 
 namespace {
 
-TEST(TransistorDeck, CardsOfEachLoad) {
-  pin_entry pad, in, gnd, vdd;
-  pad.spice_node = "out", in.spice_node = "a", gnd.spice_node = "0", vdd.spice_node = "vdd";
-  pad.ramp_sim_time = 10e-9;
-  in.vilrt = 0, in.vihrt = 3.3, in.vihrx = 3.6, in.trx = 5e-11;
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(TransistorDeck, VtDeckDriveWithTheCheckLoad) {
   struct row {
     const char* name;
     int polarity;
-    chk_corner corner;
-    bool rising;
+    corner at;
+    job_kind vt;         // the V-T deck of the same edge
     chk_load load;
-    const char* cards;
+    const char* fixture; // its load card
+    const char* cards;   // the check load's cards
   };
   const row rows[] = {
-      {"rising into 50 ohm to ground", 0, chk_corner::typ, true, chk_load::ground,
-       "VINATSL a 0 0.0 PULSE (0.000000 3.300000 0.0 1.000000e-10 1.000000e-10 1000.000000NS)\n"
-       "RCHKTSL out 0 50\n.TRAN 0.010000NS 10.000000NS\n.PRINT TRAN V(out)\n"},
-      {"falling into the supply, inverting input, max corner", 1, chk_corner::max, false,
-       chk_load::supply,
-       "VINATSL a 0 0.0 PULSE (0.000000 3.600000 0.0 5.000000e-11 1.000000e-10 1000.000000NS)\n"
-       "RCHKTSL out vdd 50\n.TRAN 0.010000NS 10.000000NS\n.PRINT TRAN V(out)\n"},
-      {"falling into the line", 0, chk_corner::typ, false, chk_load::line,
-       "VINATSL a 0 0.0 PULSE (3.300000 0.000000 0.0 1.000000e-10 1.000000e-10 1000.000000NS)\n"
-       "TCHKTSL out 0 FARTSL 0 Z0=50 TD=1NS\nCCHKTSL FARTSL 0 5PF\n"
-       ".TRAN 0.010000NS 10.000000NS\n.PRINT TRAN V(out)\n"},
+      {"rising into ground", 0, corner::typ, job_kind::vt_rise_ground, chk_load::ground,
+       "RLTSL out5 0 50.0\n", "RCHKTSL out5 0 50\n"},
+      {"falling into the supply, inverting input, max", 1, corner::max,
+       job_kind::vt_fall_supply, chk_load::supply, "RLTSL out5 vdd 50.0\n",
+       "RCHKTSL out5 vdd 50\n"},
+      {"falling into the line, min", 0, corner::min, job_kind::vt_fall_ground, chk_load::line,
+       "RLTSL out5 0 50.0\n", "TCHKTSL out5 0 FARTSL 0 Z0=50 TD=1NS\nCCHKTSL FARTSL 0 5PF\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    in.polarity = r.polarity;
-    const chk_drive d = chkdrive(pad, &in, gnd, vdd, r.corner, r.rising, false);
-    EXPECT_EQ(capture([&](FILE* f) {
-                checkinputcard(f, d);
-                checkloadcards(f, d, r.load);
-              }),
-              r.cards);
+    resetstate();
+    addtestsupply(3.3f, 3.0f, 3.6f);
+    pin_entry& in = addtestpin("3", "in3", kInput, r.polarity);
+    in.vihrt = 3.3f, in.vihrn = 3.0f, in.vihrx = 3.6f, in.trt = in.tft = 1e-10;
+    modelbuild.input_pin = &in;
+    pin_entry& m = addtestpin("5", "out5", kOutput);
+    m.inpin = "3";
+    m.ramp_sim_time = 1e-8;
+    addtestpin("6", "in6", kInput);  // held in both decks
+    const bool rising = r.vt == job_kind::vt_rise_ground || r.vt == job_kind::vt_rise_supply;
+    const std::string vt = capture([&](FILE* f) { vtjobbody(f, modelbuild, m, r.vt, r.at); });
+    const std::string check =
+        capture([&](FILE* f) { checkbody(f, modelbuild, m, r.at, rising, r.load); });
+    ASSERT_NE(vt.find(r.fixture), std::string::npos);
+    EXPECT_EQ(check, replaced(vt, r.fixture, r.cards));
   }
-  // No input pin: no pulse. PSPICE prints a named node in brackets.
-  const chk_drive d = chkdrive(pad, nullptr, gnd, vdd, chk_corner::typ, true, true);
-  EXPECT_EQ(capture([&](FILE* f) { checkinputcard(f, d); }), "");
-  EXPECT_NE(capture([&](FILE* f) { checkloadcards(f, d, chk_load::ground); }).find("V([out])"),
-            std::string::npos);
+  resetstate();
 }
 
 }  // namespace
