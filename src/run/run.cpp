@@ -163,10 +163,17 @@ bool checksimulator() {
   return false;
 }
 
+// A file without its typical data is no usable model: true when the run
+// ends with status 1.
+bool lackstypical() { return totals.typ_aborted > 0 || totals.typ_na > 0; }
+
 // The end of a completed run: the verdict on the file, then one summary
 // line. A file without its typical data is no usable model: status 1. NA
 // in a minimum or maximum column is allowed by IBIS: a warning, status 0.
-int closerun() {
+// A standard error that took none of it fails the run.
+int closerun(const char* out_name) {
+  static constexpr char kAsideFmt[] =
+      "tarsel: %s was left as it was; this run's file is %s.\n";
   static constexpr char kTypicalFmt[] =
       "tarsel: %d typical simulator job%s failed: the IBIS file lacks typical data. See the "
       "messages above.\n";
@@ -190,9 +197,13 @@ int closerun() {
     std::fprintf(stderr, kTypicalNaFmt, t.typ_na, plural(t.typ_na));
     status = 1;
   }
+  if (!runfiles.committed.empty())
+    std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
   if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));
   const int run = jobstate.jobs_run;
-  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run), t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
+  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run),
+               t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) return -1;
   return status;
 }
 
@@ -278,12 +289,16 @@ int convert(const char* in_name, const char* out_name) {
   std::fputs("[End]\n", out);
   const bool copied = !copy.stream || std::fflush(copy.stream) == 0;
   copy.close();
-  if (!commitoutput(out_name) || !copied) return -1;
+  if (!commitoutput(out_name, lackstypical()) || !copied) return -1;
+  static constexpr char kNoCheck[] =
+      "tarsel: warning: check: not run, the IBIS file lacks typical data.\n";
   int checked = 0;
-  if (settings.check != check_mode::off)
+  if (settings.check != check_mode::off && lackstypical())
+    std::fputs(kNoCheck, stderr);
+  else if (settings.check != check_mode::off)
     checked = runchecks(copy.text, out_name ? out_name : "standard output",
                         reportbase(in_name, out_name), settings.check_limit);
-  const int status = closerun();
+  const int status = closerun(out_name);
   return status != 0 ? status : checked;
 }
 
