@@ -127,27 +127,35 @@ std::string writetransistor(const planned_case& k, const std::string& name) {
   return trywritedeck(job, name);
 }
 
+// Writes one file of the check whole (created as the job files are, never
+// through a link); "" when written, else fail_fmt with the name and why.
+template <class F>
+std::string writewhole(const std::string& name, const char* fail_fmt, F write) {
+  const int fd = createfile(name, "runchecks");
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  int err = errno;
+  if (f) {
+    write(f);
+    errno = 0;
+    bool bad = std::fflush(f) != 0 || std::ferror(f) != 0;
+    err = errno;
+    if (std::fclose(f) != 0 && !bad) bad = true, err = errno;
+    if (!bad) return "";
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, fail_fmt, name.c_str(), std::strerror(err ? err : EIO));
+  return text;
+}
+
 // The behavioural job's deck, written as it is: it needs no netlist.
 std::string writebehaviour(const planned_case& k, const std::string& name) {
-  static constexpr char kWriteFmt[] = "tarsel: (runchecks) error writing check deck file %s: %s\n";
-  const int fd = createfile(name, "runchecks");
-  FILE* deck = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!deck) {
-    if (fd >= 0) close(fd);
-    char text[512];
-    std::snprintf(text, sizeof text, kDeckFail, name.c_str());
-    return text;
-  }
-  behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load,
-                k.pin->ramp_sim_time);
-  errno = 0;
-  bool bad = std::fflush(deck) != 0 || std::ferror(deck) != 0;
-  int err = errno;
-  if (std::fclose(deck) != 0 && !bad) bad = true, err = errno;
-  if (!bad) return "";
-  char text[512];
-  std::snprintf(text, sizeof text, kWriteFmt, name.c_str(), std::strerror(err ? err : EIO));
-  return text;
+  static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check deck file %s: %s\n";
+  return writewhole(name, kFailFmt, [&k](FILE* deck) {
+    behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load,
+                  k.pin->ramp_sim_time);
+  });
 }
 
 // The deck writer of a job of a case.
@@ -190,21 +198,9 @@ chk_wave runcheckjob(const std::string& base, const std::function<std::string()>
 template <class F>
 bool writereport(const std::string& name, F write) {
   static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check report %s: %s\n";
-  const int fd = createfile(name, "runchecks");
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  int err = errno;
-  if (f) {
-    write(f);
-    errno = 0;
-    bool bad = std::fflush(f) != 0 || std::ferror(f) != 0;
-    err = errno;
-    if (std::fclose(f) != 0 && !bad) bad = true, err = errno;
-    if (!bad) return true;
-  } else if (fd >= 0) {
-    close(fd);
-  }
-  std::fprintf(stderr, kFailFmt, name.c_str(), std::strerror(err ? err : EIO));
-  return false;
+  const std::string failed = writewhole(name, kFailFmt, write);
+  std::fputs(failed.c_str(), stderr);
+  return failed.empty();
 }
 
 }  // namespace

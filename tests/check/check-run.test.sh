@@ -7,6 +7,7 @@
 #    deck (TARSEL_CHECK=1 turns the check on);
 #  - --check-limit: exit 1 above the limit, with the closing summary;
 #  - a check job that fails is told, its case has no figures, no crash;
+#  - a report file that cannot be written is told, with exit status 1;
 #  - headless Chromium (when installed) draws every plot of the page made
 #    by the run; its screenshot goes into the build's test-output/check.
 set -u
@@ -85,6 +86,15 @@ grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the failed case has
 grep -q '^tarsel: check: model dm_ts: worst error' fail.err || bad "no summary after a failed job"
 grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measured' fail.err ||
   bad "the model's check is not told incomplete"
+
+# A report that cannot be written: told, exit 1, the IBIS file kept.
+rm -f demo.check.html demo.ibs && mkdir demo.check.html
+PATH="$src/tools:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
+[ $? = 1 ] || bad "an unwritable report did not exit 1"
+grep -q '^tarsel: (runchecks) error writing check report demo.check.html: Is a directory' report.err ||
+  bad "the unwritable report is not told"
+[ -s demo.ibs ] || bad "the IBIS file went with the report"
+rmdir demo.check.html
 
 # The page of the -j 8 run in a browser.
 browser=""
