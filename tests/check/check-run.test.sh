@@ -87,6 +87,11 @@ grep -q '^tarsel: check: model dm_ts: worst error' fail.err || bad "no summary a
 grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measured' fail.err ||
   bad "the model's check is not told incomplete"
 
+# An output named as a check job's file is refused, only with --check.
+PATH="$src/tools:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
+[ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
+  bad "an output named as a check job file was not refused"
+
 # A report that cannot be written: told, exit 1, the IBIS file kept.
 rm -f demo.check.html demo.ibs && mkdir demo.check.html
 PATH="$src/tools:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
