@@ -18,6 +18,7 @@
 #include "check/report.h"
 #include "check/transistor_deck.h"
 #include "exec/job_state.h"
+#include "exec/progress.h"
 #include "exec/scheduler.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_queries.h"
@@ -175,6 +176,7 @@ chk_wave runcheckjob(const std::string& base, const std::function<std::string()>
   static constexpr char kFailedFmt[] =
       "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
   setjobfiles(base);
+  progressjob();
   jobturn([&write] {
     const std::string failed = write();
     if (!failed.empty()) std::fputs(failed.c_str(), stderr);
@@ -241,9 +243,21 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
         jobs.push_back(std::move(q));
       }
   }
+  // The status line counts the checked models and each one's jobs.
+  int models = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    if (i == 0 || cases[i].model != cases[i - 1].model) ++models;
+  progress.model = 0;
+  progressmodels(models);
   queuejobs(std::move(jobs));
   try {
-    for (const planned_case& k : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const planned_case& k = cases[i];
+      if (i == 0 || k.model != cases[i - 1].model) {
+        int n = 0;
+        for (const planned_case& o : cases) n += o.model == k.model ? 2 : 0;
+        progressmodel(k.model->name, n);
+      }
       chk_case c;
       c.model = k.model->name;
       c.load = k.load;
