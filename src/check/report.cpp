@@ -17,6 +17,18 @@ bool hascases(const chk_report& r, const std::string& model) {
   return false;
 }
 
+// A model's cases, and how many of them have no figures (a check job that
+// failed, or a waveform that could not be measured).
+struct case_count {
+  int cases = 0, unmeasured = 0;
+};
+case_count countcases(const chk_report& r, const std::string& model) {
+  case_count n;
+  for (const chk_case& c : r.cases)
+    if (c.model == model) ++n.cases, n.unmeasured += c.figures.ok ? 0 : 1;
+  return n;
+}
+
 // ======================================================== plots
 
 // The line of corner c: typ solid, min and max dashed, x and y to be filled.
@@ -138,6 +150,8 @@ static constexpr char kModelHeadFmt[] = "<h2 id=\"model-%zu\">Model ";
 static constexpr char kModelTypeFmt[] = " (%s)</h2>\n";
 static constexpr char kWorstFmt[] = "<p>Worst error %.1f %% (%s, %s, %s, %s).</p>\n";
 static constexpr char kNoWorst[] = "<p>No waveform could be measured.</p>\n";
+static constexpr char kIncompleteFmt[] =
+    "<p>Check incomplete: %d of %d cases could not be measured (see the run's messages).</p>\n";
 static constexpr char kTableHead[] =
     "<table>\n<tr><th>load</th><th>edge</th><th>corner</th><th>level error %</th>"
     "<th>edge time transistor ns</th><th>edge time IBIS ns</th><th>error %</th>"
@@ -207,10 +221,8 @@ void writesummary(FILE* err, const chk_report& report) {
     std::fprintf(err, kLineFmt, m.name.c_str(), w.error, figurename(w.figure),
                  loadname(w.where->load), edgename(w.where->rising), typ ? "" : ", ",
                  typ ? "" : cornername(w.where->corner));
-    int cases = 0, unmeasured = 0;
-    for (const chk_case& c : report.cases)
-      if (c.model == m.name) ++cases, unmeasured += c.figures.ok ? 0 : 1;
-    if (unmeasured > 0) std::fprintf(err, kIncompleteFmt, m.name.c_str(), unmeasured, cases);
+    const case_count n = countcases(report, m.name);
+    if (n.unmeasured > 0) std::fprintf(err, kIncompleteFmt, m.name.c_str(), n.unmeasured, n.cases);
   }
 }
 
@@ -276,6 +288,8 @@ void writehtml(FILE* out, const chk_report& report) {
                      edgename(w.where->rising), cornername(w.where->corner));
       else
         std::fputs(kNoWorst, out);
+      const case_count n = countcases(report, m.name);
+      if (n.unmeasured > 0 && w.where) std::fprintf(out, kIncompleteFmt, n.unmeasured, n.cases);
       std::fputs(kTableHead, out);
       for (const chk_case& c : report.cases)
         if (c.model == m.name) figurerow(out, c);

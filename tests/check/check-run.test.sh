@@ -83,6 +83,8 @@ PATH="$src/tools:$PATH" "$tarsel" -j 6 --check --launcher ./failone demo.deck de
 grep -q "check job chkdlt9.spi failed: the check of model dm_ts is incomplete" fail.err ||
   bad "the failed check job is not told"
 grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the failed case has figures"
+grep -q '<p>Check incomplete: 1 of 6 cases could not be measured' demo.check.html ||
+  bad "the page does not say the check is incomplete"
 grep -q '^tarsel: check: model dm_ts: worst error' fail.err || bad "no summary after a failed job"
 grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measured' fail.err ||
   bad "the model's check is not told incomplete"
