@@ -13,6 +13,7 @@
 set -u
 . "$(dirname "$0")/../demo/demo-run.sh"
 shots=$(cd "$(dirname "$1")" && pwd)/test-output/check
+bin=$(dirname "$tarsel")/tools  # the spice3 adapter built with tarsel
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
@@ -22,7 +23,7 @@ rundemo21() {
   shift
   mkdir -p "$dir" && cd "$dir" || return 1
   sed 's/^\*\[Spice\] .*/*[Spice] 3\n*[IBIS Ver] 2.1/' "$src/examples/demo.deck" >demo.deck
-  PATH="$src/tools:$PATH" "$tarsel" "$@" demo.deck demo.ibs >stdout 2>stderr
+  PATH="$bin:$PATH" "$tarsel" "$@" demo.deck demo.ibs >stdout 2>stderr
   echo $? >status
 }
 
@@ -54,7 +55,7 @@ rows=$(tail -n +2 one/demo.check.csv | grep -c ',yes,')
 # The IBIS file on the standard output, the check from the environment.
 mkdir -p "$work/stdout" && cd "$work/stdout" || exit 1
 cp ../one/demo.deck demo.deck
-PATH="$src/tools:$PATH" TARSEL_CHECK=1 "$tarsel" -j 6 demo.deck >demo.ibs 2>stderr
+PATH="$bin:$PATH" TARSEL_CHECK=1 "$tarsel" -j 6 demo.deck >demo.ibs 2>stderr
 echo $? >status
 [ "$(cat status)" = 0 ] || bad "stdout run: exit status $(cat status)"
 # (the banner and [File name] name the standard output)
@@ -64,11 +65,11 @@ cmp -s demo.check.csv ../one/demo.check.csv || bad "stdout run: no report named 
 
 # The limit: exceeded (exit 1, closing summary last), and kept.
 cd "$work/one" || exit 1
-PATH="$src/tools:$PATH" "$tarsel" -j 6 --check --check-limit 0.001 demo.deck demo.ibs >/dev/null 2>limit.err
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 0.001 demo.deck demo.ibs >/dev/null 2>limit.err
 [ $? = 1 ] || bad "--check-limit 0.001 did not exit 1"
 grep -q "exceeds the limit of 0.001 %" limit.err || bad "no message of the limit"
 tail -n 1 limit.err | grep -q '^tarsel: Summary:' || bad "the limit's run does not close with its summary"
-PATH="$src/tools:$PATH" "$tarsel" -j 6 --check --check-limit 100 demo.deck demo.ibs >/dev/null 2>&1 ||
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 100 demo.deck demo.ibs >/dev/null 2>&1 ||
   bad "--check-limit 100 did not exit 0"
 
 # A check job that fails: a launcher that fails the behavioural deck of one case.
@@ -78,7 +79,7 @@ for a; do case $a in chkdlt9.spi) echo "no licence" >&2; exit 3;; esac; done
 exec "$@"
 EOS
 chmod +x failone
-PATH="$src/tools:$PATH" "$tarsel" -j 6 --check --launcher ./failone demo.deck demo.ibs >/dev/null 2>fail.err
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./failone demo.deck demo.ibs >/dev/null 2>fail.err
 [ $? = 0 ] || bad "a failed check job changed the exit status"
 grep -q "check job chkdlt9.spi failed: the check of model dm_ts is incomplete" fail.err ||
   bad "the failed check job is not told"
@@ -90,13 +91,13 @@ grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measure
   bad "the model's check is not told incomplete"
 
 # An output named as a check job's file is refused, only with --check.
-PATH="$src/tools:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
+PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
 [ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
   bad "an output named as a check job file was not refused"
 
 # A report that cannot be written: told, exit 1, the IBIS file kept.
 rm -f demo.check.html demo.ibs && mkdir demo.check.html
-PATH="$src/tools:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
+PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
 [ $? = 1 ] || bad "an unwritable report did not exit 1"
 grep -q '^tarsel: (runchecks) error writing check report demo.check.html: Is a directory' report.err ||
   bad "the unwritable report is not told"

@@ -22,7 +22,7 @@ KIBISCHK=$kibischk bash "$src/bench/fidelity.sh" "$tarsel" "$src" "$shared" "$wo
 grep -q '^fidelity: skipped' "$work/fidelity.log" && { cat "$work/fidelity.log"; exit 77; }
 
 fail=0
-export PATH="$src/tools:$PATH"
+export PATH="$(dirname "$tarsel")/tools:$PATH"
 for name in bi_t_5v iobuf33; do
   for v in 1.1 2.1; do
     dir=$work/fid/$name/$v
