@@ -23,8 +23,8 @@ chk_wave typcolumn(const chk_vt_table& t) {
 
 TEST_F(SlowTail, TablesAndTheirReSimulationKeepTheEdges) {
   if (!hasngspice()) GTEST_SKIP() << "ngspice is not installed";
-  // tarsel's simulator command for this deck is tools/spice3.
-  const std::string path = std::string(TARSEL_SOURCE_DIR) + "/tools:" + std::getenv("PATH");
+  // tarsel's simulator command for this deck is spice3, the adapter built with tarsel.
+  const std::string path = std::string(TARSEL_ADAPTER_DIR) + ":" + std::getenv("PATH");
   setenv("PATH", path.c_str(), 1);
   const std::string deck = std::string(TARSEL_TEST_DIR) + "/check/fixtures/slowtail.deck";
   std::string args[] = {"tarsel", "-j", "4", deck, "slow.ibs"};
