@@ -22,6 +22,10 @@ enum class technology : int { unknown = 0, cmos = 1, bipolar = 2 };
 // 2.1 adds [Rising Waveform] and [Falling Waveform] tables to driving models.
 enum class ibis_version : int { v1_1 = 11, v2_1 = 21 };
 
+// The self-check after the IBIS file (--check): off, at the typical corner,
+// at all three.
+enum class check_mode : int { off = 0, typ = 1, all = 3 };
+
 // Reset with `settings = run_settings{};`.
 struct run_settings {
   // ---- from the deck header
@@ -42,5 +46,7 @@ struct run_settings {
   double job_timeout = 0;                // s a job may run before it is ended; 0: no limit
   bool slurm = false;                    // --slurm: the jobs are steps of one Slurm allocation
   std::vector<std::string> slurm_args;   // words added to salloc's (--slurm-args)
+  check_mode check = check_mode::off;    // --check, --check=all (TARSEL_CHECK)
+  double check_limit = -1;               // --check-limit: % of a model's worst error; < 0: none
 };
 extern run_settings settings;

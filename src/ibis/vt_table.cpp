@@ -21,6 +21,13 @@
 // together, by bisection, to the least that fits in 100; the table follows
 // its waveforms within kVtTolerance as long as that least loosening stays
 // below kVtTolerance / kTarget.
+//
+// A voltage tolerance does not bound the edge's timing where the edge is
+// slow: on a tail that settles over 100 ns, 0.15 % of the swing is
+// nanoseconds at the 80 % level. So when the rows move a column's 20 %,
+// 50 % or 80 % crossing by more than 0.2 % of its 20 %-80 % time, they are
+// placed again with key rows on the samples around each crossing, which
+// the reach may not pass; tables that keep their crossings keep their rows.
 #include "ibis/vt_table.h"
 
 #include <algorithm>
@@ -123,22 +130,26 @@ double measure(const grid& g, const std::array<double, 3>& weight, std::size_t a
 // Rows by the longest reach: from each row the next one is the farthest
 // grid point whose straight line keeps every point in between within 1
 // (error times weight), found by doubling the reach and then halving the
-// gap. Stops once more than kVtMaxRows rows are placed.
-std::vector<std::size_t> reach(const grid& g, const std::array<double, 3>& weight) {
+// gap; a reach never passes a key row (keys: increasing grid indices), so
+// every key becomes a row. Stops once more than kVtMaxRows rows are placed.
+std::vector<std::size_t> reach(const grid& g, const std::array<double, 3>& weight,
+                               const std::vector<std::size_t>& keys) {
   const std::size_t n = g.t.size();
   auto fits = [&](std::size_t a, std::size_t b) { return measure(g, weight, a, b) <= 1.0; };
   std::vector<std::size_t> rows{0};
   while (rows.back() + 1 < n && rows.size() <= std::size_t{kVtMaxRows}) {
     const std::size_t a = rows.back();
-    std::size_t good = a + 1, bad = n;
+    const auto key = std::upper_bound(keys.begin(), keys.end(), a);
+    const std::size_t last = key == keys.end() ? n - 1 : std::min(*key, n - 1);
+    std::size_t good = a + 1, bad = last + 1;
     for (std::size_t step = 2;; step *= 2) {
-      const std::size_t b = std::min(a + step, n - 1);
+      const std::size_t b = std::min(a + step, last);
       if (!fits(a, b)) {
         bad = b;
         break;
       }
       good = b;
-      if (b == n - 1) break;
+      if (b == last) break;
     }
     while (bad - good > 1) {
       const std::size_t mid = good + (bad - good) / 2;
@@ -147,6 +158,86 @@ std::vector<std::size_t> reach(const grid& g, const std::array<double, 3>& weigh
     rows.push_back(good);
   }
   return rows;
+}
+
+// ======================================================== edge levels
+
+// The levels of an edge's timing: its 20 %-80 % time and its 50 % point,
+// each a fraction of the way from the first to the last voltage.
+constexpr double kEdgeLevels[] = {0.2, 0.5, 0.8};
+// How far a table's crossing of each level may move from the waveform's,
+// as a fraction of the waveform's 20 %-80 % time: the 20 %-80 % time then
+// stays within 0.4 %, what a table drawn to kTarget gives a fast edge.
+constexpr double kEdgeShift = 0.002;
+
+// A column with an edge to time: a swing above the printed voltage step.
+bool hasedge(const std::vector<double>& v) {
+  return v.size() >= 2 && std::fabs(v.back() - v.front()) > kVtVoltStep;
+}
+
+// The first index i >= 1 at which v reaches level going from v.front()
+// towards v.back(), or 0 when it never does.
+std::size_t firstcrossing(const std::vector<double>& v, double level) {
+  const bool up = v.back() > v.front();
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (up ? v[i] >= level : v[i] <= level) return i;
+  return 0;
+}
+
+// The time the line through the points (t[idx[k]], v[idx[k]]) first
+// reaches level, or NaN.
+double crossingtime(const grid& g, const std::vector<double>& v,
+                    const std::vector<std::size_t>& idx, double level) {
+  std::vector<double> pv(idx.size());
+  for (std::size_t k = 0; k < idx.size(); ++k) pv[k] = v[idx[k]];
+  const std::size_t k = pv.size() < 2 ? 0 : firstcrossing(pv, level);
+  if (k == 0) return std::numeric_limits<double>::quiet_NaN();
+  const double t0 = g.t[idx[k - 1]], t1 = g.t[idx[k]];
+  if (pv[k] == pv[k - 1]) return t1;
+  return t0 + (t1 - t0) * (level - pv[k - 1]) / (pv[k] - pv[k - 1]);
+}
+
+// True when the rows move a column's 20 %, 50 % or 80 % crossing by more
+// than kEdgeShift of its 20 %-80 % time. A straight line drawn within a
+// voltage tolerance can miss a crossing by far more where the edge is
+// slow: on a tail that settles over 100 ns, 0.15 % of the swing is
+// nanoseconds.
+bool missesedge(const grid& g, const std::vector<std::size_t>& rows) {
+  std::vector<std::size_t> all(g.t.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  for (const std::vector<double>& v : g.v) {
+    if (!hasedge(v)) continue;
+    double exact[3], drawn[3];
+    for (int k = 0; k < 3; ++k) {
+      const double level = v.front() + kEdgeLevels[k] * (v.back() - v.front());
+      exact[k] = crossingtime(g, v, all, level);
+      drawn[k] = crossingtime(g, v, rows, level);
+    }
+    const double edge = exact[2] - exact[0];
+    if (!(edge > 0)) continue;
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(drawn[k] - exact[k]) <= kEdgeShift * edge)) return true;
+  }
+  return false;
+}
+
+// Key rows that pin each column's 20 %, 50 % and 80 % crossings: the two
+// grid points around each, so the table's line between them is the
+// waveform's own.
+std::vector<std::size_t> edgekeys(const grid& g) {
+  std::vector<std::size_t> keys;
+  for (const std::vector<double>& v : g.v) {
+    if (!hasedge(v)) continue;
+    for (double f : kEdgeLevels) {
+      const std::size_t i = firstcrossing(v, v.front() + f * (v.back() - v.front()));
+      if (i == 0) continue;
+      keys.push_back(i - 1);
+      keys.push_back(i);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
 }
 
 }  // namespace
@@ -184,22 +275,36 @@ vt_table vtrows(const std::array<vt_wave, 3>& waves) {
   // error of the single line from first to last row lets that line fit, but
   // a shorter line from the first row may still miss and stop the reach,
   // hence the doubling.
+  // When those rows move an edge's 20 %, 50 % or 80 % crossing, the rows
+  // are placed again around key rows that pin the crossings.
   const std::size_t limit = kVtMaxRows;
-  auto loosened = [&](double scale) {
-    std::array<double, 3> w = per_target;
-    for (double& x : w) x /= scale;
-    return reach(g, w);
-  };
-  std::vector<std::size_t> rows = loosened(1);
-  if (rows.size() > limit) {
-    double lo = 1, hi = std::max(1.0, measure(g, per_target, 0, g.t.size() - 1));
-    while (loosened(hi).size() > limit) lo = hi, hi *= 2;
-    for (int k = 0; k < 40; ++k) {
-      const double mid = std::sqrt(lo * hi);
-      (loosened(mid).size() > limit ? lo : hi) = mid;
+  auto place = [&](const std::vector<std::size_t>& keys, bool& within) {
+    auto loosened = [&](double scale) {
+      std::array<double, 3> w = per_target;
+      for (double& x : w) x /= scale;
+      return reach(g, w, keys);
+    };
+    std::vector<std::size_t> rows = loosened(1);
+    within = true;
+    if (rows.size() > limit) {
+      double lo = 1, hi = std::max(1.0, measure(g, per_target, 0, g.t.size() - 1));
+      while (loosened(hi).size() > limit) lo = hi, hi *= 2;
+      for (int k = 0; k < 40; ++k) {
+        const double mid = std::sqrt(lo * hi);
+        (loosened(mid).size() > limit ? lo : hi) = mid;
+      }
+      rows = loosened(hi);
+      within = hi <= kAim * kVtTolerance / kTarget;
     }
-    rows = loosened(hi);
-    table.within = hi <= kAim * kVtTolerance / kTarget;
+    return rows;
+  };
+  std::vector<std::size_t> rows = place({}, table.within);
+  if (missesedge(g, rows)) {
+    const std::vector<std::size_t> keys = edgekeys(g);
+    // A key-pinned table still fits in kVtMaxRows rows: at most 18 keys.
+    bool within = true;
+    std::vector<std::size_t> pinned = place(keys, within);
+    if (pinned.size() <= limit) rows = std::move(pinned), table.within = within;
   }
 
   for (std::size_t k = 0; k < rows.size(); ++k) {

@@ -48,7 +48,11 @@ struct vt_table {
 // voltage step, if larger) at every sample time; when kVtMaxRows rows
 // cannot do that, within kVtTolerance. When kVtMaxRows rows cannot do that
 // either, they are placed for the smallest error found and within is false
-// (max_error says how far off, for a warning).
+// (max_error says how far off, for a warning). When those rows move a
+// column's 20 %, 50 % or 80 % crossing by more than 0.2 % of its 20 %-80 %
+// time (a slow tail), the rows are placed again around key rows on the
+// samples either side of each crossing, so the table's edge times are the
+// waveform's.
 // A column's voltage at a row is the linear interpolation of its own
 // samples, held at its first or last value outside its time span.
 //

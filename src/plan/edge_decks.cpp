@@ -25,15 +25,9 @@ void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
            edge_steps::ramp);
 }
 
-void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
-              int fixture, edge_steps steps) {
+void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising) {
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
-  static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
-  static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
-  static constexpr char kPrintFmt[] = ".PRINT TRAN V(%s)\n";
-  static constexpr char kPrintBracketFmt[] = ".PRINT TRAN V([%s])\n";
 
-  const pin_entry& power = *f.power_pin;
   const char* gnd = f.ground_pin->spice_node.c_str();
   const pin_entry* input = modelinput(f, model_pin);
   const pin_entry* enable = modelenable(f, model_pin);
@@ -56,9 +50,12 @@ void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
   nodepush(model_pin.spice_node);
   holdinputs(deck, f, model_pin, input, enable, false);
   nodeclean();
+}
 
-  std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
-               fixture == kSupplyFixture ? power.spice_node.c_str() : gnd);
+void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps) {
+  static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
+  static constexpr char kPrintFmt[] = ".PRINT TRAN V(%s)\n";
+  static constexpr char kPrintBracketFmt[] = ".PRINT TRAN V([%s])\n";
   // The print step in ns: a hundredth of the run for [Ramp], a thousandth
   // for a V-T table, whose edge must be seen in fine steps. The step also
   // bounds the simulator's own time step.
@@ -69,6 +66,16 @@ void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
     std::fprintf(deck, kPrintBracketFmt, node);
   else
     std::fprintf(deck, kPrintFmt, node);
+}
+
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
+              int fixture, edge_steps steps) {
+  static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
+  edgedrive(deck, f, model_pin, c, rising);
+  std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
+               fixture == kSupplyFixture ? f.power_pin->spice_node.c_str()
+                                         : f.ground_pin->spice_node.c_str());
+  edgeanalysis(deck, model_pin, steps);
 }
 
 void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,

@@ -24,6 +24,12 @@ void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
 void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
               int fixture, edge_steps steps);
 
+// The parts of edgebody that a deck with another load (the self-check's)
+// shares: every source but the load (supply, enable, the input pulse, the
+// held inputs), and the transient analysis with the pad's print line.
+void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising);
+void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps);
+
 // The table's deck bodies of the transient kinds: rampbody for the two
 // [Ramp] kinds, for the four V-T kinds (IBIS 2.1) edgebody with the
 // kind's edge and load, printing ten times as often.

@@ -49,6 +49,13 @@ constexpr char kHelp[] =
     "                           end a simulator job still running after SECONDS\n"
     "                           and count it failed (TARSEL_JOB_TIMEOUT; default\n"
     "                           no limit)\n"
+    "      --check[=all]        after the IBIS file, re-simulate each driving\n"
+    "                           model's IBIS data beside its transistor circuit\n"
+    "                           on three check loads, at the typical corner (all\n"
+    "                           three with =all); writes NAME.check.html and\n"
+    "                           NAME.check.csv (TARSEL_CHECK=1 or all)\n"
+    "      --check-limit PCT    with the check: exit 1 when a model's worst error\n"
+    "                           exceeds PCT percent (TARSEL_CHECK_LIMIT)\n"
     "  -v, --verbose            on a terminal, print a line as each simulator job\n"
     "                           starts (else the status line names the job)\n"
     "  -h, --help               show this text and exit\n"
@@ -58,12 +65,14 @@ constexpr char kBadValueFmt[] = "tarsel: (readoptions) %s %s: %s\n";
 constexpr char kSeeHelp[] = "tarsel: 'tarsel --help' lists the options.\n";
 constexpr char kBadOptionFmt[] = "tarsel: (readoptions) unknown option, or one without its value: %s\n";
 
-enum : int { kLauncher = 1000, kJobTimeout, kSlurm, kSlurmArgs };
+enum : int { kLauncher = 1000, kJobTimeout, kCheck, kCheckLimit, kSlurm, kSlurmArgs };
 
 constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"launcher", required_argument, nullptr, kLauncher},
     {"job-timeout", required_argument, nullptr, kJobTimeout},
+    {"check", optional_argument, nullptr, kCheck},
+    {"check-limit", required_argument, nullptr, kCheckLimit},
     {"verbose", no_argument, nullptr, 'v'},
     {"slurm", no_argument, nullptr, kSlurm},
     {"slurm-args", required_argument, nullptr, kSlurmArgs},
@@ -152,6 +161,31 @@ bool settimeout(const char* what, const char* text) {
   return true;
 }
 
+// --check (no value: the typical corner), --check=all; TARSEL_CHECK=1,
+// all or 0 (off).
+bool setcheck(const char* what, const char* text) {
+  if (!text || std::strcmp(text, "1") == 0 || std::strcmp(text, "typ") == 0)
+    settings.check = check_mode::typ;
+  else if (std::strcmp(text, "all") == 0)
+    settings.check = check_mode::all;
+  else if (std::strcmp(text, "0") == 0)
+    settings.check = check_mode::off;
+  else
+    return badvalue(what, text, "is typ (1), all or 0");
+  return true;
+}
+
+// --check-limit: a percentage, 0 or more.
+bool setchecklimit(const char* what, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const double pct = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(pct) || pct < 0)
+    return badvalue(what, text, "needs a percentage, 0 or more");
+  settings.check_limit = pct;
+  return true;
+}
+
 // Each simulator running in the background holds three of tarsel's file
 // descriptors (the unnamed copies of its standard output and error, and
 // the descriptor that tells when it exits); the run itself needs a few
@@ -189,6 +223,8 @@ bool readenvironment() {
       {"TARSEL_JOBS", setjobs},
       {"TARSEL_LAUNCHER", setlauncher},
       {"TARSEL_JOB_TIMEOUT", settimeout},
+      {"TARSEL_CHECK", setcheck},
+      {"TARSEL_CHECK_LIMIT", setchecklimit},
       {"TARSEL_SLURM", setslurm},
       {"TARSEL_SLURM_ARGS", setslurmargs},
   };
@@ -212,6 +248,8 @@ options_result readoptions(int argc, char** argv, command_line& files) {
       case 'j': ok = setjobs("-j", optarg); break;
       case kLauncher: ok = setlauncher("--launcher", optarg); break;
       case kJobTimeout: ok = settimeout("--job-timeout", optarg); break;
+      case kCheck: ok = setcheck("--check", optarg); break;
+      case kCheckLimit: ok = setchecklimit("--check-limit", optarg); break;
       case 'v': settings.verbose = true; break;
       case kSlurm: settings.slurm = true; break;
       case kSlurmArgs: ok = setslurmargs("--slurm-args", optarg); break;

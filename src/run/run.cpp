@@ -20,6 +20,7 @@
 #include "base/newfile.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "check/check_run.h"
 #include "checks/netlist_checks.h"
 #include "deck/corners.h"
 #include "deck/deck_header.h"
@@ -233,6 +234,37 @@ struct run_end {
   }
 };
 
+// With --check, the IBIS text is written through a stream that keeps a
+// copy for the check; the copy stream is closed (flushed into the output)
+// before the output is committed, and on any way out.
+struct ibis_copy {
+  std::string text;
+  FILE* stream = nullptr;
+  void close() {
+    if (stream) std::fclose(stream);
+    stream = nullptr;
+  }
+  ~ibis_copy() { close(); }
+};
+
+// The report files' name without ".check.html": the IBIS file's name
+// without ".ibs", beside it; with the IBIS file on the standard output,
+// the input deck's last name without its extension, in the working
+// directory.
+std::string reportbase(const char* in_name, const char* out_name) {
+  std::string base = out_name ? out_name : in_name;
+  if (!out_name) {
+    const std::size_t slash = base.rfind('/');
+    if (slash != std::string::npos) base.erase(0, slash + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    return base;
+  }
+  if (base.size() > 4 && asciilower(base.substr(base.size() - 4)) == ".ibs")
+    base.erase(base.size() - 4);
+  return base;
+}
+
 int convert(const char* in_name, const char* out_name) {
   if (!openinput(in_name)) return -1;
   if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
@@ -241,6 +273,16 @@ int convert(const char* in_name, const char* out_name) {
   settings.ibis_on_stdout = out_name == nullptr;
   FILE* in = runfiles.in;
   FILE* out = runfiles.out;
+  ibis_copy copy;
+  if (settings.check != check_mode::off) {
+    copy.stream = copyingstream(out, copy.text);
+    if (!copy.stream) {
+      std::fputs("tarsel: (convert) no memory for the copy of the IBIS file the check reads.\n",
+                 stderr);
+      return -1;
+    }
+    out = copy.stream;
+  }
 
   addheader(in, out, out_name);  // the deck header and the IBIS file header
   if (settings.tech == technology::unknown) {
@@ -261,8 +303,19 @@ int convert(const char* in_name, const char* out_name) {
   if (!startjobhost()) return -1;  // the Slurm allocation, the simulators' threads
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
-  if (!commitoutput(out_name, lackstypical())) return -1;
-  return closerun(out_name);
+  const bool copied = !copy.stream || std::fflush(copy.stream) == 0;
+  copy.close();
+  if (!commitoutput(out_name, lackstypical()) || !copied) return -1;
+  static constexpr char kNoCheck[] =
+      "tarsel: warning: check: not run, the IBIS file lacks typical data.\n";
+  int checked = 0;
+  if (settings.check != check_mode::off && lackstypical())
+    std::fputs(kNoCheck, stderr);
+  else if (settings.check != check_mode::off)
+    checked = runchecks(copy.text, out_name ? out_name : "standard output",
+                        reportbase(in_name, out_name), settings.check_limit);
+  const int status = closerun(out_name);
+  return status != 0 ? status : checked;
 }
 
 }  // namespace

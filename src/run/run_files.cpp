@@ -18,6 +18,7 @@
 #include "base/newfile.h"
 #include "base/signal_block.h"
 #include "base/text.h"
+#include "check/check_run.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
 #include "exec/simulator.h"
@@ -328,7 +329,9 @@ bool checkjobfiles(const char* in_name, const char* out_name) {
     listed.clear();
     all = true;
   }
-  for (const std::string& job : runjobfiles()) {
+  std::vector<std::string> jobs = runjobfiles();
+  for (std::string& name : checkjobfiles()) jobs.push_back(std::move(name));
+  for (const std::string& job : jobs) {
     if (out_name && runfiles.in_cwd && runfiles.target_base == job) {
       std::fprintf(stderr, kJobIsOutputFmt, out_name, job.c_str());
       return false;

@@ -183,6 +183,62 @@ TEST(VtRows, SyntheticEdgesMeetTheToleranceWithinTheRowLimit) {
   }
 }
 
+// A falling edge of a current-limited pre-driver, 3.3 V to 0.3 V in a 200 ns
+// run printed every 0.2 ns: a fast step of a fraction `fast` of the swing,
+// then a tail settling with time constant tau (about 100 ns to settle),
+// with an optional ring on the step. Each corner on its own time scale.
+vt_wave slowtail(double fast, double tau, double ring, double scale) {
+  return sampled(
+      [=](double t) {
+        const double x = std::max(0.0, t - 2e-9);
+        return 3.3 - 3.0 * (fast * (1 - std::exp(-x / (1e-9 * scale))) +
+                            (1 - fast) * (1 - std::exp(-x / (tau * scale)))) +
+               ring * std::exp(-x / 20e-9) * std::sin(2 * kPi * x / 3e-9);
+      },
+      0, 200e-9, 1001);
+}
+
+// First time the straight lines through (t[i], v[i]) reach level.
+double firstreach(const std::vector<double>& t, const std::vector<double>& v, double level) {
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if ((v.back() < v.front()) ? v[i] <= level : v[i] >= level)
+      return t[i - 1] + (t[i] - t[i - 1]) * (level - v[i - 1]) / (v[i] - v[i - 1]);
+  return kNaN;
+}
+
+TEST(VtRows, SlowTailKeepsTheEdgeTimes) {
+  // Where the 80 % level lies on the slow tail, 0.15 % of the swing is
+  // nanoseconds: rows drawn by voltage alone moved the 20 %-80 % time by
+  // 1.5 % (first case) and 7.6 % (second). The rows must keep every
+  // column's 20 %, 50 % and 80 % crossings within 0.2 % of its 20 %-80 %
+  // time, within 100 rows.
+  struct row {
+    const char* name;
+    double fast, tau, ring;
+  };
+  const row rows[] = {{"70 % fast step, 40 ns tail", 0.7, 40e-9, 0},
+                      {"60 % fast step ringing, 40 ns tail", 0.6, 40e-9, 0.1},
+                      {"50 % fast step ringing hard, 40 ns tail", 0.5, 40e-9, 0.2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::array<vt_wave, 3> w{slowtail(r.fast, r.tau, r.ring, 1.0),
+                                   slowtail(r.fast, r.tau, r.ring, 1.15),
+                                   slowtail(r.fast, r.tau, r.ring, 0.85)};
+    const vt_table tb = vtrows(w);
+    checkrows(tb, w);
+    for (std::size_t c = 0; c < 3; ++c) {
+      std::vector<double> st, sv, rt, rv;
+      for (const vt_sample& x : w[c].samples) st.push_back(x.t), sv.push_back(x.v);
+      for (const vt_row& x : tb.rows) rt.push_back(x.t), rv.push_back(x.v[c]);
+      const double lo = sv.front(), d = sv.back() - sv.front();
+      const double edge = firstreach(st, sv, lo + 0.8 * d) - firstreach(st, sv, lo + 0.2 * d);
+      for (double f : {0.2, 0.5, 0.8})
+        EXPECT_NEAR(firstreach(rt, rv, lo + f * d), firstreach(st, sv, lo + f * d), 0.002 * edge)
+            << "column " << c << " level " << f;
+    }
+  }
+}
+
 TEST(VtRows, TooMuchDetailKeepsOneHundredRowsAndSaysHowFarOff) {
   // 60 full cycles of 1 V ringing cannot be drawn with 100 straight lines.
   const shape buzz = [](double t) { return std::sin(2 * kPi * 6e9 * t); };

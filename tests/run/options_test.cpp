@@ -38,7 +38,7 @@ class Options : public ::testing::Test {
   void SetUp() override {
     resetstate();
     for (const char* v : {"TARSEL_JOBS", "TARSEL_LAUNCHER", "TARSEL_JOB_TIMEOUT", "TARSEL_SLURM",
-                          "TARSEL_SLURM_ARGS"})
+                          "TARSEL_SLURM_ARGS", "TARSEL_CHECK", "TARSEL_CHECK_LIMIT"})
       unsetenv(v);
   }
   void TearDown() override { SetUp(); }
@@ -122,6 +122,37 @@ TEST_F(Options, SlurmFromOptionsAndEnvironment) {
   }
 }
 
+TEST_F(Options, CheckModesAndLimit) {
+  struct row {
+    const char* name;
+    std::vector<std::string> words;
+    const char* env;  // NAME=value, or nullptr
+    check_mode mode;
+    double limit;
+  } rows[] = {
+      {"off by default", {"d.deck"}, nullptr, check_mode::off, -1},
+      {"--check: the typical corner", {"--check", "d.deck"}, nullptr, check_mode::typ, -1},
+      {"--check=all", {"--check=all", "d.deck"}, nullptr, check_mode::all, -1},
+      {"TARSEL_CHECK=1", {"d.deck"}, "TARSEL_CHECK=1", check_mode::typ, -1},
+      {"TARSEL_CHECK=all", {"d.deck"}, "TARSEL_CHECK=all", check_mode::all, -1},
+      {"the option wins over TARSEL_CHECK=0", {"--check", "d.deck"}, "TARSEL_CHECK=0",
+       check_mode::typ, -1},
+      {"--check-limit", {"--check", "--check-limit", "2.5", "d.deck"}, nullptr, check_mode::typ,
+       2.5},
+      {"TARSEL_CHECK_LIMIT", {"--check", "d.deck"}, "TARSEL_CHECK_LIMIT=0", check_mode::typ, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    if (r.env) putenv(const_cast<char*>(r.env));
+    parsed p = parse(r.words);
+    EXPECT_EQ(p.result, options_result::run);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(settings.check, r.mode);
+    EXPECT_DOUBLE_EQ(settings.check_limit, r.limit);
+  }
+}
+
 TEST_F(Options, RefusedValuesShowTheUsage) {
   struct row {
     std::vector<std::string> words;
@@ -143,6 +174,12 @@ TEST_F(Options, RefusedValuesShowTheUsage) {
        "tarsel: (readoptions) TARSEL_JOBS 2x: needs a whole number of jobs, 0 or more\n"},
       {{"d"}, "TARSEL_LAUNCHER=", "tarsel: (readoptions) TARSEL_LAUNCHER '': needs a command\n"},
       {{"d"}, "TARSEL_SLURM=yes", "tarsel: (readoptions) TARSEL_SLURM yes: needs 1 (on) or 0 (off)\n"},
+      {{"--check=min", "d"}, nullptr, "tarsel: (readoptions) --check min: is typ (1), all or 0\n"},
+      {{"d"}, "TARSEL_CHECK=yes", "tarsel: (readoptions) TARSEL_CHECK yes: is typ (1), all or 0\n"},
+      {{"--check-limit", "-1", "d"}, nullptr,
+       "tarsel: (readoptions) --check-limit -1: needs a percentage, 0 or more\n"},
+      {{"--check-limit", "5%", "d"}, nullptr,
+       "tarsel: (readoptions) --check-limit 5%: needs a percentage, 0 or more\n"},
       {{"--frobnicate", "d"}, nullptr,
        "tarsel: (readoptions) unknown option, or one without its value: --frobnicate\n"},
       {{"d", "o", "-j", "2"}, nullptr, ""},  // options come first: four file names

@@ -1,0 +1,71 @@
+// The models of an IBIS file as plain data: what the self-check reads back
+// from the file tarsel wrote (ibis_reader.h) and builds its behavioural
+// circuit from (behaviour_deck.h). Every column is indexed typ, min, max;
+// a column the file gives as NA holds NaN.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Index of a corner's column.
+enum class chk_corner : int { typ = 0, min = 1, max = 2 };
+inline constexpr int kChkCorners = 3;
+inline const char* cornername(chk_corner c) {
+  static const char* const kNames[] = {"typ", "min", "max"};
+  return kNames[static_cast<int>(c)];
+}
+
+using chk_columns = std::array<double, 3>;
+
+// One row of an I-V table: the voltage (V) and the three corners' currents
+// into the pin (A).
+struct chk_iv_row {
+  double v = 0;
+  chk_columns i{};
+};
+
+// An I-V table ([Pulldown], [Pullup], [GND_clamp], [POWER_clamp]). The
+// pullup and POWER clamp voltages are the supply minus the pad voltage.
+struct chk_iv_table {
+  bool present = false;
+  std::vector<chk_iv_row> rows;  // in the file's order (increasing voltage)
+};
+
+// One row of a V-T table: time from the start of the input edge (s) and the
+// pad voltage of each corner (V).
+struct chk_vt_row {
+  double t = 0;
+  chk_columns v{};
+};
+
+// A [Rising Waveform] or [Falling Waveform] table with its fixture.
+struct chk_vt_table {
+  bool rising = true;
+  double r_fixture = 50;          // ohm
+  chk_columns v_fixture{};        // V
+  std::vector<chk_vt_row> rows;
+};
+
+// The [Ramp] lines: 20 %-80 % voltage step (V) and its time (s).
+struct chk_ramp {
+  bool present = false;
+  chk_columns dv_r{}, dt_r{}, dv_f{}, dt_f{};
+};
+
+// One [Model] section.
+struct chk_model {
+  std::string name;
+  std::string type;             // Model_type as written ("Output", "I/O", ...)
+  chk_columns c_comp{};         // F
+  chk_columns vrange{};         // [Voltage range], V
+  chk_iv_table pulldown, pullup, gnd_clamp, power_clamp;
+  chk_ramp ramp;
+  std::vector<chk_vt_table> waves;  // in the file's order
+};
+
+// True for the model types that drive their pin.
+bool chkdrives(const chk_model& m);
+// A column's value at a corner: the typical one where the corner's is NA,
+// as an IBIS simulator takes it.
+double atcorner(const chk_columns& c, chk_corner corner);

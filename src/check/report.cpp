@@ -1,0 +1,303 @@
+// The self-check's report: see report.h.
+#include "check/report.h"
+
+#include <cmath>
+
+#include "check/svg_plot.h"
+
+namespace {
+
+const char* edgename(bool rising) { return rising ? "rising" : "falling"; }
+
+static const char* const kCornerColors[] = {"#1f5fbf", "#2a9d3a", "#c0392b"};
+
+bool hascases(const chk_report& r, const std::string& model) {
+  for (const chk_case& c : r.cases)
+    if (c.model == model) return true;
+  return false;
+}
+
+// A model's cases, and how many of them have no figures (a check job that
+// failed, or a waveform that could not be measured).
+struct case_count {
+  int cases = 0, unmeasured = 0;
+};
+case_count countcases(const chk_report& r, const std::string& model) {
+  case_count n;
+  for (const chk_case& c : r.cases)
+    if (c.model == model) ++n.cases, n.unmeasured += c.figures.ok ? 0 : 1;
+  return n;
+}
+
+// ======================================================== plots
+
+// The line of corner c: typ solid, min and max dashed, x and y to be filled.
+svg_series cornerseries(int c) {
+  svg_series s;
+  s.name = cornername(static_cast<chk_corner>(c));
+  s.color = kCornerColors[c];
+  s.dashed = c != 0;
+  return s;
+}
+
+svg_plot ivplot(const chk_model& m, const char* title, const chk_iv_table& t, bool relative) {
+  svg_plot p;
+  p.title = std::string(title) + " of " + m.name;
+  p.xlabel = relative ? "supply minus pad voltage (V)" : "pad voltage (V)";
+  p.ylabel = "current into the pin (mA)";
+  for (int c = 0; c < kChkCorners; ++c) {
+    svg_series s = cornerseries(c);
+    for (const chk_iv_row& r : t.rows) s.x.push_back(r.v), s.y.push_back(r.i[c] * 1e3);
+    p.series.push_back(s);
+  }
+  static constexpr char kVccFmt[] = "Vcc %.3g V";
+  char label[64];
+  std::snprintf(label, sizeof label, kVccFmt, m.vrange[0]);
+  p.markers.push_back({0, "0 V"});
+  if (std::isfinite(m.vrange[0])) p.markers.push_back({m.vrange[0], label});
+  return p;
+}
+
+svg_plot vtplot(const chk_model& m, const chk_vt_table& t) {
+  static constexpr char kTitleFmt[] = "%s Waveform of %s, %g ohm to %g V";
+  char title[256];
+  std::snprintf(title, sizeof title, kTitleFmt, t.rising ? "Rising" : "Falling", m.name.c_str(),
+                t.r_fixture, t.v_fixture[0]);
+  svg_plot p;
+  p.title = title;
+  p.xlabel = "time from the input edge (ns)";
+  p.ylabel = "pad voltage (V)";
+  for (int c = 0; c < kChkCorners; ++c) {
+    svg_series s = cornerseries(c);
+    for (const chk_vt_row& r : t.rows) s.x.push_back(r.t * 1e9), s.y.push_back(r.v[c]);
+    p.series.push_back(s);
+  }
+  return p;
+}
+
+svg_plot caseplot(const chk_case& c) {
+  static constexpr char kTitleFmt[] = "%s, %s edge, %s";
+  char title[256];
+  std::snprintf(title, sizeof title, kTitleFmt, loadname(c.load), edgename(c.rising),
+                cornername(c.corner));
+  svg_plot p;
+  p.title = title;
+  p.xlabel = "time (ns)";
+  p.ylabel = "pad voltage (V)";
+  const chk_wave* waves[] = {&c.transistor, &c.ibis};
+  const char* names[] = {"transistor", "IBIS"};
+  const char* colors[] = {"#1f5fbf", "#c0392b"};
+  for (int k = 0; k < 2; ++k) {
+    svg_series s;
+    s.name = names[k];
+    s.color = colors[k];
+    s.dashed = k == 1;
+    for (double t : waves[k]->t) s.x.push_back(t * 1e9);
+    s.y = waves[k]->v;
+    p.series.push_back(s);
+  }
+  p.markers.push_back({c.t_edge * 1e9, "input edge"});
+  return p;
+}
+
+struct iv_entry {
+  const char* title;
+  const chk_iv_table chk_model::*table;
+  bool relative;
+};
+constexpr iv_entry kIvTables[] = {
+    {"[Pulldown]", &chk_model::pulldown, false},
+    {"[Pullup]", &chk_model::pullup, true},
+    {"[GND_clamp]", &chk_model::gnd_clamp, false},
+    {"[POWER_clamp]", &chk_model::power_clamp, true},
+};
+
+// Every plot of a model, in page order.
+std::vector<svg_plot> modelplots(const chk_report& r, const chk_model& m) {
+  std::vector<svg_plot> plots;
+  for (const iv_entry& e : kIvTables) {
+    const chk_iv_table& t = m.*e.table;
+    if (t.present && !t.rows.empty()) plots.push_back(ivplot(m, e.title, t, e.relative));
+  }
+  for (const chk_vt_table& t : m.waves)
+    if (!t.rows.empty()) plots.push_back(vtplot(m, t));
+  for (const chk_case& c : r.cases)
+    if (c.model == m.name) plots.push_back(caseplot(c));
+  return plots;
+}
+
+// ======================================================== page text
+
+static constexpr char kPageHead[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<title>tarsel check of ";
+static constexpr char kStyle[] =
+    "</title>\n<style>\n"
+    "body { font-family: sans-serif; margin: 1.5em; color: #222; }\n"
+    "table { border-collapse: collapse; margin: 0.5em 0 1em; }\n"
+    "th, td { border: 1px solid #bbb; padding: 2px 6px; text-align: right; }\n"
+    "th { background: #eee; } td.l { text-align: left; }\n"
+    "td.worst { background: #fde2c8; font-weight: bold; }\n"
+    ".plots { display: flex; flex-wrap: wrap; gap: 8px; }\n"
+    "</style>\n</head>\n<body>\n<h1>tarsel check of ";
+static constexpr char kIntro[] =
+    "</h1>\n<p>Each driving model was re-simulated as a behavioural circuit built from the "
+    "IBIS file (its I-V tables, C_comp and its V-T tables or [Ramp]) beside its transistor "
+    "circuit, on the same loads. Levels, overshoot, undershoot and the waveform difference "
+    "are in % of the transistor waveform's swing; edge time (20 %-80 %) and delay (to 50 % "
+    "from the start of the input edge) in % of the transistor's value.</p>\n";
+static constexpr char kModelHeadFmt[] = "<h2 id=\"model-%zu\">Model ";
+static constexpr char kModelTypeFmt[] = " (%s)</h2>\n";
+static constexpr char kWorstFmt[] = "<p>Worst error %.1f %% (%s, %s, %s, %s).</p>\n";
+static constexpr char kNoWorst[] = "<p>No waveform could be measured.</p>\n";
+static constexpr char kIncompleteFmt[] =
+    "<p>Check incomplete: %d of %d cases could not be measured (see the run's messages).</p>\n";
+static constexpr char kTableHead[] =
+    "<table>\n<tr><th>load</th><th>edge</th><th>corner</th><th>level error %</th>"
+    "<th>edge time transistor ns</th><th>edge time IBIS ns</th><th>error %</th>"
+    "<th>delay transistor ns</th><th>delay IBIS ns</th><th>error %</th>"
+    "<th>overshoot transistor %</th><th>overshoot IBIS %</th><th>error</th>"
+    "<th>undershoot transistor %</th><th>undershoot IBIS %</th><th>error</th>"
+    "<th>waveform error %</th></tr>\n";
+static constexpr char kRowHeadFmt[] =
+    "<tr><td class=\"l\">%s</td><td class=\"l\">%s</td><td class=\"l\">%s</td>";
+static constexpr char kCellFmt[] = "<td%s>%.2f</td>";
+static constexpr char kPlainCellFmt[] = "<td>%.4f</td>";
+static constexpr char kPctCellFmt[] = "<td>%.2f</td>";
+static constexpr char kNoFigures[] = "<td colspan=\"14\" class=\"l\">not measured</td>";
+static constexpr char kRowEnd[] = "</tr>\n";
+static constexpr char kTableEnd[] = "</table>\n";
+static constexpr char kPlotsHead[] = "<div class=\"plots\">\n";
+static constexpr char kPlotsEnd[] = "</div>\n";
+static constexpr char kPageEnd[] = "</body>\n</html>\n";
+static constexpr char kWorstClass[] = " class=\"worst\"";
+
+void errorcell(FILE* out, const chk_figures& f, chk_figure which) {
+  const bool worst = f.worst == which && f.worst_error > 0;
+  std::fprintf(out, kCellFmt, worst ? kWorstClass : "", f.error[int(which)]);
+}
+
+void figurerow(FILE* out, const chk_case& c) {
+  std::fprintf(out, kRowHeadFmt, loadname(c.load), edgename(c.rising), cornername(c.corner));
+  const chk_figures& f = c.figures;
+  if (!f.ok) {
+    std::fputs(kNoFigures, out);
+    std::fputs(kRowEnd, out);
+    return;
+  }
+  errorcell(out, f, chk_figure::level);
+  std::fprintf(out, kPlainCellFmt, f.transistor.edge * 1e9);
+  std::fprintf(out, kPlainCellFmt, f.ibis.edge * 1e9);
+  errorcell(out, f, chk_figure::edge);
+  std::fprintf(out, kPlainCellFmt, f.transistor.delay * 1e9);
+  std::fprintf(out, kPlainCellFmt, f.ibis.delay * 1e9);
+  errorcell(out, f, chk_figure::delay);
+  std::fprintf(out, kPctCellFmt, f.transistor.overshoot);
+  std::fprintf(out, kPctCellFmt, f.ibis.overshoot);
+  errorcell(out, f, chk_figure::overshoot);
+  std::fprintf(out, kPctCellFmt, f.transistor.undershoot);
+  std::fprintf(out, kPctCellFmt, f.ibis.undershoot);
+  errorcell(out, f, chk_figure::undershoot);
+  errorcell(out, f, chk_figure::waveform);
+  std::fputs(kRowEnd, out);
+}
+
+}  // namespace
+
+void writesummary(FILE* err, const chk_report& report) {
+  static constexpr char kLineFmt[] = "tarsel: check: model %s: worst error %.1f %% (%s, %s, %s%s%s)\n";
+  static constexpr char kNoneFmt[] = "tarsel: check: model %s: no waveform could be measured\n";
+  static constexpr char kIncompleteFmt[] =
+      "tarsel: warning: check: model %s: %d of %d cases could not be measured; its check is "
+      "incomplete.\n";
+  for (const chk_model& m : report.models) {
+    if (!hascases(report, m.name)) continue;
+    const chk_worst w = worstof(report.cases, m.name);
+    if (!w.where) {
+      std::fprintf(err, kNoneFmt, m.name.c_str());
+      continue;
+    }
+    const bool typ = w.where->corner == chk_corner::typ;
+    std::fprintf(err, kLineFmt, m.name.c_str(), w.error, figurename(w.figure),
+                 loadname(w.where->load), edgename(w.where->rising), typ ? "" : ", ",
+                 typ ? "" : cornername(w.where->corner));
+    const case_count n = countcases(report, m.name);
+    if (n.unmeasured > 0) std::fprintf(err, kIncompleteFmt, m.name.c_str(), n.unmeasured, n.cases);
+  }
+}
+
+bool overlimit(const chk_report& report, double limit) {
+  for (const chk_model& m : report.models) {
+    if (!hascases(report, m.name)) continue;
+    const chk_worst w = worstof(report.cases, m.name);
+    if (!w.where || w.error > limit) return true;
+  }
+  return false;
+}
+
+void writecsv(FILE* out, const chk_report& report) {
+  static constexpr char kHead[] =
+      "model,load,edge,corner,measured,level_error_pct,edge_transistor_ns,edge_ibis_ns,"
+      "edge_error_pct,delay_transistor_ns,delay_ibis_ns,delay_error_pct,"
+      "overshoot_transistor_pct,overshoot_ibis_pct,overshoot_error_pct,"
+      "undershoot_transistor_pct,undershoot_ibis_pct,undershoot_error_pct,"
+      "waveform_error_pct,worst_figure,worst_error_pct\n";
+  static constexpr char kRowFmt[] =
+      "%s,%s,%s,%s,yes,%.3f,%.4f,%.4f,%.3f,%.4f,%.4f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,"
+      "%s,%.3f\n";
+  static constexpr char kNoRowFmt[] = "%s,%s,%s,%s,no,,,,,,,,,,,,,,,,\n";
+  std::fputs(kHead, out);
+  for (const chk_case& c : report.cases) {
+    const chk_figures& f = c.figures;
+    const char* load = loadkey(c.load);
+    if (!f.ok) {
+      std::fprintf(out, kNoRowFmt, c.model.c_str(), load, edgename(c.rising),
+                   cornername(c.corner));
+      continue;
+    }
+    const double* e = f.error;
+    std::fprintf(out, kRowFmt, c.model.c_str(), load, edgename(c.rising), cornername(c.corner),
+                 e[0], f.transistor.edge * 1e9, f.ibis.edge * 1e9, e[1],
+                 f.transistor.delay * 1e9, f.ibis.delay * 1e9, e[2], f.transistor.overshoot,
+                 f.ibis.overshoot, e[3], f.transistor.undershoot, f.ibis.undershoot, e[4], e[5],
+                 figurename(f.worst), f.worst_error);
+  }
+}
+
+std::size_t plotcount(const chk_report& report) {
+  std::size_t n = 0;
+  for (const chk_model& m : report.models) n += modelplots(report, m).size();
+  return n;
+}
+
+void writehtml(FILE* out, const chk_report& report) {
+  std::fputs(kPageHead, out);
+  writeescaped(out, report.ibis_name);
+  std::fputs(kStyle, out);
+  writeescaped(out, report.ibis_name);
+  std::fputs(kIntro, out);
+  for (std::size_t k = 0; k < report.models.size(); ++k) {
+    const chk_model& m = report.models[k];
+    std::fprintf(out, kModelHeadFmt, k);
+    writeescaped(out, m.name);
+    std::fprintf(out, kModelTypeFmt, m.type.c_str());
+    if (hascases(report, m.name)) {
+      const chk_worst w = worstof(report.cases, m.name);
+      if (w.where)
+        std::fprintf(out, kWorstFmt, w.error, figurename(w.figure), loadname(w.where->load),
+                     edgename(w.where->rising), cornername(w.where->corner));
+      else
+        std::fputs(kNoWorst, out);
+      const case_count n = countcases(report, m.name);
+      if (n.unmeasured > 0 && w.where) std::fprintf(out, kIncompleteFmt, n.unmeasured, n.cases);
+      std::fputs(kTableHead, out);
+      for (const chk_case& c : report.cases)
+        if (c.model == m.name) figurerow(out, c);
+      std::fputs(kTableEnd, out);
+    }
+    std::fputs(kPlotsHead, out);
+    for (const svg_plot& p : modelplots(report, m)) writesvg(out, p);
+    std::fputs(kPlotsEnd, out);
+  }
+  std::fputs(kPageEnd, out);
+}

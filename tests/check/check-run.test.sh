@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The self-check in real runs of the example deck (IBIS 2.1, ngspice):
+#  - without --check the IBIS file is the same and no check file appears;
+#  - -j 1 --check and -j 8 --check write the same IBIS file and the same
+#    report figures (CSV and page), with one summary line per driving model;
+#  - the IBIS file on the standard output: the report is named from the
+#    deck (TARSEL_CHECK=1 turns the check on);
+#  - --check-limit: exit 1 above the limit, with the closing summary;
+#  - a check job that fails is told, its case has no figures, no crash;
+#  - a report file that cannot be written is told, with exit status 1;
+#  - headless Chromium (when installed) draws every plot of the page made
+#    by the run; its screenshot goes into the build's test-output/check.
+set -u
+. "$(dirname "$0")/../demo/demo-run.sh"
+shots=$(cd "$(dirname "$1")" && pwd)/test-output/check
+bin=$(dirname "$tarsel")/tools  # the spice3 adapter built with tarsel
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+# rundemo21 DIR [OPTION...]: as rundemo with the IBIS 2.1 tables.
+rundemo21() {
+  local dir=$work/$1
+  shift
+  mkdir -p "$dir" && cd "$dir" || return 1
+  sed 's/^\*\[Spice\] .*/*[Spice] 3\n*[IBIS Ver] 2.1/' "$src/examples/demo.deck" >demo.deck
+  PATH="$bin:$PATH" "$tarsel" "$@" demo.deck demo.ibs >stdout 2>stderr
+  echo $? >status
+}
+
+rundemo21 plain -j 4 &
+rundemo21 one -j 1 --check &
+rundemo21 eight -j 8 --check &
+wait
+cd "$work" || exit 1
+for run in plain one eight; do
+  [ "$(cat $run/status)" = 0 ] || { echo "FAIL: $run: exit status $(cat $run/status)"; tail $run/stderr; exit 1; }
+  mask $run/demo.ibs >$run/masked.ibs
+done
+cmp -s plain/masked.ibs one/masked.ibs || bad "--check changed the IBIS file"
+cmp -s one/masked.ibs eight/masked.ibs || bad "-j 8 --check wrote another IBIS file"
+ls plain | grep -E '^(c|chk)[ud][gsl][tnx]|check' && bad "a run without --check wrote check files"
+for f in demo.check.csv demo.check.html; do
+  [ -s one/$f ] || bad "no $f"
+  cmp -s one/$f eight/$f || bad "-j 8 and -j 1 differ in $f"
+done
+# One summary line per driving model (the Input model has none), before
+# the run's closing summary; every case measured.
+summaries=$(grep -c '^tarsel: check: model [a-z_]*: worst error [0-9.]* % (' one/stderr)
+[ "$summaries" = 4 ] || bad "$summaries summary lines, not 4"
+tail -n 1 one/stderr | grep -q '^tarsel: Summary: 5 models written' || bad "the run does not close with its summary"
+rows=$(tail -n +2 one/demo.check.csv | grep -c ',yes,')
+[ "$rows" = 20 ] || bad "$rows measured CSV rows, not 20 (3 loads x 2 edges x 3 push-pull models, 2 for Open_drain)"
+[ -s one/chkdlt9.spi ] && grep -q '^BPUTSL pad 0 I = v(ku)' one/chkdlt9.spi || bad "no behavioural deck chkdlt9.spi"
+
+# The IBIS file on the standard output, the check from the environment.
+mkdir -p "$work/stdout" && cd "$work/stdout" || exit 1
+cp ../one/demo.deck demo.deck
+PATH="$bin:$PATH" TARSEL_CHECK=1 "$tarsel" -j 6 demo.deck >demo.ibs 2>stderr
+echo $? >status
+[ "$(cat status)" = 0 ] || bad "stdout run: exit status $(cat status)"
+# (the banner and [File name] name the standard output)
+mask demo.ibs | sed '2d; s/^\[File name\].*//' >masked.ibs
+sed '2d; s/^\[File name\].*//' ../one/masked.ibs | cmp -s - masked.ibs || bad "stdout run: another IBIS text"
+cmp -s demo.check.csv ../one/demo.check.csv || bad "stdout run: no report named from the deck, or other figures"
+
+# The limit: exceeded (exit 1, closing summary last), and kept.
+cd "$work/one" || exit 1
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 0.001 demo.deck demo.ibs >/dev/null 2>limit.err
+[ $? = 1 ] || bad "--check-limit 0.001 did not exit 1"
+grep -q "exceeds the limit of 0.001 %" limit.err || bad "no message of the limit"
+tail -n 1 limit.err | grep -q '^tarsel: Summary:' || bad "the limit's run does not close with its summary"
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 100 demo.deck demo.ibs >/dev/null 2>&1 ||
+  bad "--check-limit 100 did not exit 0"
+
+# A check job that fails: a launcher that fails the behavioural deck of one case.
+cat >failone <<'EOS'
+#!/bin/sh
+for a; do case $a in chkdlt9.spi) echo "no licence" >&2; exit 3;; esac; done
+exec "$@"
+EOS
+chmod +x failone
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./failone demo.deck demo.ibs >/dev/null 2>fail.err
+[ $? = 0 ] || bad "a failed check job changed the exit status"
+grep -q "check job chkdlt9.spi failed: the check of model dm_ts is incomplete" fail.err ||
+  bad "the failed check job is not told"
+grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the failed case has figures"
+grep -q '<p>Check incomplete: 1 of 6 cases could not be measured' demo.check.html ||
+  bad "the page does not say the check is incomplete"
+grep -q '^tarsel: check: model dm_ts: worst error' fail.err || bad "no summary after a failed job"
+grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measured' fail.err ||
+  bad "the model's check is not told incomplete"
+
+# An output named as a check job's file is refused, only with --check.
+PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
+[ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
+  bad "an output named as a check job file was not refused"
+
+# A report that cannot be written: told, exit 1, the IBIS file kept.
+rm -f demo.check.html demo.ibs && mkdir demo.check.html
+PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
+[ $? = 1 ] || bad "an unwritable report did not exit 1"
+grep -q '^tarsel: (runchecks) error writing check report demo.check.html: Is a directory' report.err ||
+  bad "the unwritable report is not told"
+[ -s demo.ibs ] || bad "the IBIS file went with the report"
+rmdir demo.check.html
+
+# The page of the -j 8 run in a browser.
+browser=""
+for b in chromium-headless-shell chromium chromium-browser; do
+  command -v $b >/dev/null 2>&1 && { browser=$b; break; }
+done
+if [ -z "$browser" ]; then
+  echo "no headless Chromium (tools/setup-deps installs chromium-headless-shell): page not opened"
+else
+  mkdir -p "$shots"
+  page=$work/eight/demo.check.html
+  flags="--no-sandbox --disable-gpu --hide-scrollbars --user-data-dir=$work/profile"
+  $browser $flags --dump-dom "file://$page" >"$work/dom.html" 2>/dev/null || bad "$browser could not open the page"
+  rm -f "$shots/run.check.png"
+  $browser $flags --window-size=1400,3000 --screenshot="$shots/run.check.png" "file://$page" >/dev/null 2>&1
+  [ -s "$shots/run.check.png" ] || bad "no screenshot"
+  # One SVG per plot of the page, each with a data path starting with a move.
+  want=$(grep -o '<svg class="plot"' "$page" | wc -l)
+  got=$(tr '\n' ' ' <"$work/dom.html" | sed 's#</svg>#&\n#g' | grep '<svg class="plot"' |
+        grep -c '<path class="data"[^>]* d="M')
+  [ "$want" -gt 30 ] || bad "only $want plots on the page"
+  [ "$got" = "$want" ] || bad "the browser drew $got plots with data of $want"
+fi
+exit $fail
