@@ -17,7 +17,7 @@ static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPow
 // Sets forceto of every buffer's control pins for the clamp decks: enable
 // pins at their disabling level (drivers off), input pins at 0.0 V. A pin
 // that is both keeps the value of the last buffer that names it.
-static void markinputs() {
+void markinputs() {
   for (pin_entry* d : heldcards().drivers) {
     const pin_entry& p = *d;
     if (has_enable(p)) {

@@ -10,6 +10,10 @@ enum dc_curve : int { kGndClamp = 0, kPulldown = 1, kPowerClamp = 2, kPullup = 3
 // Writes the body of one DC deck (sources, .DC and .PRINT lines).
 void dcbody(FILE* deck, const pin_entry& model_pin, dc_curve curve, int corner);
 
+// Sets forceto of every driving buffer's control pins as the clamp decks
+// hold them: enable pins at their disabling level, input pins at 0.0 V.
+void markinputs();
+
 // Runs the three jobs (typ, min, max) of one curve and reads them back.
 void rundccurve(const pin_entry& model_pin, dc_curve curve);
 
