@@ -29,6 +29,7 @@ struct run_settings {
   bool iterate = false;                  // "[Iterate]": reuse existing simulator output files
   double clamp_tolerance = 1e-6;         // A: smallest clamp current that counts as present
   ibis_version ibis = ibis_version::v1_1;  // "[IBIS Ver] 2.1" opts in to the waveform tables
+  bool c_comp_extract = false;           // "[C_comp] extract": C_comp measured by AC jobs
 
   // ---- from the command line (or the environment)
   int jobs = 1;                          // simulator jobs run at once (-j)
