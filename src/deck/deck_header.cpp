@@ -207,10 +207,7 @@ void readccomp(const char* line, const char* key) {
   static constexpr char kCcompFmt[] =
       "tarsel: (addheader) The [C_comp] line must say extract. Problem line "
       "follows:\n%s";
-  const char* text = key + std::strlen("[C_comp]");
-  text += std::strspn(text, " \t");
-  const std::size_t n = std::strlen("extract");
-  if (std::strncmp(text, "extract", n) == 0 && text[n + std::strspn(text + n, " \t\r\n")] == '\0') {
+  if (saysonly(key + std::strlen("[C_comp]"), "extract")) {
     settings.c_comp_extract = true;
     return;
   }

@@ -394,8 +394,13 @@ void warnnearmiss(const char* line) {
 void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "C_comp"))) {
-    if (std::strlen(k) >= 8)
+    // "**C_comp extract": the model's C_comp is measured.
+    if (saysonly(k + 6, "extract")) {
+      p.c_comp_extract = 1;
+    } else if (std::strlen(k) >= 8) {
       storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line);
+      p.c_comp_given = 1;
+    }
   } else if ((k = strfind(line, "Vinh"))) {
     if (std::strlen(k) >= 6)
       storetext(p.Vinh, k + 4, kNameMax, "addpinlist", "Vinh text", line);
