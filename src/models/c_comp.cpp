@@ -7,6 +7,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "base/settings.h"
 #include "models/model_state.h"
 
 ac_capacitance capacitances(const std::vector<ac_point>& points) {
@@ -116,5 +117,22 @@ bool warngivenccomp(const std::string& model, const std::string& given_text, dou
   const double off = (*given - measured) / measured;
   if (std::fabs(off) <= 0.25) return false;
   std::fprintf(stderr, kFarFmt, model.c_str(), *given * 1e12, measured * 1e12, off * 100.0);
+  return true;
+}
+
+c_comp_source ccompsource(const pin_entry& model_pin) {
+  if (model_pin.c_comp_extract) return c_comp_source::measured;
+  if (!settings.c_comp_extract) return c_comp_source::as_given;
+  return model_pin.c_comp_given ? c_comp_source::given_checked : c_comp_source::measured;
+}
+
+bool applyccomp(pin_entry& model_pin, const std::optional<c_comp_columns>& measured) {
+  const c_comp_source source = ccompsource(model_pin);
+  if (source == c_comp_source::as_given || !measured) return false;
+  if (source == c_comp_source::given_checked) {
+    warngivenccomp(model_pin.model_name, model_pin.c_comp, measured->typ);
+    return false;
+  }
+  model_pin.c_comp = ccomptext(*measured);
   return true;
 }

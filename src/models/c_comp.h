@@ -49,6 +49,24 @@ struct c_comp_columns {
 };
 std::optional<c_comp_columns> ccompcolumns(const c_comp_values& v);
 
+// How a model's C_comp is filled. Without [C_comp] extract in the header
+// only a model whose pin says **C_comp extract is measured; with it every
+// model is, and one that gives its own **C_comp line keeps it, checked
+// against the measured value. extract on the pin wins over a given value.
+enum class c_comp_source {
+  as_given,       // no AC jobs: the pin's text or the default, as ever
+  measured,       // the measured columns replace the text
+  given_checked,  // measured, the given text kept, warned when far off
+};
+c_comp_source ccompsource(const pin_entry& model_pin);
+
+// After the model's AC jobs: sets model_pin.c_comp to the measured text
+// (measured), or warns when the given typ value is far from the measured
+// one (given_checked). Nothing changes when the typical corner gave no
+// value (its aborted jobs make the run's status). True when the measured
+// text went in, so the comment lines (ccompcomment) follow the C_comp line.
+bool applyccomp(pin_entry& model_pin, const std::optional<c_comp_columns>& measured);
+
 // The text after "C_comp " of a measured C_comp, laid out like the default
 // one (newline included).
 std::string ccomptext(const c_comp_columns& c);

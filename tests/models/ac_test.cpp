@@ -278,6 +278,48 @@ TEST(CcompFromPoints, GivenValueAgainstTheMeasuredOne) {
             "analysis measures 1.994pF (-40 %)\n");
 }
 
+TEST(CcompFromPoints, WhichModelsAreMeasuredAndWhatTheyKeep) {
+  const std::string def = pin_entry{}.c_comp;
+  const c_comp_columns m{2.539e-12, 2.439e-12, 2.635e-12};
+  struct row {
+    const char* name;
+    bool header;  // [C_comp] extract
+    int given, extract;
+    c_comp_source source;
+    bool measured_text;  // the measured text went in
+    bool warns;
+  };
+  const row rows[] = {
+      {"no keyword: as ever", false, 1, 0, c_comp_source::as_given, false, false},
+      {"no keyword, default text", false, 0, 0, c_comp_source::as_given, false, false},
+      {"the pin asks", false, 0, 1, c_comp_source::measured, true, false},
+      {"the pin asks over its given line", false, 1, 1, c_comp_source::measured, true, false},
+      {"header, no line of its own", true, 0, 0, c_comp_source::measured, true, false},
+      {"header, a given line 58 % off", true, 1, 0, c_comp_source::given_checked, false, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    settings.c_comp_extract = r.header;
+    pin_entry p;
+    p.model_name = "bi_t_5v";
+    p.c_comp_given = r.given;
+    p.c_comp_extract = r.extract;
+    if (r.given) p.c_comp = "      4.00pF   3.60pF  4.40pF\n";
+    const std::string before = p.c_comp;
+    EXPECT_EQ(ccompsource(p), r.source);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(applyccomp(p, m), r.measured_text);
+    EXPECT_EQ(!testing::internal::GetCapturedStderr().empty(), r.warns);
+    EXPECT_EQ(p.c_comp, r.measured_text ? ccomptext(m) : before);
+    // A typical corner without a value changes nothing.
+    pin_entry q = p;
+    q.c_comp = before;
+    EXPECT_FALSE(applyccomp(q, std::nullopt));
+    EXPECT_EQ(q.c_comp, before);
+  }
+  settings = run_settings{};
+}
+
 TEST(CcompFromPoints, CommentLinesFitAnIbis11File) {
   for (int type : {kInput, kIO, kThreeState, kOpenDrain, kOutput}) {
     const std::string s = capture([&](FILE* f) { ccompcomment(f, type); });
