@@ -2,6 +2,8 @@
 #include "models/job_files.h"
 
 #include "base/settings.h"
+#include "models/ac_decks.h"
+#include "models/c_comp.h"
 #include "pins/pin_queries.h"
 
 std::vector<std::string> runjobfiles() {
@@ -24,6 +26,10 @@ std::vector<std::string> runjobfiles() {
     for (const char* curve : kCurves) add(curve);
     if (settings.ibis == ibis_version::v2_1)
       for (const char* curve : kWaveCurves) add(curve);
+    // A measured C_comp: the AC jobs (c0t ... h4x), see ac_decks.h.
+    if (ccompsource(p) != c_comp_source::as_given)
+      for (const ac_job& job : acjobs(p.model_type))
+        for (const char* ext : kExtensions) names.push_back(job.prefix + p.pin + ext);
   }
   return names;
 }
