@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const ac_result r = readacoutput(sim, form, out, msg);
   if (r.aborted) {
-    if (!r.points.empty()) fuzz_fail("an aborted job kept points", std::to_string(r.points.size()));
+    if (!r.points.empty())
+      fuzz_fail("an aborted job kept points", std::to_string(r.points.size()));
     if (r.words.size() > 2) fuzz_fail("more than two lines of words", std::to_string(r.words.size()));
     return 0;
   }

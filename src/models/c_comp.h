@@ -37,7 +37,9 @@ std::optional<double> jobcapacitance(const ac_result& r, const std::string& mode
 // The measured values of one model, per corner (kTyp - 1 .. kMax - 1).
 struct c_comp_values {
   std::array<std::vector<double>, 3> corner;
-  void add(int corner_code, double c) { corner[static_cast<std::size_t>(corner_code - 1)].push_back(c); }
+  void add(int corner_code, double c) {
+    corner[static_cast<std::size_t>(corner_code - 1)].push_back(c);
+  }
 };
 
 // The columns of a measured C_comp (F): typ is the mean of the typical
