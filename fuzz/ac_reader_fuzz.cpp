@@ -9,6 +9,7 @@
 // A fault is a crash, a sanitizer report, a job the reader let pass without
 // a point or with a value that is not a finite number, or a capacitance
 // that is not finite.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
