@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/corner.h"
 #include "plan/deck_state.h"
 
+#include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
@@ -39,6 +41,14 @@ struct model_build : model_frame {
   // refills the flag its rising job left
   per_corner<int> ramp_aborted;
   per_corner<int> vt_aborted;  // of the V-T table being made
+  // one per corner, shared by the AC jobs of a measured C_comp: each job
+  // clears and sets it; c_comp keeps which corners had a failed job
+  per_corner<int> ac_aborted;
+
+  // ---- a measured C_comp: the AC jobs' values, and the model's name for
+  // their warnings
+  c_comp_values c_comp;
+  std::string model_name;
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;
