@@ -142,14 +142,19 @@ std::span<const job_kind_row> jobkinds() { return kRows; }
 
 const job_kind_row& jobkindrow(job_kind kind) { return kRows[static_cast<std::size_t>(kind)]; }
 
+// Whether the buffer type is among the row's types.
+static bool hastype(const job_kind_row& row, int model_type) {
+  return model_type >= 0 && model_type < 32 && (row.types & typebit(model_type)) != 0;
+}
+
 bool modelhas(const job_kind_row& row, int model_type) {
-  if (model_type < 0 || model_type >= 32 || (row.types & typebit(model_type)) == 0) return false;
+  if (!hastype(row, model_type) || isackind(row.kind)) return false;
   return !row.ibis21 || settings.ibis == ibis_version::v2_1;
 }
 
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {
-  if (!modelhas(row, model_pin.model_type)) return false;
-  return !isackind(row.kind) || measuresccomp(model_pin);
+  if (isackind(row.kind)) return hastype(row, model_pin.model_type) && measuresccomp(model_pin);
+  return modelhas(row, model_pin.model_type);
 }
 
 int& abortflag(job_kind kind, corner c) {

@@ -117,6 +117,7 @@ class AcRealCircuits : public TempDirTest {
       addtestpin("4", "OE", kInput);
     }
     pin_entry& pad = addtestpin("5", "PAD", c.type);
+    pad.c_comp_extract = 1;  // **C_comp extract
     if (c.type != kInput) {
       pad.inpin = "3";
       pad.enable = "4";
@@ -135,7 +136,7 @@ class AcRealCircuits : public TempDirTest {
     c_comp_values values;
     for (const job_kind_row& row : jobkinds())
       for (const corner k : kCorners) {
-      if (!isackind(row.kind) || !modelhas(row, c.type)) continue;
+      if (!isackind(row.kind) || !modelhas(row, pad)) continue;
       const std::string name = jobprefix(row.kind, k) + pad.pin;
       const std::string deck = capture([&](FILE* f) {
         std::fprintf(f, "* %s\n%s", name.c_str(), net.c_str());

@@ -377,7 +377,7 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
   // Five levels per state: the buffers that can be turned off measured off,
   // the Open_drain released, an Output driven low and high.
   struct row {
-    int type;
+    buffer_type type;
     const char* first;  // the first and last job of the typical corner
     const char* last;
     int rows;
@@ -385,9 +385,12 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
   for (const row& r : {row{kInput, "c0t", "c4t", 5}, row{kIO, "c0t", "c4t", 5},
                        row{kThreeState, "c0t", "c4t", 5}, row{kOpenDrain, "o0t", "o4t", 5},
                        row{kOutput, "l0t", "h4t", 10}, row{kPower, "", "", 0}}) {
+    pin_entry p;
+    p.model_type = r.type;
+    p.c_comp_extract = 1;
     std::vector<std::string> typ;
     for (const job_kind_row& k : jobkinds())
-      if (isackind(k.kind) && modelhas(k, r.type)) typ.push_back(jobprefix(k.kind, corner::typ));
+      if (isackind(k.kind) && modelhas(k, p)) typ.push_back(jobprefix(k.kind, corner::typ));
     ASSERT_EQ(static_cast<int>(typ.size()), r.rows) << r.type;
     if (r.rows == 0) continue;
     EXPECT_EQ(typ.front(), r.first);
@@ -398,6 +401,7 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
   // A model has its AC rows only when its C_comp is measured.
   pin_entry p;
   p.model_type = kIO;
+  EXPECT_FALSE(modelhas(jobkindrow(job_kind::ac_off_0), kIO));
   const job_kind_row& ac = jobkindrow(job_kind::ac_off_0);
   EXPECT_FALSE(modelhas(ac, p));
   EXPECT_TRUE(modelhas(jobkindrow(job_kind::gnd_clamp), p));
