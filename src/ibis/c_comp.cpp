@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -65,7 +66,11 @@ std::optional<c_comp_columns> ccompcolumns(const c_comp_values& v) {
   c_comp_columns c{mean(v.values[corner::typ]), 0, 0};
   c.min = c.max = c.typ;
   for (const corner k : {corner::min, corner::max}) {
-    if (v.values[k].empty() || v.failed[k]) continue;
+    if (v.failed[k]) {
+      c.min = c.max = std::numeric_limits<double>::quiet_NaN();
+      break;
+    }
+    if (v.values[k].empty()) continue;
     const double m = mean(v.values[k]);
     c.min = std::min(c.min, m);
     c.max = std::max(c.max, m);
@@ -75,8 +80,12 @@ std::optional<c_comp_columns> ccompcolumns(const c_comp_values& v) {
 
 std::string ccomptext(const c_comp_columns& c) {
   static constexpr char kTextFmt[] = "%14.3fpF%12.3fpF%12.3fpF\n";
+  static constexpr char kRangeNaFmt[] = "%14.3fpF%14s%14s\n";
   char buf[96];
-  std::snprintf(buf, sizeof buf, kTextFmt, c.typ * 1e12, c.min * 1e12, c.max * 1e12);
+  if (std::isnan(c.min) || std::isnan(c.max))
+    std::snprintf(buf, sizeof buf, kRangeNaFmt, c.typ * 1e12, "NA", "NA");
+  else
+    std::snprintf(buf, sizeof buf, kTextFmt, c.typ * 1e12, c.min * 1e12, c.max * 1e12);
   return buf;
 }
 

@@ -48,8 +48,11 @@ struct c_comp_values {
 
 // The columns of a measured C_comp (F): typ is the mean of the typical
 // corner's levels; min and max are the smallest and the largest of the
-// corner means (typ included), so that min <= typ <= max. Not present
-// when the typical corner has no value or one of its jobs failed.
+// corner means (typ included), so that min <= typ <= max. When a job of
+// the minimum or maximum corner failed, the range is not known: min and
+// max are NaN and the text shows NA, as the run's summary says of every
+// failed corner. Not present when the typical corner has no value or one
+// of its jobs failed.
 struct c_comp_columns {
   double typ, min, max;
 };
@@ -74,7 +77,7 @@ c_comp_source ccompsource(const pin_entry& model_pin);
 bool applyccomp(pin_entry& model_pin, const std::optional<c_comp_columns>& measured);
 
 // The text after "C_comp " of a measured C_comp, laid out like the default
-// one (newline included).
+// one (newline included); NA for a min and max that are not known.
 std::string ccomptext(const c_comp_columns& c);
 
 // The comment lines written under a measured C_comp: how it was measured.

@@ -237,12 +237,15 @@ TEST(CcompFromPoints, CornerColumns) {
   EXPECT_EQ(ccomptext(*c), "         2.200pF       2.050pF       2.500pF\n");
   EXPECT_EQ(ccomptext(*c).size(), pin_entry{}.c_comp.size());  // laid out like the default
 
-  // A corner with a failed job leaves the columns to the others, even with
-  // the values of its other levels; a failed typical corner measures nothing.
+  // A corner with a failed job, even with the values of its other levels,
+  // leaves the range unknown: NA in both columns, laid out alike. A failed
+  // typical corner measures nothing.
   v.failed[corner::min] = true;
   const auto no_min = ccompcolumns(v);
-  EXPECT_DOUBLE_EQ(no_min->min, 2.05e-12);
-  EXPECT_DOUBLE_EQ(no_min->max, 2.2e-12);
+  ASSERT_TRUE(no_min.has_value());
+  EXPECT_DOUBLE_EQ(no_min->typ, 2.2e-12);
+  EXPECT_EQ(ccomptext(*no_min), "         2.200pF            NA            NA\n");
+  EXPECT_EQ(ccomptext(*no_min).size(), pin_entry{}.c_comp.size());
   v.failed[corner::typ] = true;
   EXPECT_FALSE(ccompcolumns(v).has_value());
   c_comp_values t;
