@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "exec/job_state.h"
 #include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
 #include "ibis/model.h"
@@ -43,6 +44,48 @@ TEST(AcReader, CapturedNgspiceOutput) {
   EXPECT_TRUE(bad.points.empty());
   ASSERT_FALSE(bad.words.empty());
   EXPECT_EQ(bad.words[0], "Error: unknown subckt: xbuf pad y vdd 0 nosuch33");
+}
+
+// The job whose turn it is: its files read, a failure told like the DC and
+// transient jobs' (the "aborted" line and the simulator's own words).
+TEST(AcReader, JobWhoseTurnItIs) {
+  struct row {
+    const char* what;
+    const char* out;
+    const char* msg;
+    bool timed_out;
+    std::size_t points;
+    const char* told;  // the start of what stderr says, "" for nothing
+  } rows[] = {
+      {"captured output", "ngspice_ac.out", "", false, 3, ""},
+      {"ended at the time limit", "ngspice_ac.out", "", true, 0,
+       "tarsel: SPICE job c2t5.spi aborted. Output in "},
+      {"ngspice failed", "ngspice_ac_failed.out", "ngspice_ac_failed.msg", false, 0,
+       "tarsel: SPICE job c2t5.spi aborted. Output in "},
+      {"no output", "nosuch.out", "", false, 0, "tarsel: unable to open spice deck output file "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetstate();
+    settings.spice = simulator::spice3;
+    jobstate.spice_in = "c2t5.spi";
+    jobstate.spice_out = kFixtures + r.out;
+    jobstate.spice_msg = kFixtures + (*r.msg ? r.msg : "nosuch.msg");
+    jobstate.timed_out = r.timed_out;
+    testing::internal::CaptureStderr();
+    const ac_result res = readacjob();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(res.aborted, r.points == 0);
+    EXPECT_EQ(res.points.size(), r.points);
+    EXPECT_EQ(err.rfind(r.told, 0), 0u) << err;
+    if (!*r.told) {
+      EXPECT_EQ(err, "");
+    }
+    if (*r.msg) {
+      EXPECT_NE(err.find("unknown subckt"), std::string::npos) << err;
+    }
+  }
+  resetstate();
 }
 
 // The table of each simulator's form, three rows, with room around it.
