@@ -15,7 +15,6 @@ double aclevel(const model_frame& f, const ac_job& job, corner c) {
 void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const ac_job& job,
             corner c) {
   static constexpr char kPadFmt[] = "VOUTTSL %s %s DC %f AC 1.0\n";
-  static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
   static constexpr char kAcFmt[] = ".AC DEC 1 10MEG 1G\n";
   // SPICE3 prints the complex current as "re, im"; the others print the
   // parts they are asked for.
@@ -30,17 +29,11 @@ void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const 
   supplycard(deck, f, c);
   std::fprintf(deck, kPadFmt, model_pin.spice_node.c_str(), gnd, aclevel(f, job, c));
   nodepush(model_pin.spice_node);
-  if (driven && enable) enablecard(deck, f, *enable);
-  if (input) {
-    const bool high = job.state == ac_state::driven_high || job.state == ac_state::released;
-    const float level = high ? pulluplevel(*input) : pulldownlevel(*input);
-    std::fprintf(deck, kInputFmt, input->spice_node.c_str(), gnd, level);
-    nodepush(input->spice_node);
-  }
   // Off: the enable pins are held with the other inputs at their disabling
   // level, as in the clamp decks.
-  holdinputs(deck, f, model_pin, input, driven ? enable : nullptr, !driven);
-  nodeclean();
+  const bool high = job.state == ac_state::driven_high || job.state == ac_state::released;
+  const float level = !input ? 0.0f : high ? pulluplevel(*input) : pulldownlevel(*input);
+  controlcards(deck, f, model_pin, input, level, driven ? enable : nullptr, !driven);
 
   std::fputs(kAcFmt, deck);
   std::fputs(settings.spice == simulator::spice3 ? kPrintSpice3Fmt : kPrintFmt, deck);
