@@ -16,7 +16,10 @@
 //      check that every run wrote the same IBIS file and decks;
 //   6. tarsel's own processor time (its own, not its simulators') for
 //      2,000 Input pins of distinct models with a simulator that exits at
-//      once: 12,000 decks, each holding the other 1,999 inputs.
+//      once: 12,000 decks, each holding the other 1,999 inputs;
+//   7. tarsel's own time for 100,000 pins (and 25,000, to show it grows
+//      with the pins, not their square);
+//   8. peak resident set size of tarsel for a netlist of one 2 GB line.
 //
 // Every figure is the median of several runs, each run a whole process
 // timed from outside (wall clock and the kernel's rusage of the child).
@@ -531,6 +534,72 @@ int main(int argc, char** argv) {
                     wall_disk);
     rows.push_back({"6. tarsel's own time, 2,000 Input pins of distinct models (median of 3)", v,
                     "< 5 s"});
+  }
+
+  // ---- 7. tarsel's own time for 25,000 and 100,000 pins of four models
+  // (each model's decks carry a card for every other input), a simulator
+  // that exits at once: the pin list's and the netlist check's lookups.
+  {
+    fs::path d = work / "manypins";
+    fs::path bin = work / "truebin";
+    fs::create_directories(d);
+    fs::create_directories(bin);
+    if (!fs::exists(bin / "spice3")) fs::create_symlink("/bin/true", bin / "spice3");
+    g_path = bin.string() + ":" + syspath;
+    auto pinsdeck = [&](int pins) {
+      std::FILE* f = std::fopen((d / "pins.deck").c_str(), "w");
+      std::fputs("*tarsel benchmark\n*PINS\n*many pins\n*CMOS\n*[Spice] 3\n"
+                 "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
+                 "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n",
+                 f);
+      for (int k = 3; k < pins + 3; ++k)
+        std::fprintf(f, "*%d P%d m%d\n*Input n%d 0 0.8 2.0\n", k, k, k % 4, k);
+      std::fputs("*[Endpin]\nR1 VDD 0 1k\n.END\n", f);
+      std::fclose(f);
+    };
+    auto owntime = [&](int pins) {
+      pinsdeck(pins);
+      std::vector<double> own;
+      for (int r = 0; r < 3; ++r) {
+        cleanjobs(d);
+        own.push_back(spawn({tarsel.string(), "pins.deck", "pins.ibs"}, d.string(), "",
+                            (d / "log").string())
+                          .own_cpu);
+      }
+      cleanjobs(d);
+      return median(own);
+    };
+    const double quarter = owntime(25000), full = owntime(99997);
+    char v[200];
+    std::snprintf(v, sizeof v, "%.2f s (25,000 pins %.2f s: %.1f times for 4 times the pins)", full,
+                  quarter, quarter > 0 ? full / quarter : 0.0);
+    rows.push_back({"7. tarsel's own time, 100,000 pins of four models (median of 3)", v,
+                    "< 10 s, linear in pins (about 4 times)"});
+    fs::remove_all(d);
+  }
+
+  // ---- 8. peak memory for a netlist of one 2 GB line (no newline at all)
+  {
+    fs::path d = work / "oneline";
+    fs::create_directories(d);
+    g_path = quiet.string() + ":" + syspath;
+    {
+      std::FILE* f = std::fopen((d / "line.deck").c_str(), "w");
+      std::fputs("*tarsel benchmark\n*LINE\n*one line\n*CMOS\n*[Spice] 3\n"
+                 "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
+                 "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n*[Endpin]\n"
+                 "R1 VDD 0 1k ",
+                 f);
+      std::string block(1u << 20, 'x');
+      for (int i = 0; i < 2048; ++i) std::fwrite(block.data(), 1, block.size(), f);
+      std::fclose(f);
+    }
+    const run_figures fig =
+        spawn({tarsel.string(), "line.deck", "line.ibs"}, d.string(), "", (d / "log").string());
+    char v[160];
+    std::snprintf(v, sizeof v, "%.1f MB (%.1f s)", fig.maxrss / 1024.0, fig.wall);
+    rows.push_back({"8. peak RSS of tarsel, a netlist of one 2 GB line", v, "< 64 MB"});
+    fs::remove_all(d);
   }
 
   // ---- report

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text.h"
@@ -310,6 +311,8 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
   bool eof = false;
   int subckt = 0;
   long at = 0;  // lines of the file read before the card in hand
+  bool midline = false;    // the block begins inside a line
+  bool skip_word = false;  // ... and inside a word
   std::vector<include_card> includes;
   while (!eof || held > 0) {
     if (!eof) {
@@ -317,24 +320,37 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
       eof = held < buf.size() && (std::feof(f) || std::ferror(f));
     }
     std::size_t usable = held;
+    bool cut = false;  // the block ends inside a line
     if (!eof) {
       const void* last = memrchr(buf.data(), '\n', held);
-      if (!last) {  // one line longer than the block
-        buf.resize(buf.size() * 2);
-        continue;
+      if (last) {
+        usable = static_cast<std::size_t>(static_cast<const char*>(last) - buf.data()) + 1;
+      } else {
+        // One line longer than the block: it is read in pieces cut between
+        // words (a word of a megabyte names no node), never held whole.
+        std::size_t d = held;
+        while (d > 0 && !isdelimiter(buf[d - 1])) --d;
+        usable = d > 0 ? d : held;
+        cut = true;
       }
-      usable = static_cast<std::size_t>(static_cast<const char*>(last) - buf.data()) + 1;
     }
     low.resize(usable);
     for (std::size_t i = 0; i < usable; ++i) low[i] = asciilower(buf[i]);
-    findnodes(s, low.data(), usable);
-    for (std::size_t p = 0; p < usable;) {
+    std::size_t from = 0;
+    if (skip_word)  // the rest of a word cut in two is no word of its own
+      while (from < usable && !isdelimiter(low[from])) ++from;
+    findnodes(s, low.data() + from, usable - from);
+    for (std::size_t p = from; p < usable;) {
       const void* nl = std::memchr(low.data() + p, '\n', usable - p);
       const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - low.data())
                                : usable;
-      card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown, path, ++at);
+      // a long line is judged as a card (and counted) by its first piece alone
+      if (!midline) card(s, buf.data() + p, e - p, low.data() + p, subckt, includes, shown, path, ++at);
+      midline = false;
       p = e + 1;
     }
+    midline = cut;
+    skip_word = cut && !isdelimiter(buf[usable - 1]);
     std::memmove(buf.data(), buf.data() + usable, held - usable);
     held -= usable;
   }
@@ -359,14 +375,13 @@ bool occursasword(const std::string& text, const std::string& word) {
 void checknetlist() {
   scan s;
   const pin_entry* power = nullptr;
+  std::unordered_set<std::string> listed;  // the nodes in s.nodes
   for (const auto& p : pinstate.pins) {
     const bool buffer = buildsmodel(p.model_type);
     if (p.model_type == kPower && !power) power = &p;
     if (!(buffer || &p == power) || p.spice_node.empty()) continue;
-    const std::string node = asciilower(p.spice_node);
-    bool listed = false;
-    for (const auto& n : s.nodes) listed = listed || n.node == node;
-    if (!listed) s.nodes.push_back({node, &p});
+    std::string node = asciilower(p.spice_node);
+    if (listed.insert(node).second) s.nodes.push_back({std::move(node), &p});
   }
   if (power) {
     s.power = asciilower(power->spice_node);

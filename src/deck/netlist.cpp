@@ -20,41 +20,141 @@
 
 netlist_state netlist;
 
+// ".END" as a word of its own: ".ENDS", ".ENDL", ".ENDC", ".ENDIF" close a
+// subcircuit, a library section, a control block or a condition. next is
+// the byte after ".END" (NUL at the line's end).
+static bool endsword(char next) {
+  next = asciilower(next);
+  return next < 'a' || next > 'z';
+}
+
 bool isendcard(const char* line, std::size_t len) {
   const std::size_t n = strnlen(line, len);
   const void* hit = memmem(line, n, ".END", 4);
   if (!hit || line[0] == '*') return false;
   const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - line);
-  // ".END" as a word of its own: ".ENDS", ".ENDL", ".ENDC", ".ENDIF" close a
-  // subcircuit, a library section, a control block or a condition.
-  const char next = asciilower(at + 4 < n ? line[at + 4] : '\0');
-  return next < 'a' || next > 'z';
+  return endsword(at + 4 < n ? line[at + 4] : '\0');
 }
 
 /* ====================== The netlist into tarsel.tmp ====================== */
 
 namespace {
 
+// Up to cap bytes of in, to the end of the line at most, into buf (NUL
+// bytes too); their number, 0 at the end of the input.
+std::size_t readpiece(FILE* in, char* buf, std::size_t cap) {
+  std::size_t n = 0;
+  int c;
+  while (n < cap && (c = getc_unlocked(in)) != EOF) {
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return n;
+}
+
 // The copy line by line through the streams: for input that is not a
 // regular file (a pipe), and the reference for the fast copy below.
-// Returns false when reading the deck failed.
+// Returns false when reading the deck failed. A line is read in pieces of
+// at most 64 KiB and written as it comes; the end card, known only once its
+// first ".END" (or its end) is read, is taken back out of tarsel.tmp.
 bool copylines(FILE* in, FILE* tmp) {
-  // Whole lines, however long, so that the rule always sees a line's first
-  // character and first ".END", and every other line is copied byte for byte.
-  char* line = nullptr;
-  std::size_t size = 0;
-  ssize_t n;
-  while ((n = getline(&line, &size, in)) > 0) {
-    if (isendcard(line, static_cast<std::size_t>(n))) break;
-    std::fwrite(line, 1, static_cast<std::size_t>(n), tmp);
+  static char piece[1 << 16];
+  char window[(1 << 16) + 4];  // the end of the piece before, then this one
+  std::size_t carry = 0;
+  int verdict = -1;  // of the current line: -1 until known, 0 another line, 1 the end card
+  bool start = true; // the next piece begins a line
+  off_t line_at = ftello(tmp);
+  std::size_t n;
+  while ((n = readpiece(in, piece, sizeof piece)) > 0) {
+    if (start) {
+      std::fflush(tmp);
+      line_at = ftello(tmp);
+      verdict = piece[0] == '*' ? 0 : -1;
+      carry = 0;
+    }
+    const bool ends = n > 0 && piece[n - 1] == '\n';
+    if (verdict < 0) {
+      std::memcpy(window + carry, piece, n);
+      // a NUL ends what the rule reads of a line
+      const void* nul = std::memchr(window + carry, '\0', n);
+      const std::size_t len =
+          nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - window) : carry + n;
+      if (const void* hit = memmem(window, len, ".END", 4)) {
+        const std::size_t o = static_cast<std::size_t>(static_cast<const char*>(hit) - window);
+        if (o + 4 < len) verdict = endsword(window[o + 4]);
+        else if (ends || nul) verdict = 1;
+        carry = len - o;  // still undecided: ".END" is the piece's end
+      } else {
+        if (nul) verdict = 0;
+        carry = len < 3 ? len : 3;
+      }
+      std::memmove(window, window + len - carry, carry);
+    }
+    std::fwrite(piece, 1, n, tmp);
+    start = ends;
+    if (verdict == 1) break;
   }
-  std::free(line);
+  // ".END" as the input's last bytes closes the line too
+  if (verdict == 1 || (verdict < 0 && carry == 4 && std::memcmp(window, ".END", 4) == 0)) {
+    std::fflush(tmp);
+    if (line_at >= 0 && ftruncate(fileno(tmp), line_at) == 0) fseeko(tmp, line_at, SEEK_SET);
+    verdict = 1;
+  }
+  if (verdict == 1 && !start) {  // read past the rest of the end card's line
+    int c;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+    }
+  }
   return !std::ferror(in);
 }
 
 bool isregular(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Judges the line at offset start of fd, one longer than buf, by
+// isendcard's rule while reading it in blocks of buf's size: the line is
+// never held whole. Returns 1 for the end card, 0 for another line, -2 when
+// a read failed; next is the offset just past the line (or the file's end).
+int longline(int fd, off_t start, std::vector<char>& buf, off_t& next) {
+  constexpr std::size_t kCarry = 4;  // the end of the block before, for a ".END" across two
+  int verdict = -1;                  // -1 until the line's first ".END" (or its first byte) tells
+  std::size_t carry = 0;
+  off_t at = start;
+  const std::size_t room = buf.size() - kCarry;
+  for (;;) {
+    ssize_t n = pread(fd, buf.data() + carry, room, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -2;
+    if (at == start && n > 0 && buf[0] == '*') verdict = 0;  // a comment line
+    const std::size_t len = carry + static_cast<std::size_t>(n);
+    const char* b = buf.data();
+    const void* nl = std::memchr(b + carry, '\n', len - carry);
+    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - b) : len;
+    std::size_t keep = end < 3 ? end : 3;
+    if (verdict < 0) {
+      // a NUL ends what the rule reads of a line
+      const void* nul = std::memchr(b + carry, '\0', end - carry);
+      const std::size_t upto =
+          nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - b) : end;
+      const void* hit = memmem(b, upto, ".END", 4);
+      if (!hit && nul) verdict = 0;
+      if (hit) {
+        const std::size_t o = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+        if (o + 4 < upto) verdict = endsword(b[o + 4]);
+        else if (nul != nullptr || nl != nullptr || n == 0) verdict = 1;  // ".END" closes it
+        else keep = end - o;                           // the byte after it comes next
+      }
+    }
+    at += n;
+    if (nl != nullptr || n == 0) {
+      next = nl ? at - static_cast<off_t>(len - end) + 1 : at;
+      return verdict == 1 ? 1 : 0;
+    }
+    std::memmove(buf.data(), b + end - keep, keep);
+    carry = keep;
+  }
 }
 
 // Scans the regular file fd from offset start (the first byte of a line)
@@ -103,8 +203,16 @@ off_t findendcard(int fd, off_t start, off_t& after) {
       after = base + static_cast<off_t>(held);
       return -1;
     }
-    if (usable == 0) {
-      buf.resize(buf.size() * 2);  // one line longer than the buffer
+    if (usable == 0) {  // one line longer than the buffer
+      off_t next = base;
+      const int verdict = longline(fd, base, buf, next);
+      if (verdict < 0) return -2;
+      if (verdict == 1) {
+        after = next;
+        return base;
+      }
+      base = next;
+      held = 0;
       continue;
     }
     std::memmove(buf.data(), b + usable, held - usable);

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/fatal.h"
+#include "base/newfile.h"
 #include "base/settings.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
@@ -84,7 +85,7 @@ static void awaitjob(std::size_t k) {
 
 void endjobqueue() {
   endallgroups();
-  for (auto& j : jobqueue.jobs) dropspice(j.child);
+  for (auto& j : jobqueue.jobs) dropspice(j.child, j.result);
   jobqueue = job_queue_state{};
 }
 
@@ -98,7 +99,7 @@ void setjobfiles(const std::string& base) {
 }
 
 static bool fileexists(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "re");
+  FILE* f = openjobfile(name, "runjob");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

@@ -13,10 +13,12 @@
 // wherever it runs it.
 #include "exec/simulator.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -27,9 +29,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "base/fatal.h"
 #include "base/filecopy.h"
 #include "base/newfile.h"
 #include "base/settings.h"
@@ -71,8 +75,11 @@ struct running_group {
 // changed inside a signal_block.
 std::vector<running_group> running;
 
-// How long an ended group has between SIGTERM and SIGKILL: 200 steps of 10 ms.
+// How long an ended group has between SIGTERM and SIGKILL: 200 steps of 10
+// ms; what a simulator left behind when it exited has 20 (it holds up the
+// job's report meanwhile, and may be left after every job).
 constexpr int kGraceSteps = 200;
+constexpr int kLeftoverSteps = 20;
 constexpr long kStepNanoseconds = 10'000'000;
 
 void pause_step() {
@@ -80,28 +87,66 @@ void pause_step() {
   nanosleep(&step, nullptr);
 }
 
-// Ends n process groups: SIGTERM to each, up to the grace period for their
-// leaders to exit, then SIGKILL to whatever is left of each group; the
-// leaders are reaped. Only async-signal-safe calls, for the signal handler.
-void endgroups(const running_group* groups, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) kill(-groups[i].pid, SIGTERM);
-  for (int step = 0; step < kGraceSteps; ++step) {
+// True once nothing is left of process group pgid; what of it is tarsel's
+// own child (the leader, or a process it adopted as the subreaper) is
+// reaped meanwhile, so that a zombie does not keep the group alive.
+bool groupgone(pid_t pgid) {
+  while (waitpid(-pgid, nullptr, WNOHANG) > 0) {
+  }
+  return kill(-pgid, 0) < 0 && errno == ESRCH;
+}
+
+// Sends sig to each of n groups, then waits up to the grace period until
+// every one is gone. True when all are.
+bool signalgroups(const running_group* groups, std::size_t n, int sig, int steps) {
+  for (std::size_t i = 0; i < n; ++i) {
+    kill(-groups[i].pid, sig);
+    kill(-groups[i].pid, SIGCONT);  // a stopped process gets its SIGTERM too
+  }
+  for (int step = 0; step < steps; ++step) {
     bool left = false;
-    // 0: still running; the leader's pid once reaped, -1 (no such child) after
     for (std::size_t i = 0; i < n; ++i)
-      if (waitpid(groups[i].pid, nullptr, WNOHANG) == 0) left = true;
-    if (!left) break;
+      if (!groupgone(groups[i].pid)) left = true;
+    if (!left) return true;
     pause_step();
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    kill(-groups[i].pid, SIGKILL);
-    while (waitpid(groups[i].pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  return false;
+}
+
+// Ends n process groups, whether their leaders still run or have exited
+// (and been reaped) leaving others of the group behind: SIGTERM to each, up
+// to the grace period for the groups to empty, then SIGKILL to whatever is
+// left. Only async-signal-safe calls, for the signal handler.
+void endgroups(const running_group* groups, std::size_t n, int steps = kGraceSteps) {
+  if (n == 0 || signalgroups(groups, n, SIGTERM, steps)) return;
+  signalgroups(groups, n, SIGKILL, kGraceSteps);
+}
+
+// Ends what is left of the group of a leader that has just been reaped:
+// a program the simulator started and did not wait for.
+void endrest(pid_t pgid) {
+  if (groupgone(pgid)) return;
+  const running_group group{pgid, {}};
+  endgroups(&group, 1, kLeftoverSteps);
+}
+
+// The file that keeps the record for a later run (the lock: see
+// recordgroupsin), and the lines before the groups' own.
+int record_fd = -1;
+std::string record_head;
+
+// Rewrites the record file: its head, then "group PGID" for each group.
+void recordgroups() {
+  if (record_fd < 0) return;
+  std::string text = record_head;
+  for (const auto& g : running) text += "group " + std::to_string(g.pid) + "\n";
+  if (pwrite(record_fd, text.data(), text.size(), 0) >= 0)
+    (void)!ftruncate(record_fd, static_cast<off_t>(text.size()));
 }
 
 void forget(pid_t pid) {
-  std::erase_if(running, [pid](const running_group& g) { return g.pid == pid; });
+  const auto n = std::erase_if(running, [pid](const running_group& g) { return g.pid == pid; });
+  if (n > 0) recordgroups();
 }
 
 // True once pid has exited (left unreaped, so that it stays recorded as a
@@ -134,6 +179,79 @@ bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
+// ---- processes that left their group
+//
+// A simulator's program may put a process of its own in another group, or
+// a session of its own; when its parent exits, the kernel hands it to the
+// nearest "child subreaper" among its ancestors, which tarsel makes itself
+// (adoptorphans). What tarsel has as children at the end of the run, or on
+// a signal, beyond the recorded leaders, is such a process: it is ended.
+
+bool adopting = false;  // tarsel is the subreaper of its simulators
+
+// Up to max children of tarsel's that lead no recorded group, into pids;
+// their number. Read from /proc with async-signal-safe calls only.
+std::size_t strays(pid_t* pids, std::size_t max) {
+  char path[64] = "/proc/self/task/";
+  std::size_t at = std::strlen(path);
+  char digits[16];
+  std::size_t nd = 0;
+  for (pid_t p = getpid(); p > 0 && nd < sizeof digits; p /= 10)
+    digits[nd++] = static_cast<char>('0' + p % 10);
+  while (nd > 0) path[at++] = digits[--nd];
+  std::memcpy(path + at, "/children", sizeof "/children");
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  static char text[8192];
+  std::size_t len = 0;
+  ssize_t got;
+  while (len < sizeof text - 1 && (got = read(fd, text + len, sizeof text - 1 - len)) > 0)
+    len += static_cast<std::size_t>(got);
+  close(fd);
+  std::size_t n = 0;
+  pid_t pid = 0;
+  for (std::size_t i = 0; i <= len && n < max; ++i) {
+    if (i < len && text[i] >= '0' && text[i] <= '9') {
+      pid = pid * 10 + (text[i] - '0');
+      continue;
+    }
+    bool recorded = false;
+    for (const auto& g : running) recorded = recorded || g.pid == pid;
+    if (pid > 0 && !recorded) pids[n++] = pid;
+    pid = 0;
+  }
+  return n;
+}
+
+// Ends every stray child, and those that come to tarsel as each one ends.
+void endstrays() {
+  if (!adopting) return;
+  constexpr std::size_t kMax = 256;
+  pid_t pids[kMax];
+  for (int round = 0; round < 64; ++round) {
+    const std::size_t n = strays(pids, kMax);
+    if (n == 0) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      kill(pids[i], SIGTERM);
+      kill(pids[i], SIGCONT);
+    }
+    for (int step = 0; step < kGraceSteps; ++step) {
+      bool left = false;
+      for (std::size_t i = 0; i < n; ++i)
+        if (pids[i] > 0 && waitpid(pids[i], nullptr, WNOHANG) == 0) left = true;
+        else pids[i] = 0;
+      if (!left) break;
+      pause_step();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pids[i] <= 0) continue;
+      kill(pids[i], SIGKILL);
+      while (waitpid(pids[i], nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+}
+
 // Waits, without a limit, until pid has exited (left unreaped, as above).
 void waitexit(pid_t pid) {
   siginfo_t info{};
@@ -160,7 +278,8 @@ pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect er
   // The output files are opened in the child, in this order, as a shell
   // opens a command's redirections: created or emptied, never through a
   // final symbolic link.
-  static constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+  // Without blocking: a FIFO in a file's place fails the start, never holds it.
+  static constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -202,7 +321,10 @@ pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect er
   {
     signal_block held;  // started and recorded in one step
     rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-    if (rc == 0) running.push_back({pid, std::chrono::steady_clock::now()});
+    if (rc == 0) {
+      running.push_back({pid, std::chrono::steady_clock::now()});
+      recordgroups();
+    }
   }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
@@ -232,6 +354,7 @@ bool waitgroup(pid_t pid, double limit, int& status) {
   if (exited) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    endrest(pid);
   } else {
     const running_group group{pid, {}};
     endgroups(&group, 1);
@@ -258,6 +381,10 @@ pid_t waitanygroup(double limit, int& status, bool& timed_out) {
       signal_block held;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      // A leader's group is ended with it; a process tarsel adopted (see
+      // adoptorphans) is merely reaped here.
+      for (const auto& g : running)
+        if (g.pid == pid) endrest(pid);
       forget(pid);
       return pid;
     }
@@ -302,13 +429,68 @@ pid_t waitanygroup(double limit, int& status, bool& timed_out) {
   }
 }
 
+void adoptorphans() {
+#ifdef PR_SET_CHILD_SUBREAPER
+  adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+#endif
+}
+
 void endallgroups() {
   signal_block held;
   endgroups(running.data(), running.size());
   running.clear();
+  recordgroups();
+  endstrays();
 }
 
-void endallgroupsonsignal() { endgroups(running.data(), running.size()); }
+void recordgroupsin(int fd, const std::string& head) {
+  signal_block held;
+  record_fd = fd;
+  record_head = head;
+  if (fd >= 0) recordgroups();
+}
+
+// The processes of the groups whose members work in tarsel's working
+// directory (a group of that number elsewhere is another program's, the
+// number being used again): read from /proc.
+static std::vector<pid_t> membersin(const std::vector<pid_t>& groups) {
+  std::vector<pid_t> found;
+  struct stat here;
+  if (stat(".", &here) != 0) return found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string dir = std::string("/proc/") + e->d_name;
+    const pid_t group = getpgid(static_cast<pid_t>(pid));
+    if (std::find(groups.begin(), groups.end(), group) == groups.end()) continue;
+    struct stat cwd;
+    if (stat((dir + "/cwd").c_str(), &cwd) == 0 && cwd.st_dev == here.st_dev &&
+        cwd.st_ino == here.st_ino)
+      found.push_back(group);
+  }
+  closedir(proc);
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+std::size_t endstalegroups(const std::vector<pid_t>& groups) {
+  if (groups.empty()) return 0;
+  const std::vector<pid_t> live = membersin(groups);
+  std::vector<running_group> ending;
+  for (pid_t g : live) ending.push_back({g, {}});
+  endgroups(ending.data(), ending.size());
+  return ending.size();
+}
+
+void endallgroupsonsignal() {
+  endgroups(running.data(), running.size());
+  running.clear();  // the process is about to exit: strays are all that is left
+  endstrays();
+}
 
 // ======================================================= the job's simulator
 
@@ -357,9 +539,25 @@ static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
   return exitwhy(cmd, status);
 }
 
+// A standard stream that is gone (its pipe closed, its disk full) ends the
+// run at the next job: nothing the run still writes there would arrive.
+static void checkstreams() {
+  static constexpr char kStreamFmt[] = "tarsel: (callspice) cannot write the standard %s: %s\n";
+  const std::pair<FILE*, const char*> streams[] = {{stdout, "output"}, {stderr, "error"}};
+  for (const auto& [f, name] : streams) {
+    errno = 0;
+    if (std::fflush(f) == 0 && !std::ferror(f)) continue;
+    const char* why = errno != 0 ? std::strerror(errno) : "an earlier write failed";
+    std::fprintf(stderr, kStreamFmt, name, why);
+    fatal();
+  }
+}
+
 // Start messages, one per simulator, with the deck's name (on a terminal,
-// the status line shows the name instead: progress.h).
+// the status line shows the name instead: progress.h); first, the check
+// that the run's streams still take what it writes.
 static void startmessage() {
+  checkstreams();
   static constexpr char kSpice2Fmt[] = "tarsel: Starting SPICE2 job, input file %s.\n";
   static constexpr char kSpice3Fmt[] = "tarsel: Starting SPICE3 job, input file %s.\n";
   static constexpr char kPspiceFmt[] = "tarsel: Starting PSPICE job, input file %s.\n";
@@ -400,6 +598,8 @@ void callspice() {
   startmessage();
   // SPICE2 and PSPICE create their printed output by name themselves.
   if (cmd.stdout_file.empty()) refuselink(jobstate.spice_out, "callspice");
+  for (const std::string* name : {&jobstate.spice_out, &cmd.stderr_file})
+    if (!name->empty()) refuseunlessregular(*name, "callspice");
   bool timed_out = false;
   std::string why = spawnandwait(cmd, timed_out);
   outcomemessage(cmd, why, timed_out);
@@ -424,18 +624,21 @@ static bool streamsareone() {
          o.st_dev == e.st_dev && o.st_ino == e.st_ino;
 }
 
-static bool islink(const std::string& name) {
+// A link, a FIFO, a socket or a device: refused at the job's own turn.
+static bool refusedplace(const std::string& name) {
   struct stat st {};
-  return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return !name.empty() && lstat(name.c_str(), &st) == 0 &&
+         !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
   spice_child child;
   child.stderr_file = cmd.stderr_file;
-  // A link where a job file goes is refused, with a message and the end of
-  // the run, at the job's own turn: such a job runs in the foreground then.
-  if (islink(cmd.stdout_file) || islink(cmd.stderr_file) ||
-      (cmd.stdout_file.empty() && islink(spice_out))) {
+  // A link (or a FIFO, a socket, a device) where a job file goes is refused,
+  // with a message and the end of the run, at the job's own turn: such a
+  // job runs in the foreground then.
+  if (refusedplace(cmd.stdout_file) || refusedplace(cmd.stderr_file) ||
+      (cmd.stdout_file.empty() && refusedplace(spice_out))) {
     child.foreground = true;
     return child;
   }
@@ -453,17 +656,34 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
   return child;
 }
 
-// All of an unnamed copy, closed.
-static std::string takecopy(FILE*& f) {
-  std::string text;
-  if (f == nullptr) return text;
+// What a child wrote into an unnamed copy, for its report: up to 64 KiB
+// read into text and the copy closed (a job that waits for its report
+// then holds no descriptor); a larger one stays open in big, never read
+// into memory (a simulator may write gigabytes).
+static void takecopy(FILE*& f, std::string& text, FILE*& big) {
+  if (f == nullptr) return;
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > (1 << 16)) {
+    big = f;
+    f = nullptr;
+    return;
+  }
   std::rewind(f);
   char buf[8192];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
   f = nullptr;
-  return text;
+}
+
+// A child's writes onto tarsel's stream fd, a large copy in blocks, then
+// closed. A stream that is gone fails tarsel's own writes alike.
+static void passcopy(const std::string& text, FILE*& big, int fd) {
+  writeall(fd, text.data(), text.size());
+  if (big == nullptr) return;
+  copyrange(fileno(big), 0, -1, fd);
+  std::fclose(big);
+  big = nullptr;
 }
 
 spice_result endedspice(spice_child& child, int status, bool timed_out) {
@@ -475,26 +695,26 @@ spice_result endedspice(spice_child& child, int status, bool timed_out) {
     redirected.stderr_file = child.stderr_file;
     r.why = exitwhy(redirected, status);
   }
-  r.out_text = takecopy(child.out_copy);
-  r.err_text = takecopy(child.err_copy);
+  takecopy(child.out_copy, r.out_text, r.out_big);
+  takecopy(child.err_copy, r.err_text, r.err_big);
   return r;
 }
 
-void dropspice(spice_child& child) {
-  if (child.out_copy != nullptr) std::fclose(child.out_copy);
-  if (child.err_copy != nullptr) std::fclose(child.err_copy);
-  child.out_copy = child.err_copy = nullptr;
+void dropspice(spice_child& child, spice_result& result) {
+  for (FILE** f : {&child.out_copy, &child.err_copy, &result.out_big, &result.err_big}) {
+    if (*f != nullptr) std::fclose(*f);
+    *f = nullptr;
+  }
 }
 
-void reportspice(const spice_result& result) {
+void reportspice(spice_result& result) {
   const spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
   startmessage();
   std::fflush(stdout);
   std::fflush(stderr);
   // A stream that is gone fails tarsel's own writes alike.
-  writeall(settings.ibis_on_stdout ? STDERR_FILENO : STDOUT_FILENO, result.out_text.data(),
-           result.out_text.size());
-  writeall(STDERR_FILENO, result.err_text.data(), result.err_text.size());
+  passcopy(result.out_text, result.out_big, settings.ibis_on_stdout ? STDERR_FILENO : STDOUT_FILENO);
+  passcopy(result.err_text, result.err_big, STDERR_FILENO);
   outcomemessage(cmd, result.why, result.timed_out);
 }

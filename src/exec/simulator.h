@@ -71,13 +71,29 @@ bool waitgroup(pid_t pid, double limit, int& status);
 // recorded.
 pid_t waitanygroup(double limit, int& status, bool& timed_out);
 
-// Ends every recorded group and empties the record: the end of a run by a
-// fatal error.
+// Makes tarsel the child subreaper (Linux): a process a simulator started
+// that left its group, or its session, comes to tarsel when its parent
+// exits, and is ended with the rest at the end of the run. For the program
+// itself (main), not for a run inside a test.
+void adoptorphans();
+
+// Ends every recorded group and empties the record, then every process
+// tarsel adopted: the end of every run.
 void endallgroups();
 
-// The same from a signal handler: only async-signal-safe calls, and the
-// record is left as it is, for the process is about to exit.
+// The same from a signal handler: only async-signal-safe calls, for the
+// process is about to exit.
 void endallgroupsonsignal();
+
+// Keeps a record of the running groups in the file fd (the directory's
+// lock): head, then a line "group PGID" for each, rewritten as groups start
+// and end. A run killed with SIGKILL leaves it, for the next run to end
+// what it left (endstalegroups). fd -1: no record.
+void recordgroupsin(int fd, const std::string& head);
+
+// Ends the process groups of a killed run's record that still run with
+// their members in this working directory; returns how many.
+std::size_t endstalegroups(const std::vector<pid_t>& groups);
 
 // ---- background children (the parallel run)
 
@@ -100,17 +116,20 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out);
 struct spice_result {
   std::string why;         // why it could not be started, or "" when it ran
   bool timed_out = false;  // ended at the job time limit
-  std::string out_text;    // its writes to tarsel's standard output
-  std::string err_text;    // ... and error
+  std::string out_text;     // its writes to tarsel's standard output, up to 64 KiB
+  std::string err_text;     // ... and error
+  FILE* out_big = nullptr;  // more: the unnamed file itself, passed on in blocks
+  FILE* err_big = nullptr;
 };
-// Collects an ended child's result (closes its unnamed files); status is
-// its wait status, ignored when it never started or was timed out.
+// Collects an ended child's result (a large unnamed file passes to it);
+// status is its wait status, ignored when it never started or was timed out.
 spice_result endedspice(spice_child& child, int status, bool timed_out);
-// Drops a child that will never be reported (closes its unnamed files).
-void dropspice(spice_child& child);
+// Drops a job that will never be reported (closes its unnamed files).
+void dropspice(spice_child& child, spice_result& result);
 
 // The report of the current job, run in the background, in the words and
 // order of a foreground run: start message, the child's own writes, the
 // time limit if it met it, and the reason it could not be started (or one
 // more job counted as run).
-void reportspice(const spice_result& result);
+// The unnamed files are passed on in blocks and closed.
+void reportspice(spice_result& result);

@@ -99,5 +99,8 @@ struct pin_state {
   std::unordered_set<std::string> model_names;  // the registry's names, for addmod
   std::unordered_map<std::string, pin_entry*> by_name;  // first pin of each name (getpin)
   std::size_t indexed = 0;           // pins in the list when by_name was built
+  // every pin name checked so far in lower case -> its first pin (two pins
+  // whose names differ only in case are one node to a simulator)
+  std::unordered_map<std::string, const pin_entry*> by_lower;
 };
 extern pin_state pinstate;

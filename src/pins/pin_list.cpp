@@ -264,12 +264,12 @@ void checkspicename(const pin_entry& p, const char* line) {
     showline(line);
     fatal();
   }
-  for (const auto& other : pinstate.pins) {
-    if (&other == &p || strcasecmp(name, other.pin.c_str()) != 0) continue;
-    std::fprintf(stderr, kSamePin, name, other.pin.c_str());
-    showline(line);
-    fatal();
-  }
+  // the first pin of the name in any case, looked up by its lower case
+  const auto [at, added] = pinstate.by_lower.try_emplace(asciilower(name), &p);
+  if (added || at->second == &p) return;
+  std::fprintf(stderr, kSamePin, name, at->second->pin.c_str());
+  showline(line);
+  fatal();
 }
 
 // A scan buffer that holds any word of the line it scans.
@@ -548,12 +548,12 @@ void checkccomp(const pin_entry& p) {
 // accepts.
 void checkmodels() {
   std::vector<const pin_entry*> firsts;
+  std::unordered_map<std::string, const pin_entry*> first_of;  // model name -> its first pin
   for (const auto& p : pinstate.pins) {
     if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
-    const pin_entry* first = nullptr;
-    for (const pin_entry* f : firsts)
-      if (f->model_name == p.model_name) first = f;
-    if (!first) {
+    const auto [at, added] = first_of.try_emplace(p.model_name, &p);
+    const pin_entry* first = at->second;
+    if (added) {
       firsts.push_back(&p);
       continue;
     }

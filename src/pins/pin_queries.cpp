@@ -148,6 +148,7 @@ void printpinlist() {
 void pinclean() {
   pinstate.pins.clear();
   pinstate.by_name.clear();
+  pinstate.by_lower.clear();
   pinstate.indexed = 0;
 }
 void modclean() {

@@ -120,7 +120,7 @@ static std::string closedeck(FILE* deck, const std::string& name) {
 std::string trywritedeck(const job_plan& job, const std::string& name) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
-  FILE* tmp = std::fopen(kTempFile, "rbe");
+  FILE* tmp = openjobfile(kTempFile, "runjob");
   if (tmp == nullptr) return kTmpFmt;
   const int deck_fd = createfile(name, "runjob");
   FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;

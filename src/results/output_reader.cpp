@@ -16,9 +16,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/newfile.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "exec/job_state.h"
@@ -29,7 +31,7 @@ namespace {
 // Closes a job file on every way out of a grammar.
 struct job_file {
   FILE* f;
-  explicit job_file(const std::string& name) : f(std::fopen(name.c_str(), "re")) {}
+  explicit job_file(const std::string& name) : f(openjobfile(name, "readoutput")) {}
   ~job_file() {
     if (f) std::fclose(f);
   }
@@ -211,23 +213,37 @@ std::string showable(std::string line) {
   return line;
 }
 
+// The first kShownBytes of the next line of f into piece (the rest of a
+// longer line is read past, never held); false at the end of the file.
+constexpr std::size_t kShownBytes = 4096;
+bool readshown(FILE* f, char (&piece)[kShownBytes]) {
+  std::size_t n = 0;
+  int c = EOF;
+  while ((c = getc_unlocked(f)) != EOF) {
+    if (n < kShownBytes - 1) piece[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  piece[n] = '\0';
+  return n > 0 || c != EOF;
+}
+
 // The first two distinct error lines of a file: lines with an error word
-// first, then lines that only tell of the failure.
+// first, then lines that only tell of the failure. Only the start of each
+// line is looked at: a line shows at most 200 characters, and a simulator
+// may write one of a gigabyte.
 std::vector<std::string> errorlines(const std::string& name) {
   std::vector<std::string> strong, weak;
   job_file f(name);
   if (!f.f) return {};
-  char* buf = nullptr;
-  std::size_t size = 0;
+  static char piece[kShownBytes];
   auto add = [](std::vector<std::string>& to, const std::string& text) {
     if (to.size() < 2 && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
   };
-  while (getline(&buf, &size, f.f) > 0 && strong.size() < 2) {
-    const std::string line = showable(buf);
+  while (readshown(f.f, piece) && strong.size() < 2) {
+    const std::string line = showable(piece);
     if (holdsany(line, kErrorWords)) add(strong, line);
     else if (holdsany(line, kFailWords)) add(weak, line);
   }
-  std::free(buf);
   for (const auto& w : weak) add(strong, w);
   return strong;
 }

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM during a run: see interrupt.h.
+// The signals that end a run: see interrupt.h.
 #include "run/interrupt.h"
 
 #include <limits.h>
@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
+
+#include "base/signal_block.h"
 
 #include "exec/progress.h"
 #include "exec/simulator.h"
@@ -17,10 +20,15 @@ namespace {
 char remove_path[PATH_MAX + 1];
 volatile sig_atomic_t has_path = 0;
 
-int guards = 0;                      // guards alive; the first installs
-struct sigaction old_int, old_term;  // what was there before
+constexpr std::size_t kSignals = std::size(kRunEndingSignals);
+int guards = 0;                  // guards alive; the first installs
+struct sigaction old[kSignals];  // what was there before, in kRunEndingSignals' order
 
-extern "C" void oninterrupt(int sig) {
+extern "C" void oninterrupt(int sig, siginfo_t* info, void*) {
+  // A SIGPIPE of tarsel's own write to a closed pipe: the write fails with
+  // EPIPE, and the run ends as after any failed write.
+  if (sig == SIGPIPE && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid())
+    return;
   statuseraseonsignal();
   endallgroupsonsignal();
   if (has_path) unlink(remove_path);
@@ -31,10 +39,10 @@ extern "C" void oninterrupt(int sig) {
 // ignored signal stays ignored.
 void install(int sig, struct sigaction& old) {
   struct sigaction sa {};
-  sa.sa_handler = oninterrupt;
+  sa.sa_sigaction = oninterrupt;
+  sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);  // one handler at a time
-  sigaddset(&sa.sa_mask, SIGTERM);
+  for (int s : kRunEndingSignals) sigaddset(&sa.sa_mask, s);  // one handler at a time
   sigaction(sig, &sa, &old);
   if (old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
 }
@@ -43,14 +51,12 @@ void install(int sig, struct sigaction& old) {
 
 interrupt_guard::interrupt_guard() {
   if (guards++ > 0) return;
-  install(SIGINT, old_int);
-  install(SIGTERM, old_term);
+  for (std::size_t i = 0; i < kSignals; ++i) install(kRunEndingSignals[i], old[i]);
 }
 
 interrupt_guard::~interrupt_guard() {
   if (--guards > 0) return;
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
+  for (std::size_t i = 0; i < kSignals; ++i) sigaction(kRunEndingSignals[i], &old[i], nullptr);
 }
 
 void removeoninterrupt(const std::string& path) {

@@ -1,4 +1,5 @@
-// What SIGINT and SIGTERM do to a run: the process group of every running
+// What SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (one another process
+// sends) do to a run: the process group of every running
 // simulator is ended, the unfinished output file (its temporary name) is
 // removed, and tarsel exits with status 128 + the signal's number. The job
 // files and tarsel.tmp stay, as after any run; an older output file stays

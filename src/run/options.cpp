@@ -7,6 +7,7 @@
 #include "run/options.h"
 
 #include <getopt.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,15 +101,52 @@ bool setlauncher(const char* what, const char* text) {
   return true;
 }
 
-// --job-timeout: a number of seconds above 0.
+// The longest job time limit taken, in seconds (about 31 years).
+constexpr double kMaxJobTimeout = 1e9;
+
+// --job-timeout: a number of seconds above 0, up to kMaxJobTimeout (the
+// monotonic clock counts nanoseconds in 64 bits, about 292 years from its
+// start; a limit must fit beside the clock's reading).
 bool settimeout(const char* what, const char* text) {
   char* end = nullptr;
   errno = 0;
   const double t = std::strtod(text, &end);
   if (end == text || *end != '\0' || errno != 0 || !std::isfinite(t) || t <= 0)
     return badvalue(what, text, "needs a number of seconds above 0");
+  if (t > kMaxJobTimeout)
+    return badvalue(what, text,
+                    "is beyond the longest limit taken, 1e9 s (about 31 years); leave it out "
+                    "for no limit");
   settings.job_timeout = t;
   return true;
+}
+
+// Each simulator running in the background holds three of tarsel's file
+// descriptors (the unnamed copies of its standard output and error, and
+// the descriptor that tells when it exits); the run itself needs a few
+// dozen more (the deck, the output, the lock, tarsel.tmp, the deck being
+// written, a reader's file). -j is lowered, with one message, to what the
+// descriptor limit allows, once that limit is raised as far as it goes.
+void fitjobs() {
+  static constexpr char kLoweredFmt[] =
+      "tarsel: warning: -j %d lowered to %d: each simulator running at once needs %d file "
+      "descriptors and the limit of this process is %llu (ulimit -n).\n";
+  constexpr int kPerJob = 3;
+  constexpr rlim_t kOwn = 32;
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+  if (lim.rlim_cur < lim.rlim_max) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+  }
+  if (settings.jobs <= 1 || lim.rlim_cur == RLIM_INFINITY) return;
+  const rlim_t room = lim.rlim_cur > kOwn + kPerJob ? (lim.rlim_cur - kOwn) / kPerJob : 1;
+  if (static_cast<rlim_t>(settings.jobs) <= room) return;
+  const int fit = static_cast<int>(room);
+  std::fprintf(stderr, kLoweredFmt, settings.jobs, fit, kPerJob,
+               static_cast<unsigned long long>(lim.rlim_cur));
+  settings.jobs = fit;
 }
 
 // The environment's defaults, before the options that override them.
@@ -159,5 +197,6 @@ options_result readoptions(int argc, char** argv, command_line& files) {
   }
   files.input = argv[optind];
   files.output = names == 2 ? argv[optind + 1] : nullptr;
+  fitjobs();
   return options_result::run;
 }

@@ -162,10 +162,17 @@ bool checksimulator() {
   return false;
 }
 
+// A file without its typical data is no usable model: true when the run
+// ends with status 1.
+bool lackstypical() { return totals.typ_aborted > 0 || totals.typ_na > 0; }
+
 // The end of a completed run: the verdict on the file, then one summary
 // line. A file without its typical data is no usable model: status 1. NA
 // in a minimum or maximum column is allowed by IBIS: a warning, status 0.
-int closerun() {
+// A standard error that took none of it fails the run.
+int closerun(const char* out_name) {
+  static constexpr char kAsideFmt[] =
+      "tarsel: %s was left as it was; this run's file is %s.\n";
   static constexpr char kTypicalFmt[] =
       "tarsel: %d typical simulator job%s failed: the IBIS file lacks typical data. See the "
       "messages above.\n";
@@ -189,9 +196,13 @@ int closerun() {
     std::fprintf(stderr, kTypicalNaFmt, t.typ_na, plural(t.typ_na));
     status = 1;
   }
+  if (!runfiles.committed.empty())
+    std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
   if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));
   const int run = jobstate.jobs_run;
-  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run), t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
+  std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run),
+               t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) return -1;
   return status;
 }
 
@@ -234,8 +245,8 @@ int convert(const char* in_name, const char* out_name) {
   checknetlist();  // mistakes that would fail or void every job, before any runs
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
-  if (!commitoutput(out_name)) return -1;
-  return closerun();
+  if (!commitoutput(out_name, lackstypical())) return -1;
+  return closerun(out_name);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/filecopy.h"
 #include "base/newfile.h"
 #include "base/signal_block.h"
 #include "base/text.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
+#include "exec/simulator.h"
 #include "ibis/job_files.h"
 #include "run/interrupt.h"
 
@@ -178,43 +180,133 @@ bool checkoutput(const char* in_name, const char* out_name) {
   return true;
 }
 
+namespace {
+
+// The record a run keeps in the lock while it holds it: its process id, its
+// unfinished output, then one line per simulator process group running
+// (written by the process-group code, recordgroupsin).
+std::string lockrecord() {
+  std::string text = "pid " + std::to_string(getpid()) + "\n";
+  if (!runfiles.temp.empty()) text += "temp " + runfiles.temp + "\n";
+  return text;
+}
+
+// A lock taken with a record in it is the lock of a run that was killed
+// (it never emptied it): the simulator groups it left running are ended
+// and its unfinished output removed, each with a message.
+void clearstale(int fd) {
+  static constexpr char kGroupsFmt[] =
+      "tarsel: warning: (lockdirectory) an earlier run in this directory (process %ld) was "
+      "killed; ended the %zu simulator process group%s it left running.\n";
+  static constexpr char kTempFmt[] =
+      "tarsel: warning: (lockdirectory) removed %s, the unfinished output of an earlier run "
+      "(process %ld) that was killed.\n";
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while (text.size() < (1u << 20) &&
+         (n = pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
+    text.append(buf, static_cast<std::size_t>(n));
+  long pid = 0;
+  std::string temp;
+  std::vector<pid_t> groups;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("pid ", 0) == 0) pid = std::atol(line.c_str() + 4);
+    else if (line.rfind("temp ", 0) == 0) temp = line.substr(5);
+    else if (line.rfind("group ", 0) == 0) {
+      const long g = std::atol(line.c_str() + 6);
+      if (g > 1) groups.push_back(static_cast<pid_t>(g));
+    }
+  }
+  if (pid <= 0 || pid == getpid()) return;
+  const std::size_t ended = endstalegroups(groups);
+  if (ended > 0) std::fprintf(stderr, kGroupsFmt, pid, ended, ended == 1 ? "" : "s");
+  // only a name such a run makes: .tarsel-PID-N.ibs
+  const std::string base = temp.substr(temp.rfind('/') + 1);
+  const std::string stem = ".tarsel-" + std::to_string(pid) + "-";
+  struct stat st;
+  const bool ours = base.rfind(stem, 0) == 0 && base.size() > stem.size() + 4 &&
+                    base.compare(base.size() - 4, 4, ".ibs") == 0;
+  if (ours && lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(temp.c_str()) == 0)
+    std::fprintf(stderr, kTempFmt, temp.c_str(), pid);
+}
+
+}  // namespace
+
 bool lockdirectory() {
-  int fd = open(kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES) fd = open(kLockFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  static constexpr int kOpen = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(kLockFile, O_RDWR | O_CREAT | kOpen, 0666);
+  int err = errno;
+  bool writable = fd >= 0;
+  if (fd < 0 && err == EACCES) {
+    fd = open(kLockFile, O_RDONLY | kOpen);  // a lock file there already, not ours to write
+    if (fd < 0 && errno != ENOENT) err = errno;
+  }
   if (fd < 0) {
-    const int err = errno;
     if (err == ELOOP) refuselink(kLockFile, "lockdirectory");
     std::fprintf(stderr, kNoLockFmt, std::strerror(err));
     return false;
   }
   runfiles.lock.reset(fd);
+  if (!isregularfile(fd, kLockFile, "lockdirectory")) return false;
   int rc;
   while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (rc == 0) return true;
-  if (errno == EWOULDBLOCK) {
+  if (rc != 0 && errno == EWOULDBLOCK) {
     std::fputs(kLockedFmt, stderr);
     return false;
   }
-  std::fprintf(stderr, kNoFlockFmt, std::strerror(errno));
+  if (rc != 0) {
+    std::fprintf(stderr, kNoFlockFmt, std::strerror(errno));
+    return true;
+  }
+  clearstale(fd);
+  if (writable) recordgroupsin(fd, lockrecord());
   return true;
 }
 
 bool openoutput(const char* out_name) {
+  static constexpr char kWhyFmt[] = "tarsel: (openoutput) %s: %s\n";
+  static constexpr char kLateFmt[] =
+      "tarsel: warning: (openoutput) no temporary file can be made beside %s (%s): it is "
+      "written in place once the run has all its data, which is not atomic.\n";
+  run_files& f = runfiles;
   if (!out_name) {
     std::fputs(kToStdout, stderr);
-    runfiles.out = stdout;
+    f.out = stdout;
     return true;
   }
-  const int fd = runfiles.in_place ? open(runfiles.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
-                                   : opentemporary();
-  FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  FILE* out = nullptr;
+  int fd = f.in_place ? open(f.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : opentemporary();
+  int err = errno;
+  if (fd < 0 && !f.in_place && f.existed && (err == EACCES || err == EROFS || err == EPERM) &&
+      access(f.target.c_str(), W_OK) == 0) {
+    // A writable file in a folder tarsel cannot write, as a shell's
+    // redirection would write it: the run's output is held in an unnamed
+    // file meanwhile.
+    out = std::tmpfile();
+    if (out != nullptr) {
+      fcntl(fileno(out), F_SETFD, FD_CLOEXEC);
+      f.late = true;
+      std::fprintf(stderr, kLateFmt, out_name, std::strerror(err));
+    }
+  } else if (fd >= 0) {
+    out = fdopen(fd, "w");
+    err = errno;
+  }
   if (!out) {
     if (fd >= 0) close(fd);
     std::fprintf(stderr, kNoOutputFmt, out_name);
+    const std::string where = f.in_place ? f.target : "a file in " + folderof(f.target);
+    std::fprintf(stderr, kWhyFmt, ("cannot create " + where).c_str(), std::strerror(err));
     return false;
   }
-  runfiles.out = out;
+  f.out = out;
   std::fprintf(stderr, kOutputFmt, out_name);
   return true;
 }
@@ -251,32 +343,84 @@ bool checkjobfiles(const char* in_name, const char* out_name) {
   return true;
 }
 
-bool commitoutput(const char* out_name) {
+namespace {
+
+// The name an incomplete run's file takes beside an older file it must not
+// replace: chip.ibs -> chip.incomplete.ibs (any other name: NAME.incomplete.ibs).
+std::string incompletename(const std::string& target) {
+  const std::size_t n = target.size();
+  const bool ibs = n > 4 && target.compare(n - 4, 4, ".ibs") == 0 && target[n - 5] != '/';
+  return (ibs ? target.substr(0, n - 4) : target) + ".incomplete.ibs";
+}
+
+// The held output of a late write into the file name (emptied first).
+bool writelate(FILE* held, const std::string& name, int flags) {
+  const unique_fd to(
+      open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, 0666));
+  if (!to || !isregularfile(to.get(), name, "commitoutput")) return false;
+  return copyrange(fileno(held), 0, -1, to.get()) == copy_result::copied && fsync(to.get()) == 0;
+}
+
+}  // namespace
+
+bool commitoutput(const char* out_name, bool incomplete) {
   run_files& f = runfiles;
   FILE* out = f.out;
   f.out = nullptr;
+  // A file that lacks typical data never replaces an older one: it goes
+  // beside it under a name that says so.
+  const bool aside = incomplete && f.existed;
+  if (aside) {
+    f.committed = incompletename(f.target);
+    // named as the output was, unless that name is a link to another place
+    struct stat ln;
+    if (out_name && lstat(out_name, &ln) == 0 && !S_ISLNK(ln.st_mode))
+      f.committed_shown = incompletename(out_name);
+    else
+      f.committed_shown = f.committed;
+  }
+  struct stat st;
+  if (aside && stat(f.committed.c_str(), &st) == 0 && samefile(st, f.deck)) {
+    std::fprintf(stderr, kOutputIsDeckFmt, f.committed.c_str(), f.committed.c_str());
+    std::fclose(out);
+    return false;
+  }
   // Anything written and lost (an earlier write error, the final flush on
   // a full disk or a closed pipe) fails the run; a file is also on the disk
   // before it takes the output's name.
   bool failed = std::ferror(out) != 0;
   if (std::fflush(out) != 0) failed = true;
   if (!f.temp.empty() && fsync(fileno(out)) != 0) failed = true;
+  if (!failed && f.late)
+    failed = !writelate(out, aside ? f.committed : f.target, aside ? O_CREAT : 0);
   if (std::fclose(out) != 0) failed = true;
   if (!failed && !f.temp.empty()) {
     signal_block held;
-    if (std::rename(f.temp.c_str(), f.target.c_str()) == 0) {
+    if (std::rename(f.temp.c_str(), aside ? f.committed.c_str() : f.target.c_str()) == 0) {
       keeponinterrupt();
       f.temp.clear();
     } else {
       failed = true;
     }
   }
-  if (failed) std::fprintf(stderr, kOutputWriteFmt, out_name ? out_name : kStdoutName);
+  if (!aside) {
+    f.committed.clear();
+    f.committed_shown.clear();
+  }
+  if (failed) {
+    const std::string name = aside ? f.committed : out_name ? out_name : kStdoutName;
+    std::fprintf(stderr, kOutputWriteFmt, name.c_str());
+  }
   return !failed;
 }
 
 void closerunfiles() {
   run_files& f = runfiles;
+  if (f.lock) {
+    // The run ended as it should: nothing of it is left for a later one.
+    recordgroupsin(-1, "");
+    (void)!ftruncate(f.lock.get(), 0);
+  }
   if (f.in) std::fclose(f.in);
   if (f.out && f.out != stdout) std::fclose(f.out);
   if (!f.temp.empty()) {

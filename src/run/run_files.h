@@ -11,7 +11,12 @@
 //    and renamed to its name only once it is complete: a run that fails or
 //    is interrupted leaves no half-written file there, and an older file of
 //    that name stays as it was. The standard output, a device or a pipe is
-//    written as it goes.
+//    written as it goes. A writable file in a folder where no temporary
+//    file can be made is written in place, as a shell would, once the run
+//    has all its data (not atomic);
+//  - the lock holds the run's process id, its temporary output and the
+//    simulator groups it runs: a run killed outright leaves that record,
+//    and the next run ends those groups and removes that file.
 #pragma once
 
 #include <sys/stat.h>
@@ -37,6 +42,9 @@ struct run_files {
   bool existed = false;    // a regular file of that name was there before the run
   mode_t mode = 0;         // its permissions, kept by the new file
   std::string temp;        // the temporary name, until renamed; "" for none
+  bool late = false;       // no temporary possible: held unnamed, written in place at the end
+  std::string committed;   // an incomplete run's file, beside the older one it left alone
+  std::string committed_shown;  // ... as the messages name it
 };
 extern run_files runfiles;
 
@@ -63,8 +71,11 @@ bool openoutput(const char* out_name);
 bool checkjobfiles(const char* in_name, const char* out_name);
 
 // After [End]: closes the output and, when it was written under a temporary
-// name, renames it to its own. False after the message when a write failed.
-bool commitoutput(const char* out_name);
+// name, renames it to its own. An incomplete file (one the run ends with
+// status 1 for) never replaces an older file: it takes the name
+// NAME.incomplete.ibs beside it instead (runfiles.committed). False after
+// the message when a write failed.
+bool commitoutput(const char* out_name, bool incomplete);
 
 // Closes whatever is still open, removes an unfinished temporary output,
 // releases the lock and resets runfiles: the end of every run.

@@ -58,6 +58,11 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
        std::string(60, '*') + " pads\nX1 a3 vdd 0 cell\n", kMissingPadNode},
       {"the last word, ending at byte 64", "pad",
        "X1 a3 vdd 0 cell\n" + std::string(43, '*') + " pad", ""},
+      // A line longer than the block is read in pieces cut between words.
+      {"a node in a line of megabytes", "pad",
+       "X1 a3 vdd 0 cell " + std::string(3u << 20, 'y') + " pad\n", ""},
+      {"the end of a word of megabytes is no node", "pad",
+       "X1 a3 vdd 0 cell\n* " + std::string(3u << 20, 'y') + "pad\n", kMissingPadNode},
       {"in an included file", "pad", "X1 a3 vdd 0 top\n.include sub/cell.cir\n", ""},
       {"an include that cannot be read is named, and no node is reported", "pads",
        ".include none.cir\n" + std::string(kCell),

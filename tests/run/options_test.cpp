@@ -100,6 +100,10 @@ TEST_F(Options, RefusedValuesShowTheUsage) {
       {{"--launcher", " ", "d"}, nullptr, "tarsel: (readoptions) --launcher '': needs a command\n"},
       {{"--job-timeout", "0", "d"}, nullptr,
        "tarsel: (readoptions) --job-timeout 0: needs a number of seconds above 0\n"},
+      // more than the clock can add to its reading
+      {{"--job-timeout", "1e10", "d"}, nullptr,
+       "tarsel: (readoptions) --job-timeout 1e10: is beyond the longest limit taken, 1e9 s "
+       "(about 31 years); leave it out for no limit\n"},
       {{"d"}, "TARSEL_JOBS=2x",
        "tarsel: (readoptions) TARSEL_JOBS 2x: needs a whole number of jobs, 0 or more\n"},
       {{"d"}, "TARSEL_LAUNCHER=", "tarsel: (readoptions) TARSEL_LAUNCHER '': needs a command\n"},

@@ -43,6 +43,7 @@ TEST(CopyNetlist, StopsAtFirstUncommentedEndCard) {
   const std::string filler = std::string((1u << 20) - 3, 'f') + "\n";
   const std::string huge = "*" + std::string(3u << 20, 'h') + " .END\n";
   const std::string longcomment = "*" + std::string(300, 'c') + " .END of it\n";
+  const std::string card3m = "R" + std::string(3u << 20, 'r');
   struct row {
     const char* name;
     std::string deck, copied, unread;
@@ -66,8 +67,22 @@ TEST(CopyNetlist, StopsAtFirstUncommentedEndCard) {
       {".END as the last bytes, no newline", "R1 a 0 1\n.END", "R1 a 0 1\n", ""},
       {"a card across the first megabyte", filler + ".END\nz\n", filler, "z\n"},
       {"a line longer than a megabyte", huge + ".END\nz\n", huge, "z\n"},
+      // A card longer than the blocks it is read in: judged as it is read.
+      {"a long card's .END past the first megabytes", card3m + " .END\nz\n", "", "z\n"},
+      {"a long card's .ENDS passes", card3m + " .ENDS\n.END\n", card3m + " .ENDS\n", ""},
+      {"a long card's NUL hides its .END", card3m + std::string("\0 .END\n.END\nz\n", 14),
+       card3m + std::string("\0 .END\n", 7), "z\n"},
+      {"a long card ending in .END, no newline", card3m + ".END", "", ""},
   };
-  for (const auto& r : rows) {
+  std::vector<row> edges;
+  for (std::size_t at : {(1u << 16) - 6, (1u << 16) - 2, (1u << 20) - 7, (1u << 20) - 5, (1u << 20) - 2}) {
+    const std::string head = "R" + std::string(at, 'e');
+    edges.push_back({".END across a block's edge", head + ".END x\nz\n", "", "z\n"});
+    edges.push_back({".ENDS across a block's edge", head + ".ENDS\nz\n", head + ".ENDS\nz\n", ""});
+  }
+  std::vector<row> all(std::begin(rows), std::end(rows));
+  all.insert(all.end(), edges.begin(), edges.end());
+  for (const auto& r : all) {
     SCOPED_TRACE(r.name);
     for (bool piped : {false, true}) {
       SCOPED_TRACE(piped ? "from a pipe" : "from a file");
