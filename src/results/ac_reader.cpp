@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/newfile.h"
 #include "exec/job_state.h"
 #include "results/output_reader.h"
 
@@ -222,9 +223,10 @@ ac_result readacoutput(simulator version, ac_form form, std::string_view out,
 
 // ------------------------------------------------- the job whose turn it is
 
-// Up to kAcOutputMax bytes of a file; false when it cannot be opened.
+// Up to kAcOutputMax bytes of a file; false when it cannot be opened (a
+// FIFO, socket or device in its place is refused, see base/newfile.h).
 static bool readbounded(const std::string& name, std::string& text) {
-  FILE* f = std::fopen(name.c_str(), "rbe");
+  FILE* f = openjobfile(name, "readacjob");
   if (f == nullptr) return false;
   text.resize(kAcOutputMax);
   text.resize(std::fread(text.data(), 1, text.size(), f));
