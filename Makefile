@@ -4,8 +4,9 @@
 #   make fuzz    build the libFuzzer harnesses with clang and run each for
 #                FUZZ_SECONDS in FUZZ_WORKERS processes (corpus and findings
 #                kept in FUZZ_OUT)
-#   make bench   figures of tarsel's own cost and of parallel runs (writes
-#                bench/results.md; SHARED names the folder holding circuits/)
+#   make bench   figures of tarsel's own cost, of parallel runs and of Slurm
+#                runs on a one-node cluster (writes bench/results.md; SHARED
+#                names the folder holding circuits/)
 #   make fidelity  the IBIS models of two real buffers re-simulated by KiCad's
 #                IBIS model generator against their transistor circuits
 #                (writes bench/fidelity.md)
@@ -49,7 +50,7 @@ fuzz: deps
 
 bench: $(BUILD)/tarsel
 	cmake --build $(BUILD) -j $(JOBS) --target tarsel_bench
-	$(BUILD)/tarsel_bench $(BUILD)/tarsel . $(SHARED) out/bench bench/results.md
+	bash bench/run.sh $(BUILD)/tarsel_bench $(BUILD)/tarsel . $(SHARED) out/bench bench/results.md
 
 fidelity: $(BUILD)/tarsel
 	bash bench/fidelity.sh $(BUILD)/tarsel . $(SHARED) out/fidelity bench/fidelity.md

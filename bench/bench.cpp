@@ -1,28 +1,38 @@
 // tarsel_bench: figures of tarsel's own cost.
 //
-//   1. overhead against the simulator: one real I/O buffer (all eighteen
-//      jobs) converted by tarsel, against the same eighteen decks run one
-//      after another with the same spice3 command;
+//   1. sequential runs against the simulator alone: tarsel -j 1 against the
+//      decks of the same run given to ngspice directly, one after another
+//      (no adapter, no shell), for six models of the shared cmos33 cells and
+//      for the GF180 pad with IBIS 2.1 waveform tables;
 //   2. netlist throughput: a generated 100 MB netlist through a whole run
 //      with a simulator that prints nothing (every job aborted), against cat
 //      writing the same bytes as many times;
 //   3. peak resident set size of tarsel for that netlist and for the small
 //      bundled example;
 //   4. scaling: run time for 1, 4 and 16 models of one netlist;
-//   5. parallel jobs: wall time of -j 1 over -j N (N = 2, 4, 8, at most the
-//      cores) for a deck of five real buffers (the shared cmos33 cells as
-//      I/O, 3-state, Output, Open_drain and Input models), with the
-//      ratio of each to the ideal (the sum of the job times over N), and a
-//      check that every run wrote the same IBIS file and decks;
+//   5. parallel jobs, on the same two decks: -j N for N = 1, 2, 4, 8 and one
+//      per core, each against `xargs -P N` running ngspice directly on the
+//      run's decks in the run's order (each ngspice held to one thread as
+//      tarsel holds it when jobs run side by side), with the speed-up over
+//      -j 1, and a check that every run wrote the same IBIS file, decks and
+//      messages;
 //   6. tarsel's own processor time (its own, not its simulators') for
 //      2,000 Input pins of distinct models with a simulator that exits at
 //      once: 12,000 decks, each holding the other 1,999 inputs;
-//   7. tarsel's own time for 100,000 pins (and 25,000, to show it grows
+//   7. Slurm: the six cmos33 models at -j 8 with a srun launcher (one
+//      allocation for the run, its jobs as steps) against local -j 8, on the
+//      cluster that SLURM_CONF names (bench/run.sh brings up the tests'
+//      one-node cluster); not measured without one.
+//   8. tarsel's own time for 100,000 pins (and 25,000, to show it grows
 //      with the pins, not their square);
-//   8. peak resident set size of tarsel for a netlist of one 2 GB line.
+//   9. peak resident set size of tarsel for a netlist of one 2 GB line.
+//
+// TARSEL_BENCH_ONLY="1 5 7" measures only the figures named (for a quick
+// look, or for an older tarsel that lacks what a figure needs).
 //
 // Every figure is the median of several runs, each run a whole process
 // timed from outside (wall clock and the kernel's rusage of the child).
+// The simulator is the spice3 adapter in tools/ beside TARSEL.
 //
 // Usage: tarsel_bench TARSEL SOURCE_DIR SHARED_DIR WORK_DIR RESULTS_MD [RUNS]
 #include <fcntl.h>
@@ -72,7 +82,8 @@ double owncpu(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string g_path;  // PATH given to every command
+std::string g_path;     // PATH given to every command
+std::string g_threads;  // OMP_THREAD_LIMIT given to every command; "" for none
 
 // Runs argv in dir with stdout/stderr to the named files ("" = /dev/null).
 run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
@@ -83,6 +94,10 @@ run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
   // posix_spawnp looks the program up in this process's PATH, and the
   // child inherits it: the PATH of the figure being measured.
   setenv("PATH", g_path.c_str(), 1);
+  if (g_threads.empty())
+    unsetenv("OMP_THREAD_LIMIT");
+  else
+    setenv("OMP_THREAD_LIMIT", g_threads.c_str(), 1);
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -150,31 +165,13 @@ std::string deckhead(int outputs) {
   return s + "*[Endpin]\n";
 }
 
-// The shared iobuf33 netlist with its own supply source dropped (tarsel
-// puts its own on the POWER node) and the include made absolute.
-std::string iobufnetlist(const fs::path& shared) {
-  fs::path dir = shared / "circuits" / "cmos33";
-  std::istringstream in(readtext(dir / "iobuf33.cir"));
-  std::string out, line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VVDD", 0) == 0) continue;
-    if (line.rfind(".include", 0) == 0 || line.rfind(".INCLUDE", 0) == 0) {
-      out += ".include " + (dir / "iobuf33.lib").string() + "\n";
-      continue;
-    }
-    if (line.rfind(".end", 0) == 0 || line.rfind(".END", 0) == 0) continue;
-    out += line + "\n";
-  }
-  return out;
-}
-
-// The deck of figure 5: five models of the shared cmos33 cells in one
-// netlist on one 3.3 V supply, A and OE shared by the drivers: iobuf33 as
-// I/O, as 3-state and (enable tied high) as Output, od33, in33. Every deck
-// simulates all five cells.
-std::string fivemodels(const fs::path& shared) {
+// The cmos33 deck of figures 1, 5 and 7: six models of the shared cmos33
+// cells in one netlist on one 3.3 V supply, A and OE shared by the drivers:
+// iobuf33 as I/O, as 3-state, (enable tied high) as Output and (enable tied
+// low) as Input, od33, in33. Every deck simulates all six cells.
+std::string sixmodels(const fs::path& shared) {
   std::string s =
-      "*tarsel benchmark\n*FIVE33\n*five buffers of the cmos33 cells\n*CMOS\n*[Spice] 3\n"
+      "*tarsel benchmark\n*SIX33\n*six buffers of the cmos33 cells\n*CMOS\n*[Spice] 3\n"
       "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
       "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n"
       "*3 A in_a\n*Input A 0 0.8 2.0\n**NoModel\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n**NoModel\n"
@@ -182,23 +179,66 @@ std::string fivemodels(const fs::path& shared) {
       "*6 PAD2 io33_3state\n*3-state PAD2 10e-9 3 4\n"
       "*7 PAD3 io33_out\n*Output PAD3 10e-9 3\n"
       "*8 PAD4 od33\n*Open_drain PAD4 10e-9 3\n"
-      "*9 PAD5 in33\n*Input PAD5 0 0.8 2.0\n*[Endpin]\n";
+      "*9 PAD5 in33\n*Input PAD5 0 0.8 2.0\n"
+      "*10 PAD6 io33_rx\n*Input PAD6 0 0.8 2.0\n*[Endpin]\n";
   s += ".include " + (shared / "circuits" / "cmos33" / "iobuf33.lib").string() + "\n";
   s += "XIO A OE PAD1 Y1 VDD 0 iobuf33\n"
        "X3S A OE PAD2 Y2 VDD 0 iobuf33\n"
        "XOUT A VDD PAD3 Y3 VDD 0 iobuf33\n"
        "XOD A PAD4 Y4 VDD 0 od33\n"
-       "XIN PAD5 Y5 VDD 0 in33\n.END\n";
+       "XIN PAD5 Y5 VDD 0 in33\n"
+       "XRX A 0 PAD6 Y6 VDD 0 iobuf33\n.END\n";
   return s;
 }
 
-// What a run leaves that must not depend on -j: the IBIS file without its
-// [Date] line and every deck, by name.
+// The GF180 deck of figures 1 and 5: the pad cell bi_t at 5 V as I/O with
+// IBIS 2.1 waveform tables, made by tests/real/mkdeck.sh from the deck the
+// tests use.
+bool gf180deck(const fs::path& source, const fs::path& shared, const fs::path& out) {
+  const fs::path made = out.string() + ".base";
+  const std::string cmd = "bash '" + (source / "tests" / "real" / "mkdeck.sh").string() + "' '" +
+                          (source / "tests" / "real" / "bi_t_5v.deck").string() + "' '" +
+                          shared.string() + "' '" + made.string() + "'";
+  if (std::system(cmd.c_str()) != 0) return false;
+  std::istringstream in(readtext(made));
+  std::string deck, line;
+  while (std::getline(in, line)) {
+    deck += line + "\n";
+    if (line.rfind("*[Spice]", 0) == 0) deck += "*[IBIS Ver] 2.1\n";
+  }
+  writetext(out, deck);
+  fs::remove(made);
+  return true;
+}
+
+// The decks a run started, in its order, from its "Starting" messages.
+std::vector<std::string> startedjobs(const fs::path& log) {
+  static constexpr char kStart[] = ", input file ";
+  std::vector<std::string> jobs;
+  std::istringstream in(readtext(log));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find(kStart);
+    if (line.rfind("tarsel: Starting ", 0) != 0 || at == std::string::npos) continue;
+    std::string deck = line.substr(at + sizeof kStart - 1);
+    if (!deck.empty() && deck.back() == '.') deck.pop_back();
+    jobs.push_back(deck);
+  }
+  return jobs;
+}
+
+// What a run leaves that must not depend on -j or on where the jobs ran:
+// the IBIS file without its [Date] line, the messages without the elapsed
+// time of the summary, and every deck, by name.
 std::string runoutputs(const fs::path& dir, const std::string& ibis) {
   std::string all, line;
   std::istringstream in(readtext(dir / ibis));
   while (std::getline(in, line))
     if (line.rfind("[Date]", 0) != 0) all += line + "\n";
+  std::istringstream log(readtext(dir / "log"));
+  while (std::getline(log, line))
+    all += line.rfind("tarsel: Summary: ", 0) == 0 ? line.substr(0, line.rfind(", ")) + "\n"
+                                                    : line + "\n";
   std::vector<fs::path> decks;
   for (auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".spi") decks.push_back(e.path());
@@ -302,39 +342,127 @@ int main(int argc, char** argv) {
   std::string syspath = envpath ? envpath : "/usr/bin:/bin";
   std::vector<row> rows;
 
-  // ---- 1. overhead against the simulator, real ngspice through tools/spice3
-  {
-    fs::path d = work / "overhead";
-    fs::create_directories(d);
-    writetext(d / "iobuf.deck", deckhead(0) + iobufnetlist(shared) + ".END\n");
-    g_path = (source / "tools").string() + ":" + syspath;
-    std::vector<double> t_tarsel, t_direct;
-    std::vector<std::string> decks;
-    for (const char* p : {"gct", "gcn", "gcx", "pdt", "pdn", "pdx", "pct", "pcn", "pcx",
-                          "put", "pun", "pux", "rut", "run", "rux", "rdt", "rdn", "rdx"})
-      decks.push_back(std::string(p) + "5");
-    auto run_tarsel = [&] {
+  // TARSEL_BENCH_ONLY: the figures to measure, all when unset.
+  const char* only = std::getenv("TARSEL_BENCH_ONLY");
+  auto want = [&](int figure) {
+    if (!only) return true;
+    std::istringstream in(only);
+    int f;
+    while (in >> f)
+      if (f == figure) return true;
+    return false;
+  };
+  const fs::path adapter = tarsel.parent_path() / "tools";
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+
+  // ---- 1 and 5. sequential and parallel runs of two real decks through
+  // ngspice, against ngspice run directly on the same decks
+  std::vector<row> parallel_rows;
+  if (want(1) || want(5)) {
+    struct real_deck {
+      const char* label;  // for the figures
+      std::string name;   // the deck's file name and folder
+      int heavy;          // runs of each figure
+    };
+    std::vector<real_deck> real = {{"six cmos33 models", "six", 5}};
+    fs::create_directories(work / "six");
+    writetext(work / "six" / "six.deck", sixmodels(shared));
+    fs::create_directories(work / "gf180");
+    if (gf180deck(source, shared, work / "gf180" / "gf180.deck"))
+      real.push_back({"GF180 pad, IBIS 2.1", "gf180", 3});
+    else
+      std::fprintf(stderr, "tarsel_bench: no GF180 deck: its figures are left out\n");
+    std::vector<int> widths;
+    for (long n : {2L, 4L, 8L, cores})
+      if (n <= cores && (widths.empty() || widths.back() < n)) widths.push_back(static_cast<int>(n));
+
+    for (const real_deck& rd : real) {
+      const fs::path d = work / rd.name;
+      const fs::path direct = d / "direct";  // the run's decks, for ngspice alone
+      const std::string deck = rd.name + ".deck", ibis = rd.name + ".ibs";
+      g_path = adapter.string() + ":" + syspath;
+      g_threads = "";
+      auto run_j = [&](int n, const std::vector<std::string>& more = {}) {
+        cleanjobs(d);
+        std::vector<std::string> args = {tarsel.string(), "-j", std::to_string(n)};
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {deck, ibis});
+        return spawn(args, d.string(), "", (d / "log").string()).wall;
+      };
+      run_j(1);  // warm-up, and the decks, outputs and messages every run must match
+      const std::string expected = runoutputs(d, ibis);
+      const std::vector<std::string> jobs = startedjobs(d / "log");
+      fs::remove_all(direct);
+      fs::create_directories(direct);
+      std::string list;
+      for (auto& j : jobs) {
+        fs::copy_file(d / j, direct / j);
+        list += j + "\n";
+      }
+      writetext(direct / "jobs.list", list);
+      auto run_direct = [&] {  // ngspice alone, one deck after another
+        g_threads = "";
+        double t = 0;
+        for (auto& j : jobs) {
+          const std::string stem = j.substr(0, j.size() - 4);
+          t += spawn({"ngspice", "-b", j}, direct.string(), (direct / (stem + ".out")).string(),
+                     (direct / (stem + ".msg")).string())
+                   .wall;
+        }
+        return t;
+      };
+      auto run_xargs = [&](int n) {  // ngspice alone, n at a time, one thread each
+        g_threads = "1";
+        const double t =
+            spawn({"xargs", "-P", std::to_string(n), "-n", "1", "-a", "jobs.list", "sh", "-c",
+                   "exec ngspice -b \"$1\" >\"${1%.spi}.out\" 2>\"${1%.spi}.msg\"", "sh"},
+                  direct.string())
+                .wall;
+        g_threads = "";
+        return t;
+      };
+      bool same = true;
+      auto run_checked = [&](int n, const std::vector<std::string>& more = {}) {
+        const double t = run_j(n, more);
+        if (runoutputs(d, ibis) != expected) same = false;
+        return t;
+      };
+
+      // Figure 1: -j 1 against ngspice alone, in pairs.
+      std::vector<double> t_one, t_direct, ratio;
+      pairs(rd.heavy, [&] { return run_checked(1); }, run_direct, t_one, t_direct);
+      for (std::size_t r = 0; r < t_one.size(); ++r) ratio.push_back(t_one[r] / t_direct[r]);
+      char v[600];
+      std::snprintf(v, sizeof v, "%.3f (tarsel %.2f s, ngspice %.2f s)", median(ratio),
+                    median(t_one), median(t_direct));
+      rows.push_back({"1. sequential: tarsel -j 1 / ngspice directly, one deck after another, " +
+                          std::string(rd.label) + ", " + std::to_string(jobs.size()) +
+                          " jobs (median of " + std::to_string(rd.heavy) + ")",
+                      v, "<= 1.03"});
+      if (!want(5)) continue;
+
+      // Figure 5: -j N against xargs -P N, each pair in turn.
+      const double one = median(t_one);
+      std::string per;
+      for (int n : widths) {
+        std::vector<double> t_n, t_x, r_n;
+        pairs(rd.heavy, [&] { return run_checked(n); }, [&] { return run_xargs(n); }, t_n, t_x);
+        for (std::size_t r = 0; r < t_n.size(); ++r) r_n.push_back(t_n[r] / t_x[r]);
+        std::snprintf(v, sizeof v, "%s-j %d: %.3f (%.2f s / %.2f s, %.2f x -j 1)",
+                      per.empty() ? "" : "; ", n, median(r_n), median(t_n), median(t_x),
+                      one / median(t_n));
+        per += v;
+      }
+      std::snprintf(v, sizeof v, "; -j 1 %.2f s; outputs %s", one, same ? "identical" : "DIFFER");
+      per += v;
+      parallel_rows.push_back(
+          {"5. parallel: tarsel -j N / xargs -P N ngspice directly (speed-up of -j N over -j 1), " +
+               std::string(rd.label) + " (median of " + std::to_string(rd.heavy) + ")",
+           per,
+           rd.name == "gf180" ? "<= 1.05 for every N; one per core >= 6 x -j 1"
+                              : "<= 1.05 for every N; outputs identical"});
       cleanjobs(d);
-      return spawn({tarsel.string(), "iobuf.deck", "iobuf.ibs"}, d.string(), "",
-                   (d / "log").string())
-          .wall;
-    };
-    auto run_direct = [&] {  // the decks of the last tarsel run, one by one
-      double t = 0;
-      for (auto& j : decks)
-        t += spawn({"spice3", "-b", j + ".spi"}, d.string(), (d / (j + ".out")).string(),
-                   (d / (j + ".msg")).string())
-                 .wall;
-      return t;
-    };
-    pairs(runs, run_tarsel, run_direct, t_tarsel, t_direct);
-    std::vector<double> ratio;
-    for (int r = 0; r < runs; ++r) ratio.push_back(t_tarsel[r] / t_direct[r]);
-    char v[160];
-    std::snprintf(v, sizeof v, "%.3f (tarsel %.2f s, direct %.2f s)", median(ratio),
-                  median(t_tarsel), median(t_direct));
-    rows.push_back({"1. wall time tarsel / direct simulator runs, 18 jobs", v, "<= 1.02"});
-    cleanjobs(d);
+    }
   }
 
   // ---- 2 and 3. netlist throughput and memory, simulator that prints nothing
@@ -345,7 +473,7 @@ int main(int argc, char** argv) {
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
   g_path = quiet.string() + ":" + syspath;
-  {
+  if (want(2) || want(3)) {
     fs::path d = work / "throughput";
     fs::create_directories(d);
     writebigdeck(d / "big.deck", deckhead(0), 100u << 20, d / "big.net");
@@ -376,7 +504,7 @@ int main(int argc, char** argv) {
     fs::remove(d / "big.deck");
     fs::remove(d / "big.net");
   }
-  {
+  if (want(3)) {
     fs::path d = work / "example";
     fs::create_directories(d);
     long rss = 0;
@@ -394,7 +522,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- 4. scaling with the number of models
-  {
+  if (want(4)) {
     fs::path d = work / "scaling";
     fs::create_directories(d);
     char v[200];
@@ -416,60 +544,10 @@ int main(int argc, char** argv) {
     rows.push_back({"4. time per model for 1, 4, 16 models, 8 MB netlist", per, "about constant"});
   }
 
-  // ---- 5. parallel jobs, five real buffers through ngspice
-  {
-    fs::path d = work / "parallel";
-    fs::create_directories(d);
-    writetext(d / "five.deck", fivemodels(shared));
-    g_path = (source / "tools").string() + ":" + syspath;
-    const int heavy = 5;
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    std::vector<int> widths{1};
-    for (int n : {2, 4, 8})
-      if (n <= cores) widths.push_back(n);
-    auto run_j = [&](int n) {
-      cleanjobs(d);
-      return spawn({tarsel.string(), "-j", std::to_string(n), "five.deck", "five.ibs"}, d.string(),
-                   "", (d / "log").string())
-          .wall;
-    };
-    run_j(1);  // warm-up, and the decks and outputs every run must match
-    const std::string expected = runoutputs(d, "five.ibs");
-    std::vector<std::string> decks;
-    for (auto& e : fs::directory_iterator(d))
-      if (e.path().extension() == ".spi") decks.push_back(e.path().stem().string());
-    double jobs_sum = 0;  // the decks run directly, one after another
-    for (auto& j : decks)
-      jobs_sum += spawn({"spice3", "-b", j + ".spi"}, d.string(), (d / (j + ".out")).string(),
-                        (d / (j + ".msg")).string())
-                      .wall;
-    std::vector<std::vector<double>> t(widths.size());
-    bool same = true;
-    for (int r = 0; r < heavy; ++r)
-      for (std::size_t i = 0; i < widths.size(); ++i) {
-        t[i].push_back(run_j(widths[i]));
-        if (runoutputs(d, "five.ibs") != expected) same = false;
-      }
-    const double one = median(t[0]);
-    char v[400];
-    std::string per;
-    for (std::size_t i = 1; i < widths.size(); ++i) {
-      const double tn = median(t[i]);
-      std::snprintf(v, sizeof v, "%s-j %d: %.2f x (%.2f s, %.2f of ideal)", per.empty() ? "" : "; ",
-                    widths[i], one / tn, tn, jobs_sum / widths[i] / tn);
-      per += v;
-    }
-    std::snprintf(v, sizeof v, "; -j 1 %.2f s, %zu jobs summing %.2f s; outputs %s", one,
-                  decks.size(), jobs_sum, same ? "identical" : "DIFFER");
-    per += v;
-    rows.push_back({"5. speed-up of -j N over -j 1, five real models (median of " +
-                        std::to_string(heavy) + ")",
-                    per, "-j 8 >= 5 x, outputs identical"});
-    cleanjobs(d);
-  }
+  rows.insert(rows.end(), parallel_rows.begin(), parallel_rows.end());
 
   // ---- 6. 2,000 distinct models, a simulator that exits at once
-  {
+  if (want(6)) {
     fs::path d = work / "manymodels";
     fs::path bin = work / "truebin";
     fs::create_directories(d);
@@ -536,10 +614,53 @@ int main(int argc, char** argv) {
                     "< 5 s"});
   }
 
-  // ---- 7. tarsel's own time for 25,000 and 100,000 pins of four models
+  // ---- 7. Slurm: one allocation, the jobs as its steps, against local runs
+  if (want(7)) {
+    const fs::path d = work / "six";
+    const bool cluster = std::getenv("SLURM_CONF") != nullptr &&
+                         std::system("command -v srun >/dev/null 2>&1") == 0;
+    if (!cluster) {
+      rows.push_back({"7. Slurm -j 8 / local -j 8, six cmos33 models", "not measured: no cluster",
+                      "<= 2.5"});
+    } else {
+      if (!fs::exists(d / "six.deck")) {
+        fs::create_directories(d);
+        writetext(d / "six.deck", sixmodels(shared));
+      }
+      g_path = adapter.string() + ":" + syspath;
+      g_threads = "";
+      auto run = [&](bool slurm) {
+        cleanjobs(d);
+        std::vector<std::string> args = {tarsel.string(), "-j", "8"};
+        if (slurm) args.insert(args.end(), {"--launcher", "srun -n1 --exact --quiet"});
+        args.insert(args.end(), {"six.deck", "six.ibs"});
+        return spawn(args, d.string(), "", (d / "log").string()).wall;
+      };
+      run(false);
+      const std::string expected = runoutputs(d, "six.ibs");
+      bool same = true;
+      auto checked = [&](bool slurm) {
+        const double t = run(slurm);
+        if (runoutputs(d, "six.ibs") != expected) same = false;
+        return t;
+      };
+      std::vector<double> t_slurm, t_local, ratio;
+      pairs(5, [&] { return checked(true); }, [&] { return checked(false); }, t_slurm, t_local);
+      for (std::size_t r = 0; r < t_slurm.size(); ++r) ratio.push_back(t_slurm[r] / t_local[r]);
+      char v[200];
+      std::snprintf(v, sizeof v, "%.2f (Slurm %.2f s, local %.2f s); outputs %s", median(ratio),
+                    median(t_slurm), median(t_local), same ? "identical" : "DIFFER");
+      rows.push_back({"7. Slurm: tarsel -j 8 --launcher 'srun -n1 --exact --quiet' (one-node "
+                      "cluster) / local -j 8, six cmos33 models (median of 5)",
+                      v, "<= 2.5; outputs identical"});
+      cleanjobs(d);
+    }
+  }
+
+  // ---- 8. tarsel's own time for 25,000 and 100,000 pins of four models
   // (each model's decks carry a card for every other input), a simulator
   // that exits at once: the pin list's and the netlist check's lookups.
-  {
+  if (want(8)) {
     fs::path d = work / "manypins";
     fs::path bin = work / "truebin";
     fs::create_directories(d);
@@ -573,13 +694,13 @@ int main(int argc, char** argv) {
     char v[200];
     std::snprintf(v, sizeof v, "%.2f s (25,000 pins %.2f s: %.1f times for 4 times the pins)", full,
                   quarter, quarter > 0 ? full / quarter : 0.0);
-    rows.push_back({"7. tarsel's own time, 100,000 pins of four models (median of 3)", v,
+    rows.push_back({"8. tarsel's own time, 100,000 pins of four models (median of 3)", v,
                     "< 10 s, linear in pins (about 4 times)"});
     fs::remove_all(d);
   }
 
-  // ---- 8. peak memory for a netlist of one 2 GB line (no newline at all)
-  {
+  // ---- 9. peak memory for a netlist of one 2 GB line (no newline at all)
+  if (want(9)) {
     fs::path d = work / "oneline";
     fs::create_directories(d);
     g_path = quiet.string() + ":" + syspath;
@@ -598,7 +719,7 @@ int main(int argc, char** argv) {
         spawn({tarsel.string(), "line.deck", "line.ibs"}, d.string(), "", (d / "log").string());
     char v[160];
     std::snprintf(v, sizeof v, "%.1f MB (%.1f s)", fig.maxrss / 1024.0, fig.wall);
-    rows.push_back({"8. peak RSS of tarsel, a netlist of one 2 GB line", v, "< 64 MB"});
+    rows.push_back({"9. peak RSS of tarsel, a netlist of one 2 GB line", v, "< 64 MB"});
     fs::remove_all(d);
   }
 
@@ -606,14 +727,21 @@ int main(int argc, char** argv) {
   char date[64];
   std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
   std::string table = "| figure | median of " + std::to_string(runs) + " runs | goal |\n|---|---|---|\n";
   for (auto& r : rows) table += "| " + r.figure + " | " + r.value + " | " + r.goal + " |\n";
   std::printf("%s", table.c_str());
   std::ofstream md(results);
   md << "# tarsel benchmark results\n\nMachine: " << cores << " cores. Date: " << date
-     << ".\nWhole-process figures; wall time is the median of " << runs << " runs.\n\n"
-     << table;
+     << ".\nWhole-process figures; wall time is the median of " << runs
+     << " runs unless a figure says otherwise.\n\n"
+     << table
+     << "\nThe baselines of figures 1 and 5 run ngspice itself on the decks of a tarsel run, "
+        "in that run's order, with each job's .out and .msg redirections: one after another "
+        "(figure 1, ngspice's own thread count, as tarsel -j 1 leaves it), or through "
+        "`xargs -P N` (figure 5, with OMP_THREAD_LIMIT=1, the one thread per simulator that "
+        "tarsel sets when jobs run side by side). tarsel runs ngspice through the spice3 "
+        "adapter built with it. A ratio of pairs is taken run by run, the two taking turns "
+        "at going first.\n";
   std::printf("results written to %s\n", results.string().c_str());
   return 0;
 }

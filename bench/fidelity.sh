@@ -54,7 +54,7 @@ command -v ngspice >/dev/null 2>&1 || skip "ngspice is not installed"
 [ -x "$tarsel" ] || { echo "fidelity: no tarsel at $1" >&2; exit 1; }
 shared=$(cd "$shared_arg" && pwd)
 mkdir -p "$work" && work=$(cd "$work" && pwd)
-export PATH="$src/tools:$PATH"
+export PATH="$(cd "$(dirname "$tarsel")" && pwd)/tools:$PATH"  # the spice3 adapter
 
 # ---------------------------------------------------------------- kibischk
 # KIBISCHK names a kibischk already built; otherwise it is built in WORK_DIR.

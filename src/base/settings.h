@@ -1,7 +1,8 @@
 // The run settings: what the deck header chose for the whole run (the
 // simulator, the technology, the reuse of earlier outputs, the clamp
 // tolerance, the IBIS version written) and what the command line chose (how
-// many simulator jobs at once, a launcher, a time limit per job). The deck
+// many simulator jobs at once, a launcher, a time limit per job, the Slurm
+// allocation's arguments). The deck
 // header reader and the option parser set them; the simulator jobs, the
 // output readers, the I-V tables and the IBIS header read them.
 #pragma once
@@ -37,7 +38,10 @@ struct run_settings {
   bool ibis_on_stdout = false;           // no output file named: the IBIS text goes to stdout
   bool verbose = false;                  // -v: a "Starting" line per job on a terminal too
   int jobs = 1;                          // simulator jobs run at once (-j)
+  bool jobs_per_core = false;            // -j 0: one job per core (or per task of the allocation)
   std::vector<std::string> launcher;     // words put before every simulator command
   double job_timeout = 0;                // s a job may run before it is ended; 0: no limit
+  bool slurm = false;                    // --slurm: the jobs are steps of one Slurm allocation
+  std::vector<std::string> slurm_args;   // words added to salloc's (--slurm-args)
 };
 extern run_settings settings;

@@ -1,7 +1,7 @@
 // The command line and the environment: see options.h.
 //
 // Every option is also an environment variable, so a site can set its
-// defaults once (TARSEL_JOBS=0 in a login script, TARSEL_LAUNCHER on a
+// defaults once (TARSEL_JOBS=0 in a login script, TARSEL_SLURM_ARGS on a
 // cluster); an option on the command line wins. A bad value, from either
 // place, is refused with the usage text and exit status -1.
 #include "run/options.h"
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/settings.h"
 
@@ -36,7 +37,14 @@ constexpr char kHelp[] =
     "                           per online core (TARSEL_JOBS; default 1)\n"
     "      --launcher 'CMD ARGS'\n"
     "                           put these words before every simulator command,\n"
-    "                           e.g. 'srun -n1 --quiet' (TARSEL_LAUNCHER)\n"
+    "                           e.g. 'srun -n1 --exact --quiet' (TARSEL_LAUNCHER)\n"
+    "      --slurm              run the jobs as steps of one Slurm allocation: the\n"
+    "                           one tarsel runs in, or one of -j tasks taken for\n"
+    "                           the run (TARSEL_SLURM=1; also on with a launcher\n"
+    "                           that starts with srun)\n"
+    "      --slurm-args 'ARGS'  words added to salloc's when tarsel takes the\n"
+    "                           allocation, e.g. '-p short -t 30'\n"
+    "                           (TARSEL_SLURM_ARGS)\n"
     "      --job-timeout SECONDS\n"
     "                           end a simulator job still running after SECONDS\n"
     "                           and count it failed (TARSEL_JOB_TIMEOUT; default\n"
@@ -50,13 +58,15 @@ constexpr char kBadValueFmt[] = "tarsel: (readoptions) %s %s: %s\n";
 constexpr char kSeeHelp[] = "tarsel: 'tarsel --help' lists the options.\n";
 constexpr char kBadOptionFmt[] = "tarsel: (readoptions) unknown option, or one without its value: %s\n";
 
-enum : int { kLauncher = 1000, kJobTimeout };
+enum : int { kLauncher = 1000, kJobTimeout, kSlurm, kSlurmArgs };
 
 constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"launcher", required_argument, nullptr, kLauncher},
     {"job-timeout", required_argument, nullptr, kJobTimeout},
     {"verbose", no_argument, nullptr, 'v'},
+    {"slurm", no_argument, nullptr, kSlurm},
+    {"slurm-args", required_argument, nullptr, kSlurmArgs},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -78,6 +88,7 @@ bool setjobs(const char* what, const char* text) {
   const long n = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX)
     return badvalue(what, text, "needs a whole number of jobs, 0 or more");
+  settings.jobs_per_core = n == 0;
   if (n == 0) {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     settings.jobs = cores > 0 ? static_cast<int>(cores) : 1;
@@ -87,17 +98,37 @@ bool setjobs(const char* what, const char* text) {
   return true;
 }
 
-// --launcher: words split on blanks and tabs, no shell; at least one.
-bool setlauncher(const char* what, const char* text) {
-  settings.launcher.clear();
+// Words split on blanks and tabs, no shell.
+std::vector<std::string> words(const char* text) {
+  std::vector<std::string> w;
   const std::string s = text;
   std::size_t at = 0;
   while ((at = s.find_first_not_of(" \t", at)) != std::string::npos) {
     const std::size_t end = s.find_first_of(" \t", at);
-    settings.launcher.push_back(s.substr(at, end == std::string::npos ? end : end - at));
+    w.push_back(s.substr(at, end == std::string::npos ? end : end - at));
     at = end;
   }
+  return w;
+}
+
+// --launcher: at least one word.
+bool setlauncher(const char* what, const char* text) {
+  settings.launcher = words(text);
   if (settings.launcher.empty()) return badvalue(what, "''", "needs a command");
+  return true;
+}
+
+// --slurm-args: any words, none included.
+bool setslurmargs(const char*, const char* text) {
+  settings.slurm_args = words(text);
+  return true;
+}
+
+// TARSEL_SLURM: 1 turns the allocation on, 0 leaves it off.
+bool setslurm(const char* what, const char* text) {
+  if (std::strcmp(text, "1") != 0 && std::strcmp(text, "0") != 0)
+    return badvalue(what, text, "needs 1 (on) or 0 (off)");
+  settings.slurm = text[0] == '1';
   return true;
 }
 
@@ -158,6 +189,8 @@ bool readenvironment() {
       {"TARSEL_JOBS", setjobs},
       {"TARSEL_LAUNCHER", setlauncher},
       {"TARSEL_JOB_TIMEOUT", settimeout},
+      {"TARSEL_SLURM", setslurm},
+      {"TARSEL_SLURM_ARGS", setslurmargs},
   };
   for (const auto& v : kVariables) {
     const char* value = std::getenv(v.name);
@@ -180,6 +213,8 @@ options_result readoptions(int argc, char** argv, command_line& files) {
       case kLauncher: ok = setlauncher("--launcher", optarg); break;
       case kJobTimeout: ok = settimeout("--job-timeout", optarg); break;
       case 'v': settings.verbose = true; break;
+      case kSlurm: settings.slurm = true; break;
+      case kSlurmArgs: ok = setslurmargs("--slurm-args", optarg); break;
       case 'h': std::fputs(kHelp, stdout); return options_result::done;
       case 'V': std::fputs(kVersionLine, stdout); return options_result::done;
       default:

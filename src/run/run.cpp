@@ -2,7 +2,8 @@
 // input deck and the output (run_files.cpp: checked, written under a
 // temporary name), the deck header and IBIS file header, the pin list and
 // pin table, the simulator program looked up, the lock on the working
-// directory, the netlist copy into tarsel.tmp, the models, [End], and the
+// directory, the netlist copy into tarsel.tmp, where the jobs run
+// (job_host.cpp), the models, [End], and the
 // output renamed into place. However the run ends, nothing of it is left
 // running or half-written (run_end).
 #include "run/run.h"
@@ -35,6 +36,7 @@
 #include "plan/deck_state.h"
 #include "results/model_state.h"
 #include "run/interrupt.h"
+#include "run/job_host.h"
 #include "run/options.h"
 #include "run/run_files.h"
 
@@ -136,13 +138,14 @@ bool checksimulator() {
       "tarsel: (checksimulator) No [Spice] line chose a simulator: SPICE 2 (spice) runs by "
       "default.\n";
   static constexpr char kFixSpice3[] =
-      "tarsel: (checksimulator) tools/spice3 runs ngspice: put tarsel's tools/ folder first "
-      "on PATH (PATH=/path/to/tarsel/tools:$PATH), or run make install; ngspice itself: "
-      "apt-get install ngspice.\n";
+      "tarsel: (checksimulator) the spice3 adapter built with tarsel runs ngspice: put its "
+      "tools/ folder first on PATH (PATH=/path/to/tarsel/build/tools:$PATH), or run make "
+      "install; ngspice itself: apt-get install ngspice.\n";
   static constexpr char kFixOther[] =
       "tarsel: (checksimulator) To run ngspice, write [Spice] 3 in the deck header and put "
-      "tarsel's tools/ folder first on PATH (PATH=/path/to/tarsel/tools:$PATH), or run make "
-      "install; ngspice itself: apt-get install ngspice.\n";
+      "the build's tools/ folder first on PATH (PATH=/path/to/tarsel/build/tools:$PATH, "
+      "where the spice3 adapter is built), or run make install; ngspice itself: "
+      "apt-get install ngspice.\n";
   if (!settings.launcher.empty() || settings.iterate) return true;
   bool jobs = false;
   for (const pin_entry& p : pinstate.pins)
@@ -207,11 +210,13 @@ int closerun(const char* out_name) {
 }
 
 // The end of every run, by any way out (a return, a fatal error's
-// exception): the simulators still running are ended, the unfinished
-// output is removed, the lock released and the run's lists emptied.
+// exception): the simulators still running are ended, the run's Slurm
+// allocation given back, the unfinished output is removed, the lock
+// released and the run's lists emptied.
 struct run_end {
   ~run_end() {
     endallgroups();
+    endjobhost();
     closerunfiles();
     pinstate = pin_state{};
     netlist = netlist_state{};
@@ -243,6 +248,7 @@ int convert(const char* in_name, const char* out_name) {
   if (!savenetlist()) return -1;
 
   checknetlist();  // mistakes that would fail or void every job, before any runs
+  if (!startjobhost()) return -1;  // the Slurm allocation, the simulators' threads
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
   if (!commitoutput(out_name, lackstypical())) return -1;

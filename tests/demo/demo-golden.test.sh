@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The bundled example through ngspice (tools/spice3), compared whole with the
+# The bundled example through ngspice (the spice3 adapter), compared whole with the
 # kept IBIS file ([Date] masked) and messages, so that any change to a number
 # shows in review. Two runs in separate folders must agree first: a
 # difference there is ngspice's, not the kept files'.

@@ -8,7 +8,7 @@ trap 'rm -rf "$work"' EXIT
 
 # rundemo DIR SPICE [BIN [OPTION...]]: converts the example deck, its [Spice]
 # line set to SPICE, in the folder $work/DIR, with BIN (if not empty) and
-# tools/ (spice3) first on the search path and the OPTIONs before tarsel's
+# the build's tools/ (the spice3 adapter) first on the search path and the OPTIONs before tarsel's
 # file names. Leaves demo.deck, demo.ibs, the job files, stdout, stderr and
 # status there.
 rundemo() {
@@ -19,7 +19,7 @@ rundemo() {
   if ! grep -qxF "*[Spice] $spice" demo.deck; then
     echo "the example deck has no [Spice] line" >stderr; echo 1 >status; return 1
   fi
-  PATH="${bin:+$bin:}$src/tools:$PATH" "$tarsel" "$@" demo.deck demo.ibs >stdout 2>stderr
+  PATH="${bin:+$bin:}$(dirname "$tarsel")/tools:$PATH" "$tarsel" "$@" demo.deck demo.ibs >stdout 2>stderr
   echo $? >status
 }
 

@@ -22,7 +22,8 @@ cmp -s "$page" "$src/doc/tarsel.1" || { echo "installed man page differs"; fail=
 text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$prefix/warnings.txt") || { echo "man failed"; fail=1; }
 if [ -s "$prefix/warnings.txt" ]; then echo "man warnings:"; cat "$prefix/warnings.txt"; fail=1; fi
 for want in "tarsel [options] [--] input_deck [output_file]" "-j N, --jobs=N" \
-            "--launcher 'CMD ARGS'" "TARSEL_JOBS" "TARSEL_LAUNCHER" "-h, --help" \
+            "--launcher 'CMD ARGS'" "TARSEL_JOBS" "TARSEL_LAUNCHER" "--slurm" \
+            "--slurm-args 'ARGS'" "TARSEL_SLURM_ARGS" "OMP_THREAD_LIMIT" "-h, --help" \
             "-V, --version" "EXAMPLES" "spice3 -b IN" "pspice IN OUT /D0" \
             "hspice IN" "EXIT STATUS" "tarsel: Summary:"; do
   grep -qF -- "$want" <<<"$text" || { echo "man page lacks: $want"; fail=1; }

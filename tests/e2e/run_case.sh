@@ -8,9 +8,9 @@
 #   args              the command line after "tarsel" (default: deck.in out.ibs)
 #   sim/              simulator outputs the replay stand-in hands back, named
 #                     after the job (gct12.out, gct12.msg, ...); recorded
-#                     once by running tarsel on deck.in with tools/ first on
+#                     once by running tarsel on deck.in with the build's tools/ first on
 #                     PATH and keeping the .out and non-empty .msg files
-#   ngspice           marker: run the real ngspice through tools/spice3
+#   ngspice           marker: run the real ngspice through the spice3 adapter
 #                     instead of the replay stand-in
 #   expected.ibs      the IBIS file out.ibs, [Date] line masked; a case that
 #                     ends with a status other than 0 or 1 (a written file
@@ -34,7 +34,7 @@ cd "$work" || exit 1
 
 if [ -e "$case_dir/ngspice" ]; then
   command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
-  export PATH="$top/tools:$PATH"
+  export PATH="$(cd "$(dirname "$tarsel")" && pwd)/tools:$PATH"
 else
   export PATH="$top/tests/sims/bin:$PATH"
   export REPLAY_DIR="$case_dir/sim"

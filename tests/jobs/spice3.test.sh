@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# tools/spice3 with the real ngspice: a run that completes passes ngspice's
+# The spice3 adapter (built from tools/spice3.cpp into tools/ beside tarsel)
+# with the real ngspice: a run that completes passes ngspice's
 # output through and ends with the CPU-time line; runs that ngspice refuses
 # or aborts part-way keep ngspice's status and get no CPU line; deck names
 # with shell metacharacters are passed on as they are.
 # Args: tarsel binary, source dir, shared dir.
 set -u
 src=$(cd "$2" && pwd)
-spice3=$src/tools/spice3
+spice3=$(cd "$(dirname "$1")" && pwd)/tools/spice3
+[ -x "$spice3" ] || { echo "FAIL: no spice3 adapter at $spice3"; exit 1; }
 command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-spice3-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -92,9 +94,39 @@ cp good.spi 'gct$(touch pwned);x.spi'
 check "metacharacters: deck simulated" grep -q '^CPU time since last call' meta.out
 check "metacharacters: nothing run" [ ! -e pwned ]
 
+# --- SIGTERM to the adapter: passed on to ngspice, which ends with it; the
+# adapter's status is 143, as a shell's, and the output has no CPU line
+cat >long.spi <<'EOF'
+* a transient far longer than the test waits
+V1 1 0 PULSE(0 1 0 1n 1n 5n 10n)
+R1 1 2 1k
+C1 2 0 1p
+.TRAN 1p 1m
+.PRINT TRAN V(2)
+.END
+EOF
+"$spice3" -b long.spi >long.out 2>long.msg &
+pid=$!
+child=""
+for n in $(seq 1 100); do
+  child=$(cat /proc/$pid/task/$pid/children 2>/dev/null)
+  [ -n "$child" ] && break
+  sleep 0.05
+done
+check "SIGTERM: ngspice started" [ -n "$child" ]
+sleep 0.2
+kill -TERM $pid
+wait $pid
+status=$?
+check "SIGTERM: status 143" [ "$status" = 143 ]
+check "SIGTERM: no CPU line" [ "$(grep -c CPU long.out)" = 0 ]
+gone=1
+for c in $child; do kill -0 "$c" 2>/dev/null && { gone=0; kill -KILL "$c"; }; done
+check "SIGTERM: ngspice ended with the adapter" [ "$gone" = 1 ]
+
 # --- no ngspice on the search path
 mkdir empty
-PATH=$work/empty /bin/bash "$spice3" -b good.spi >none.out 2>none.msg
+PATH=$work/empty "$spice3" -b good.spi >none.out 2>none.msg
 status=$?
 check "no ngspice: status 127" [ "$status" = 127 ]
 check "no ngspice: says so" grep -qx 'spice3: ngspice is not installed (as root: apt-get install ngspice)' none.msg

@@ -8,7 +8,7 @@
 # (tests/ibis_check.sh) and hold none of the messages.
 #
 # Rows on the GF180 pad cell (the shared circuits, bi_t_3v3) run ngspice
-# through tools/spice3; the others run the stand-in of tests/failsim, which
+# through the spice3 adapter; the others run the stand-in of tests/failsim, which
 # answers every job with a made-up table. Without the shared circuits or
 # ngspice the GF180 rows are skipped, saying why.
 # Arguments: tarsel binary, source tree, shared folder.
@@ -16,6 +16,7 @@ set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)
 here=$top/tests/mistakes
+adapter=$(dirname "$tarsel")/tools  # the spice3 adapter built with tarsel
 root=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-mistakes-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
@@ -33,8 +34,7 @@ for sim in spice pspice; do
   printf '#!/bin/sh\necho "chatty simulator banner"\nexec sh %s ok %s "$@"\n' "$top/tests/failsim/standin" "$sim" >"$root/chatty/$sim"
 done
 chmod +x "$root/chatty"/*
-# tools/spice3 on a search path that has bash but no ngspice.
-ln -s "$(command -v bash)" "$root/nongspice/bash"
+# The spice3 adapter on a search path without ngspice.
 
 gf180=
 if [ ! -d "${3:-}/circuits/gf180" ]; then
@@ -49,7 +49,7 @@ fi
 
 # ------------------------------------------------------------ one row
 # row NAME BASE STATUS FILE OUT EDIT MESSAGE...
-#   BASE     gf180 (ngspice), nongspice (tools/spice3 without ngspice),
+#   BASE     gf180 (ngspice), nongspice (the spice3 adapter without ngspice),
 #            standin, spice3only (the stand-in spice3 alone on the path) or
 #            chatty (stand-in SPICE2 and PSPICE that print to their standard
 #            output; chatty4: the same, four jobs at once)
@@ -77,8 +77,8 @@ run() {  # DIR PATH-KIND DECK OUT
   cp "$3" "$1/deck.in"
   local path
   case $2 in
-    gf180) path=$top/tools:$PATH ;;
-    nongspice) path=$top/tools:$root/nongspice ;;
+    gf180) path=$adapter:$PATH ;;
+    nongspice) path=$adapter:$root/nongspice ;;
     standin) path=$root/standin:$PATH ;;
     spice3only | chatty) path=$root/$2:/usr/bin:/bin ;;
     chatty4) path=$root/chatty:/usr/bin:/bin ;;

@@ -37,4 +37,5 @@ inline std::string pathwith(const std::string& dir) {
 }
 
 inline const std::string kReplayBin = std::string(TARSEL_SOURCE_DIR) + "/tests/sims/bin";
-inline const std::string kToolsDir = std::string(TARSEL_SOURCE_DIR) + "/tools";
+// The spice3 adapter built with tarsel.
+inline const std::string kToolsDir = TARSEL_ADAPTER_DIR;

@@ -549,8 +549,8 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
 
 // ======================================================= whole jobs
 
-// One DC job through the frame and the real ngspice, as spice3 (the wrapper
-// in tools/): the deck, the start message and both output files; then the
+// One DC job through the frame and the real ngspice, as spice3 (the adapter
+// built with tarsel): the deck, the start message and both output files; then the
 // same job through the replay stand-in.
 TEST_F(JobTest, DcJobThroughNgspice) {
   if (std::system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ngspice";

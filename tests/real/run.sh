@@ -24,6 +24,7 @@
 #     writes the same IBIS file.
 set -u
 tarsel=$1 src=$(cd "$2" && pwd) name=$4
+adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
 here=$src/tests/real
 
 command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
@@ -62,7 +63,7 @@ note() { echo "  $*"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-real-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-export PATH="$src/tools:$PATH"
+export PATH="$adapter:$PATH"
 
 if [ "$name" = demo ]; then deck_src=$src/examples/demo.deck
 else deck_src=$here/$name.deck; fi

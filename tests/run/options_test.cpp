@@ -37,7 +37,9 @@ class Options : public ::testing::Test {
  protected:
   void SetUp() override {
     resetstate();
-    for (const char* v : {"TARSEL_JOBS", "TARSEL_LAUNCHER", "TARSEL_JOB_TIMEOUT"}) unsetenv(v);
+    for (const char* v : {"TARSEL_JOBS", "TARSEL_LAUNCHER", "TARSEL_JOB_TIMEOUT", "TARSEL_SLURM",
+                          "TARSEL_SLURM_ARGS"})
+      unsetenv(v);
   }
   void TearDown() override { SetUp(); }
 };
@@ -87,6 +89,39 @@ TEST_F(Options, ValuesFromOptionsAndEnvironment) {
   }
 }
 
+TEST_F(Options, SlurmFromOptionsAndEnvironment) {
+  struct row {
+    const char* name;
+    std::vector<std::string> words;
+    const char* slurm_env;  // TARSEL_SLURM, or nullptr
+    const char* args_env;   // TARSEL_SLURM_ARGS, or nullptr
+    bool slurm;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"off by default", {"d.deck"}, nullptr, nullptr, false, {}},
+      {"--slurm", {"--slurm", "d.deck"}, nullptr, nullptr, true, {}},
+      {"TARSEL_SLURM=1", {"d.deck"}, "1", nullptr, true, {}},
+      {"--slurm over TARSEL_SLURM=0", {"--slurm", "d.deck"}, "0", nullptr, true, {}},
+      {"salloc's words split on blanks", {"--slurm-args", "-p short\t-t 30", "d.deck"}, nullptr,
+       nullptr, false, {"-p", "short", "-t", "30"}},
+      {"salloc's words from the environment", {"d.deck"}, nullptr, "-p long", false,
+       {"-p", "long"}},
+      {"the option's words win, even none", {"--slurm-args", "", "d.deck"}, nullptr, "-p long",
+       false, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    if (r.slurm_env) setenv("TARSEL_SLURM", r.slurm_env, 1);
+    if (r.args_env) setenv("TARSEL_SLURM_ARGS", r.args_env, 1);
+    parsed p = parse(r.words);
+    EXPECT_EQ(p.result, options_result::run);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(settings.slurm, r.slurm);
+    EXPECT_EQ(settings.slurm_args, r.args);
+  }
+}
+
 TEST_F(Options, RefusedValuesShowTheUsage) {
   struct row {
     std::vector<std::string> words;
@@ -107,6 +142,7 @@ TEST_F(Options, RefusedValuesShowTheUsage) {
       {{"d"}, "TARSEL_JOBS=2x",
        "tarsel: (readoptions) TARSEL_JOBS 2x: needs a whole number of jobs, 0 or more\n"},
       {{"d"}, "TARSEL_LAUNCHER=", "tarsel: (readoptions) TARSEL_LAUNCHER '': needs a command\n"},
+      {{"d"}, "TARSEL_SLURM=yes", "tarsel: (readoptions) TARSEL_SLURM yes: needs 1 (on) or 0 (off)\n"},
       {{"--frobnicate", "d"}, nullptr,
        "tarsel: (readoptions) unknown option, or one without its value: --frobnicate\n"},
       {{"d", "o", "-j", "2"}, nullptr, ""},  // options come first: four file names

@@ -1,47 +1,119 @@
 #!/usr/bin/env bash
-# The bundled example converted twice: once with the simulator jobs run one
-# after another on this machine, once eight at a time through srun on a
-# one-node Slurm cluster (cluster.sh beside this file). Both runs must write
-# the same IBIS file ([Date] masked), the same decks and the same messages
-# (the summary's elapsed time masked),
-# and every job of the second run must have been a Slurm job in its folder.
+# The bundled example on a one-node Slurm cluster (cluster.sh beside this
+# file), its simulator jobs run as job steps:
+#   seq     one job after another on this machine, the reference;
+#   own     -j 8 with a srun launcher outside any allocation: tarsel takes one
+#           allocation for the run and gives it back at the end;
+#   inside  -j 0 inside an allocation of 3 CPUs (salloc -n 3): its steps, at
+#           most 3 at a time, and no allocation of tarsel's own.
+# Every run must write the same IBIS file ([Date] masked), the same decks and
+# the same messages (the summary's elapsed time masked) as seq; every job of
+# a Slurm run must have been a step of one Slurm job, with one thread for its
+# simulator (OMP_THREAD_LIMIT=1), no more of them at a time than -j; and no
+# Slurm job may be left once tarsel has ended, also when a signal ends it
+# (SIGTERM, SIGKILL) or salloc refuses the request.
 # Skips (77) when ngspice is absent or the cluster cannot be brought up.
 # Arguments: tarsel binary, source tree, shared folder.
 set -u
 . "$(dirname "$0")/../demo/demo-run.sh"
+adapter=$(dirname "$tarsel")/tools
 
 . "$src/tests/slurm/cluster.sh"
 slurm_start || { echo "skipped: the Slurm test found no cluster: $slurm_why"; exit 77; }
 trap 'rm -rf "$work"; slurm_stop' EXIT
 
-# The jobs run in the folder tarsel runs in. Here slurmd is on this machine,
-# so any folder will do; on a real cluster it must be on a file system that
-# every node shares. The deck keeps its own simulator (SPICE3).
+# The steps' own record: each simulator job, started through this script,
+# appends "JOB STEP start|end NANOSECONDS THREADS" to $STEPLOG. With
+# NOTE_SLEEP set it first sleeps that long (its pid noted in $STEPLOG.pids).
+note=$work/note
+cat >"$note" <<'EOF'
+#!/bin/sh
+echo "$SLURM_JOB_ID $SLURM_STEP_ID start $(date +%s%N) ${OMP_THREAD_LIMIT:-unset}" >>"$STEPLOG"
+if [ -n "${NOTE_SLEEP:-}" ]; then
+  sleep "$NOTE_SLEEP" & echo $! >>"$STEPLOG.pids"; wait $!
+fi
+"$@"; status=$?
+echo "$SLURM_JOB_ID $SLURM_STEP_ID end $(date +%s%N)" >>"$STEPLOG"
+exit $status
+EOF
+chmod +x "$note"
+launcher="srun -n1 --exact --quiet $note"
+
+fail=0
+jobs_before=$(scontrol show jobs -o | grep -c '^JobId=')
 rundemo seq 3
-rundemo par 3 "" -j 8 --launcher 'srun -n1 --quiet'
+export STEPLOG=$work/own.steps
+rundemo own 3 "" -j 8 --launcher "$launcher"
+mkdir -p "$work/inside" && cd "$work/inside" && cp ../seq/demo.deck . || exit 1
+STEPLOG=$work/inside.steps PATH="$adapter:$PATH" salloc -n 3 --quiet \
+  "$tarsel" -j 0 --launcher "$launcher" demo.deck demo.ibs >stdout 2>stderr
+echo $? >status
 
 cd "$work" || exit 1
-for run in seq par; do
+slurm_no_jobs || { echo "FAIL: Slurm jobs left after the runs:"; squeue; fail=1; }
+jobs_after=$(scontrol show jobs -o | grep -c '^JobId=')
+[ $((jobs_after - jobs_before)) = 2 ] ||
+  { echo "FAIL: $((jobs_after - jobs_before)) Slurm jobs for two runs (one allocation each)"; fail=1; }
+
+(cd seq && ls *.spi) >seq.decks
+[ -s seq.decks ] || { echo "FAIL: no decks written"; fail=1; }
+for run in seq own inside; do
   [ "$(cat $run/status)" = 0 ] ||
     { echo "FAIL: the $run run ended with status $(cat $run/status)"; head -20 $run/stderr; exit 1; }
   mask $run/demo.ibs >$run/masked.ibs
-done
-fail=0
-diff -u seq/masked.ibs par/masked.ibs || { echo "FAIL: the IBIS files differ"; fail=1; }
-# The summary line's elapsed time is the runs' own.
-elapsed() { sed 's/, [0-9.]* s elapsed\.$/, (masked) s elapsed./' "$1"; }
-diff -u <(elapsed seq/stderr) <(elapsed par/stderr) || { echo "FAIL: the messages differ"; fail=1; }
-(cd seq && ls *.spi) >seq.decks && (cd par && ls *.spi) >par.decks
-diff seq.decks par.decks || { echo "FAIL: the runs wrote different decks"; fail=1; }
-[ -s seq.decks ] || { echo "FAIL: no decks written"; fail=1; }
-while read -r deck; do
-  cmp -s "seq/$deck" "par/$deck" || { echo "FAIL: $deck differs"; diff "seq/$deck" "par/$deck" | head -10; fail=1; }
-done <seq.decks
+  [ $run = seq ] && continue
+  diff -u seq/masked.ibs $run/masked.ibs || { echo "FAIL: $run: the IBIS files differ"; fail=1; }
+  diff -u <(maskelapsed seq/stderr) <(maskelapsed $run/stderr) ||
+    { echo "FAIL: $run: the messages differ"; fail=1; }
+  (cd $run && ls *.spi) >$run.decks
+  diff seq.decks $run.decks || { echo "FAIL: $run wrote other decks"; fail=1; }
+  while read -r deck; do
+    cmp -s "seq/$deck" "$run/$deck" || { echo "FAIL: $run: $deck differs"; fail=1; }
+  done <seq.decks
 
-# Slurm keeps ended jobs for five minutes: one job per simulator job of the
-# second run, each run in its folder.
-started=$(grep -c '^tarsel: Starting .* job' par/stderr)
-ran=$(scontrol show jobs -o | grep -cF " WorkDir=$(cd par && pwd -P) ")
-[ "$started" -gt 0 ] && [ "$ran" = "$started" ] ||
-  { echo "FAIL: $started simulator jobs started, $ran Slurm jobs ran in the folder"; fail=1; }
+  # One step per started job, all of one Slurm job, each with one thread.
+  started=$(grep -c '^tarsel: Starting .* job' $run/stderr)
+  steps=$(awk '$3 == "start" { print $1 "." $2 }' $run.steps | sort -u | wc -l)
+  ids=$(awk '{ print $1 }' $run.steps | sort -u | wc -l)
+  threads=$(awk '$3 == "start" { print $5 }' $run.steps | sort -u)
+  [ "$started" -gt 0 ] && [ "$steps" = "$started" ] && [ "$ids" = 1 ] ||
+    { echo "FAIL: $run: $started jobs started, $steps steps of $ids Slurm jobs"; fail=1; }
+  [ "$threads" = 1 ] || { echo "FAIL: $run: the steps' OMP_THREAD_LIMIT: $threads"; fail=1; }
+  most=$(sort -k4,4n $run.steps |
+         awk '$3 == "start" { n++; if (n > m) m = n } $3 == "end" { n-- } END { print m }')
+  limit=8; [ $run = inside ] && limit=3
+  [ "$most" -le $limit ] || { echo "FAIL: $run: $most steps at a time, more than $limit"; fail=1; }
+done
+
+# A request salloc refuses: tarsel's message, no file, no job left.
+cd "$work" && mkdir refused && cd refused && cp ../seq/demo.deck . || exit 1
+PATH="$adapter:$PATH" "$tarsel" -j 4 --slurm --slurm-args '-p nosuchpartition' demo.deck demo.ibs \
+  >stdout 2>stderr
+status=$?
+[ "$status" = 255 ] || { echo "FAIL: refused: status $status"; fail=1; }
+grep -qxF 'tarsel: (slurmallocation) salloc gave the run no allocation (exit status 1); see its message above.' stderr ||
+  { echo "FAIL: refused: no message"; cat stderr; fail=1; }
+[ ! -e demo.ibs ] || { echo "FAIL: refused: an IBIS file was written"; fail=1; }
+slurm_no_jobs || { echo "FAIL: refused: a Slurm job is left"; fail=1; }
+
+# A signal in the middle of a run: the allocation and every step end.
+# (SIGINT is handled as SIGTERM is, but a script's background job ignores it.)
+for sig in TERM KILL; do
+  cd "$work" && mkdir "sig$sig" && cd "sig$sig" && cp ../seq/demo.deck . || exit 1
+  STEPLOG=$PWD/steps NOTE_SLEEP=60 PATH="$adapter:$PATH" \
+    "$tarsel" -j 4 --launcher "$launcher" demo.deck demo.ibs >stdout 2>stderr &
+  pid=$!
+  for n in $(seq 1 150); do [ -s steps ] && break; sleep 0.1; done
+  [ -s steps ] || { echo "FAIL: $sig: no step started"; fail=1; }
+  kill -"$sig" "$pid"
+  { wait "$pid"; } 2>/dev/null
+  slurm_wait 15 slurm_no_jobs || { echo "FAIL: $sig: a Slurm job is left"; squeue; fail=1; }
+  for n in $(seq 1 50); do
+    left=""
+    for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  [ -z "$left" ] || { echo "FAIL: $sig: step processes left:$left"; kill $left; fail=1; }
+done
 exit $fail

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bundled example through each simulator tarsel can drive: SPICE3 as
-# ngspice through tools/spice3, and SPICE2, PSPICE and HSPICE through the
+# ngspice through the spice3 adapter, and SPICE2, PSPICE and HSPICE through the
 # test-only stand-ins that print ngspice's results in those simulators'
 # forms. The decks differ per simulator (.TEMP against .OPTIONS TEMP=,
 # PSPICE's V([node]), HSPICE's options line) and so do the readers'
