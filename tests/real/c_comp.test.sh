@@ -20,7 +20,8 @@ command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77
 shared=$(cd "$3" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-ccomp-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export PATH="$src/tools:$PATH"
+adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
+export PATH="$adapter:$PATH"
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
