@@ -273,6 +273,21 @@ static std::string startfailure(int rc, const redirect& out, const redirect& err
   return std::strerror(rc);
 }
 
+void newgroupattr(posix_spawnattr_t& attr) {
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
 pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
                  std::string& why, bool flush_first) {
   // The output files are opened in the child, in this order, as a shell
@@ -291,20 +306,8 @@ pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect er
       posix_spawn_file_actions_adddup2(&actions, r->fd, to);
   }
 
-  // A new group (0: the child's own pid), no signal held back, and SIGINT
-  // and SIGTERM at their defaults even when tarsel was started ignoring them.
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  newgroupattr(attr);
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

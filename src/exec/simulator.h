@@ -5,6 +5,7 @@
 // each in a process group of its own, recorded while it runs.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -46,6 +47,12 @@ struct redirect {
   const std::string* file = nullptr;
   int fd = -1;
 };
+
+// Spawn attributes of a process that leads a new group of its own (0: its
+// own pid), with no signal held back and SIGINT, SIGTERM and SIGPIPE at
+// their defaults even when tarsel was started ignoring them. For
+// posix_spawnp; the caller destroys attr.
+void newgroupattr(posix_spawnattr_t& attr);
 
 // Starts argv (found on PATH, never through a shell) in a new process group
 // with standard input from /dev/null (a simulator outside the terminal's

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "exec/simulator.h"
 
 extern char** environ;
 
@@ -93,18 +94,7 @@ bool takeallocation() {
   posix_spawn_file_actions_adddup2(&fa, hold[0], 0);
   posix_spawn_file_actions_adddup2(&fa, id[1], 1);
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  newgroupattr(attr);  // salloc in a group of its own, as a simulator is
   pid_t pid = -1;
   const int err = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);

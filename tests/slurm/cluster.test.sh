@@ -50,7 +50,9 @@ STEPLOG=$work/inside.steps PATH="$adapter:$PATH" salloc -n 3 --quiet \
 echo $? >status
 
 cd "$work" || exit 1
-slurm_no_jobs || { echo "FAIL: Slurm jobs left after the runs:"; squeue; fail=1; }
+# A released allocation is still listed while slurmctld completes it: give
+# it the few seconds Slurm takes, no more.
+slurm_wait 10 slurm_no_jobs || { echo "FAIL: Slurm jobs left after the runs:"; squeue; fail=1; }
 jobs_after=$(scontrol show jobs -o | grep -c '^JobId=')
 [ $((jobs_after - jobs_before)) = 2 ] ||
   { echo "FAIL: $((jobs_after - jobs_before)) Slurm jobs for two runs (one allocation each)"; fail=1; }
