@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh BUILD_DIR HARNESS SECONDS [OUT_DIR]
 #
-# HARNESS is deck, dc_reader or ramp_reader (the binary BUILD_DIR/HARNESS_fuzz).
+# HARNESS is deck, dc_reader, ramp_reader or ac_reader (the binary BUILD_DIR/HARNESS_fuzz).
 # It first replays every input in fuzz/regress/HARNESS, each a fault found
 # and mended before, then fuzzes for SECONDS from the seed corpus: the
 # fuzz/seeds files, the example and test decks, the simulator outputs of the
@@ -69,6 +69,16 @@ case $name in
         if [ "$g" = all ]; then for g1 in 0 1 2 3; do readerseed "$f" $g1 $mode "$a"; done
         else readerseed "$f" "$g" $mode "$a"; fi
       done
+    done ;;
+  ac_reader)
+    dict=readers.dict maxlen=16384
+    # real and imaginary parts; the polar listing also as magnitude and phase
+    for f in "$here"/seeds/ac/*.out "$top"/tests/models/fixtures/ngspice_ac*.out; do
+      [ -f "$f" ] || continue
+      case $f in *polar*) m=4 ;; *) m=0 ;; esac
+      g=$(grammar "$f")
+      if [ "$g" = all ]; then for g1 in 0 1 2 3; do readerseed "$f" $g1 $m 0; done
+      else readerseed "$f" "$g" $m 0; fi
     done ;;
   *) echo "fuzz: unknown harness $name" >&2; exit 1 ;;
 esac

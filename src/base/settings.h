@@ -36,6 +36,7 @@ struct run_settings {
   ibis_version ibis = ibis_version::v1_1;  // "[IBIS Ver] 2.1" opts in to the waveform tables
   std::string spice_line;                // the "[Spice]" line that chose the simulator, or ""
   long spice_line_at = 0;                // its line number in the deck
+  bool c_comp_extract = false;           // "[C_comp] extract": C_comp measured by AC jobs
 
   // ---- from the command line (or the environment)
   bool ibis_on_stdout = false;           // no output file named: the IBIS text goes to stdout

@@ -138,3 +138,9 @@ void checkdeckread(FILE* in, const char* func) {
   std::fprintf(stderr, kReadFmt, func, std::strerror(err != 0 ? err : EIO));
   fatal();
 }
+
+bool saysonly(const char* text, const char* word) {
+  text += std::strspn(text, " \t");
+  const std::size_t n = std::strlen(word);
+  return std::strncmp(text, word, n) == 0 && text[n + std::strspn(text + n, " \t\r\n")] == '\0';
+}

@@ -90,3 +90,7 @@ const char* nearkeyword(const std::string& word, const std::vector<const char*>&
 // the run with a message naming func and the error. A failed read is never
 // taken for the end of the deck.
 void checkdeckread(FILE* in, const char* func);
+
+// True when text, blanks and tabs aside (and the line's CR LF), is word
+// alone: saysonly("  extract\n", "extract") is true, "extracted" is not.
+bool saysonly(const char* text, const char* word);

@@ -127,7 +127,8 @@ std::string readname(FILE* in, header_line& line, const char* first_msg) {
 bool endssection(const char* line) {
   static constexpr const char* kKeywords[] = {
       "[Pin]",   "[Spice]",           "[Source]",  "[Disclaimer]", "[Notes]",
-      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]", "[Corner", "[IBIS Ver]"};
+      "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]", "[Corner", "[IBIS Ver]",
+      "[C_comp]"};
   for (const char* k : kKeywords)
     if (strfind(line, k)) return true;
   return false;
@@ -138,7 +139,8 @@ bool endssection(const char* line) {
 // misspelt keyword.
 const std::vector<const char*> kHeaderKeywords = {
     "Pin",     "Spice",   "Source",     "Disclaimer", "Notes",      "Package",  "Clamp_Tolerance",
-    "Iterate", "File Rev", "Endpin", "Corner typ", "Corner min", "Corner max", "IBIS Ver"};
+    "Iterate", "File Rev", "Endpin", "Corner typ", "Corner min", "Corner max", "IBIS Ver",
+    "C_comp"};
 
 // Warns about a header line that holds no keyword but a bracketed word
 // close to one: "*[Spcie] 3" would otherwise be passed over in silence.
@@ -263,6 +265,20 @@ void readversion(const char* line, const char* key) {
   fatal();
 }
 
+// "[C_comp] extract" asks for every model's C_comp to be measured; the word
+// is the only text allowed after the keyword (blanks aside).
+void readccomp(const char* line, const char* key) {
+  static constexpr char kCcompFmt[] =
+      "tarsel: (addheader) The [C_comp] line must say extract. Problem line "
+      "follows:\n%s";
+  if (saysonly(key + std::strlen("[C_comp]"), "extract")) {
+    settings.c_comp_extract = true;
+    return;
+  }
+  std::fprintf(stderr, kCcompFmt, line);
+  fatal();
+}
+
 technology technologycode(char first) {
   if (first == 'C' || first == 'c') return technology::cmos;
   if (first == 'B' || first == 'b') return technology::bipolar;
@@ -278,6 +294,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
   settings.spice_line.clear();
   settings.spice_line_at = 0;
   midline = false;
+  settings.c_comp_extract = false;
 
   header_line line;
   header_texts h;
@@ -348,6 +365,8 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
     } else if ((key = strfind(line.text, "[IBIS Ver]"))) {
       // Last: a line that also holds an older keyword means what it did.
       readversion(line.text, key);
+    } else if ((key = strfind(line.text, "[C_comp]"))) {
+      readccomp(line.text, key);
     } else {
       warnnearmiss(line.text);
     }

@@ -2,7 +2,9 @@
 #include "ibis/job_files.h"
 
 #include "base/settings.h"
+#include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
+#include "plan/ac_decks.h"
 #include "pins/pin_queries.h"
 
 std::vector<std::string> runjobfiles() {
@@ -12,6 +14,7 @@ std::vector<std::string> runjobfiles() {
     if (!buildsmodel(p.model_type)) continue;
     for (const job_kind_row& row : jobkinds()) {
       if (row.ibis21 && settings.ibis != ibis_version::v2_1) continue;
+      if (isackind(row.kind) && !measuresccomp(p)) continue;  // C_comp not measured
       for (const corner c : kCorners)
         for (const char* ext : kExtensions) names.push_back(jobprefix(row.kind, c) + p.pin + ext);
     }

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Every job file name of the run: the prefixes of every row of the table
-// of curves (job_kinds.h; the V-T rows only in an IBIS 2.1 run) at each
+// of curves (job_kinds.h; the V-T rows only in an IBIS 2.1 run, the AC rows
+// only for a pin whose C_comp is measured) at each
 // corner, with the name of each pin whose type builds a model (Input to
 // Open_drain), and the three extensions. A few more names than the jobs
 // will use, never one fewer.

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <iterator>
 
+#include "ibis/c_comp.h"
 #include "ibis/iv_tables.h"
 #include "ibis/model.h"
 #include "ibis/ramp.h"
 #include "ibis/result_checks.h"
 #include "ibis/waveforms.h"
+#include "plan/ac_decks.h"
 #include "plan/dc_decks.h"
 #include "plan/edge_decks.h"
 #include "results/model_state.h"
@@ -79,6 +81,14 @@ void aftervtkind(FILE* out, const pin_entry& pin) {
   aftervt(out, pin, K);
 }
 
+// The AC rows of a measured C_comp: one per state of the buffer and level
+// of the pad, each with the buffer types measured in that state. They
+// write nothing themselves: the C_comp line takes their values.
+constexpr unsigned kTurnedOff = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
+constexpr job_kind_row acrow(job_kind kind, const char* prefix, unsigned types) {
+  return {kind, prefix, types, false, kFail, acjobbody, readacjobrow, nullptr, nullptr};
+}
+
 constexpr job_kind_row kRows[] = {
     {job_kind::gnd_clamp, "gc", kClamped | typebit(kOpenDrain), false, kFailStop, dcjobbody,
      readdcjob, nullptr, afterclampdown},
@@ -100,6 +110,26 @@ constexpr job_kind_row kRows[] = {
      aftervtkind<job_kind::vt_fall_ground>},
     {job_kind::vt_fall_supply, "ds", kDrivers, true, kFail, vtjobbody, readvtjob, nullptr,
      aftervtkind<job_kind::vt_fall_supply>},
+    acrow(job_kind::ac_off_0, "c0", kTurnedOff),
+    acrow(job_kind::ac_off_1, "c1", kTurnedOff),
+    acrow(job_kind::ac_off_2, "c2", kTurnedOff),
+    acrow(job_kind::ac_off_3, "c3", kTurnedOff),
+    acrow(job_kind::ac_off_4, "c4", kTurnedOff),
+    acrow(job_kind::ac_released_0, "o0", typebit(kOpenDrain)),
+    acrow(job_kind::ac_released_1, "o1", typebit(kOpenDrain)),
+    acrow(job_kind::ac_released_2, "o2", typebit(kOpenDrain)),
+    acrow(job_kind::ac_released_3, "o3", typebit(kOpenDrain)),
+    acrow(job_kind::ac_released_4, "o4", typebit(kOpenDrain)),
+    acrow(job_kind::ac_low_0, "l0", typebit(kOutput)),
+    acrow(job_kind::ac_low_1, "l1", typebit(kOutput)),
+    acrow(job_kind::ac_low_2, "l2", typebit(kOutput)),
+    acrow(job_kind::ac_low_3, "l3", typebit(kOutput)),
+    acrow(job_kind::ac_low_4, "l4", typebit(kOutput)),
+    acrow(job_kind::ac_high_0, "h0", typebit(kOutput)),
+    acrow(job_kind::ac_high_1, "h1", typebit(kOutput)),
+    acrow(job_kind::ac_high_2, "h2", typebit(kOutput)),
+    acrow(job_kind::ac_high_3, "h3", typebit(kOutput)),
+    acrow(job_kind::ac_high_4, "h4", typebit(kOutput)),
 };
 
 // jobkindrow finds a row by its kind: row i is kind i.
@@ -116,13 +146,24 @@ std::span<const job_kind_row> jobkinds() { return kRows; }
 
 const job_kind_row& jobkindrow(job_kind kind) { return kRows[static_cast<std::size_t>(kind)]; }
 
+// Whether the buffer type is among the row's types.
+static bool hastype(const job_kind_row& row, int model_type) {
+  return model_type >= 0 && model_type < 32 && (row.types & typebit(model_type)) != 0;
+}
+
 bool modelhas(const job_kind_row& row, int model_type) {
-  if (model_type < 0 || model_type >= 32 || (row.types & typebit(model_type)) == 0) return false;
+  if (!hastype(row, model_type) || isackind(row.kind)) return false;
   return !row.ibis21 || settings.ibis == ibis_version::v2_1;
+}
+
+bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {
+  if (isackind(row.kind)) return hastype(row, model_pin.model_type) && measuresccomp(model_pin);
+  return modelhas(row, model_pin.model_type);
 }
 
 int& abortflag(job_kind kind, corner c) {
   model_build& m = modelbuild;
+  if (isackind(kind)) return m.ac_aborted[c];
   switch (kind) {
     case job_kind::gnd_clamp: return m.gnd_clamp_aborted[c];
     case job_kind::pulldown: return m.pulldown_aborted[c];

@@ -44,8 +44,11 @@ std::span<const job_kind_row> jobkinds();
 const job_kind_row& jobkindrow(job_kind kind);
 
 // Whether a model of this buffer type has the row's jobs in a file of the
-// run's IBIS version.
+// run's IBIS version; never the AC rows, which depend on the model's pin.
 bool modelhas(const job_kind_row& row, int model_type);
+// The same for the model of model_pin, the AC rows included when its
+// C_comp is measured (ibis/c_comp.h).
+bool modelhas(const job_kind_row& row, const pin_entry& model_pin);
 
 // The flag a job of the kind at the corner raises when it fails, in
 // modelstate (the [Ramp] rows share one per corner).

@@ -24,8 +24,10 @@
 #include "deck/corners.h"
 #include "exec/progress.h"
 #include "exec/scheduler.h"
+#include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_queries.h"
+#include "plan/ac_decks.h"
 #include "plan/jobs.h"
 #include "results/model_state.h"
 
@@ -67,10 +69,10 @@ off_t firstnetlistoffset() {
 }
 
 // Jobs of a model: three corners of each row of the table of curves it has.
-static int jobcount(int type) {
+static int jobcount(const pin_entry& model_pin) {
   int jobs = 0;
   for (const job_kind_row& row : jobkinds())
-    if (modelhas(row, type)) jobs += static_cast<int>(kCorners.size());
+    if (modelhas(row, model_pin)) jobs += static_cast<int>(kCorners.size());
   return jobs;
 }
 
@@ -146,17 +148,21 @@ std::vector<queued_job> planrun() {
   eachmodelpin([&](const pin_entry& p) {
     model_frame f;
     if (!planframe(p, names, f)) return false;
-    for (const job_kind_row& row : jobkinds()) {
-      if (!modelhas(row, p.model_type)) continue;
-      for (const corner c : kCorners) {
-        const job_plan job = plannedjob(p, f, row.kind, c);
-        const std::string base = job.prefix + p.pin;
-        queued_job q;
-        q.spice_in = base + ".spi";
-        q.spice_out = base + ".out";
-        q.spice_msg = base + ".msg";
-        q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
-        jobs.push_back(std::move(q));
+    // In the order makemodel runs them: the AC rows first (the C_comp line
+    // comes before every table), then the others in table order.
+    for (const bool ac : {true, false}) {
+      for (const job_kind_row& row : jobkinds()) {
+        if (isackind(row.kind) != ac || !modelhas(row, p)) continue;
+        for (const corner c : kCorners) {
+          const job_plan job = plannedjob(p, f, row.kind, c);
+          const std::string base = job.prefix + p.pin;
+          queued_job q;
+          q.spice_in = base + ".spi";
+          q.spice_out = base + ".out";
+          q.spice_msg = base + ".msg";
+          q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
+          jobs.push_back(std::move(q));
+        }
       }
     }
     return true;
@@ -235,7 +241,7 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
 
 void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last) {
   for (const job_kind_row& row : jobkinds()) {
-    if (row.kind < first || row.kind > last || !modelhas(row, model_pin.model_type)) continue;
+    if (row.kind < first || row.kind > last || !modelhas(row, model_pin)) continue;
     if (row.before) row.before(out, model_pin);
     runkind(model_pin, row.kind);
     if (row.after) row.after(out, model_pin);
@@ -258,7 +264,8 @@ void makemodel(pin_entry& pin, FILE* out) {
   const bool enabled = type == kIO || type == kThreeState;
 
   modelbuild = model_build{};
-  progressmodel(pin.model_name, jobcount(type));
+  modelbuild.model_name = pin.model_name;
+  progressmodel(pin.model_name, jobcount(pin));
   modelbuild.ground_pin = &findground();
   modelbuild.power_pin = &findpower();
   modelbuild.sweep_step = sweepstep(*modelbuild.power_pin, *modelbuild.ground_pin);
@@ -280,7 +287,9 @@ void makemodel(pin_entry& pin, FILE* out) {
   if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
   if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
   std::fputs("|\n", out);
-  std::fprintf(out, kCcompLineFmt, pin.c_comp.c_str());
+  // A measured C_comp: its AC jobs run first.
+  runrows(pin, out, job_kind::ac_off_0, job_kind::ac_high_4);
+  ccompline(out, pin);
   std::fputs("|\n", out);
   std::fputs(kBar, out);
   std::fputs("|\n", out);

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/corner.h"
 #include "plan/deck_state.h"
 #include "results/model_state.h"
 
+#include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
@@ -41,6 +43,14 @@ struct model_build : model_frame {
   // refills the flag its rising job left
   per_corner<int> ramp_aborted;
   per_corner<int> vt_aborted;  // of the V-T table being made
+  // one per corner, shared by the AC jobs of a measured C_comp: each job
+  // clears and sets it; c_comp keeps which corners had a failed job
+  per_corner<int> ac_aborted;
+
+  // ---- a measured C_comp: the AC jobs' values, and the model's name for
+  // their warnings
+  c_comp_values c_comp;
+  std::string model_name;
 
   // ---- what its DC jobs read, for the I-V tables, and the 20 %/80 %
   // levels and times of its last transient job of each corner

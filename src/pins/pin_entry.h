@@ -74,6 +74,8 @@ struct pin_entry {
                             // buffer names it as input or enable (plan/deck_state.h)
   double ramp_sim_time = 0; // transient run length (s)
   std::string c_comp = "           5.0pF         5.0pF         5.0pF\n";  // after "C_comp "
+  int c_comp_given = 0;     // 1: the pin's own **C_comp line gave c_comp
+  int c_comp_extract = 0;   // 1: "**C_comp extract": c_comp measured by AC jobs
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
   float vihrt = 0, vihrn = 0, vihrx = 0;  // input ramp high level typ/min/max (V)
   float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)

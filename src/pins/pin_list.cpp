@@ -460,8 +460,13 @@ void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "C_comp"))) {
     p.c_comp_at = deckplace.line;
-    if (std::strlen(k) >= 8)
+    // "**C_comp extract": the model's C_comp is measured.
+    if (saysonly(k + 6, "extract")) {
+      p.c_comp_extract = 1;
+    } else if (std::strlen(k) >= 8) {
       storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line, true);
+      p.c_comp_given = 1;
+    }
   } else if ((k = strfind(line, "Vinh"))) {
     p.vinh_at = deckplace.line;
     if (std::strlen(k) >= 6)

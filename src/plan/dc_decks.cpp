@@ -34,7 +34,6 @@ static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& s
 void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_curve curve,
             corner c) {
   static constexpr char kSweptFmt[] = "VOUTTSL %s %s DC 0.0\n";
-  static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
   static constexpr char kDcFmt[] = ".DC VOUTTSL %f %f %f\n";
   static constexpr char kPrintFmt[] = ".PRINT DC I(VOUTTSL)\n";
 
@@ -57,15 +56,8 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_cur
   nodepush(model_pin.spice_node);
   // In the clamp decks the enable pin is held with the other inputs, at
   // its disabling level (held_cards), so the driver is off.
-  if (!clamp && enable) enablecard(deck, f, *enable);
-  if (input) {
-    const float level = lowside ? pulldownlevel(*input) : pulluplevel(*input);
-    std::fprintf(deck, kInputFmt, input->spice_node.c_str(), gnd, level);
-    nodepush(input->spice_node);
-  }
-
-  holdinputs(deck, f, model_pin, input, clamp ? nullptr : enable, clamp);
-  nodeclean();
+  const float level = !input ? 0.0f : lowside ? pulldownlevel(*input) : pulluplevel(*input);
+  controlcards(deck, f, model_pin, input, level, clamp ? nullptr : enable, clamp);
 
   double start = 0, stop = 0;
   sweeprange(f, curve, c, start, stop);

@@ -224,3 +224,16 @@ void holdinputs(FILE* deck, const model_frame& f, const pin_entry& model_pin,
   }
   if (from < n) std::fwrite(text.data() + at[from], 1, at[n] - at[from], deck);
 }
+
+void controlcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, pin_entry* input,
+                  float input_level, pin_entry* driven_enable, bool at_clamp_level) {
+  static constexpr char kInputFmt[] = "VINATSL %s %s %f\n";
+  if (driven_enable) enablecard(deck, f, *driven_enable);
+  if (input) {
+    std::fprintf(deck, kInputFmt, input->spice_node.c_str(), f.ground_pin->spice_node.c_str(),
+                 input_level);
+    nodepush(input->spice_node);
+  }
+  holdinputs(deck, f, model_pin, input, driven_enable, at_clamp_level);
+  nodeclean();
+}

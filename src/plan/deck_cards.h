@@ -1,6 +1,6 @@
-// What the DC and transient deck bodies share: the node list (which nodes
+// What the DC, transient and AC deck bodies share: the node list (which nodes
 // already carry a source in the deck being written), the levels of the
-// buffer's control pins, and the supply, enable and held-input cards.
+// buffer's control pins, and the supply, enable, input and held-input cards.
 #pragma once
 
 #include <cstddef>
@@ -75,3 +75,10 @@ held_cards& heldcards(const model_frame& f);
 // cards into each of its decks.
 void holdinputs(FILE* deck, const model_frame& f, const pin_entry& model_pin, const pin_entry* input,
                 const pin_entry* driven_enable, bool at_clamp_level);
+
+// The control cards of a DC or AC deck, after its supply and pad sources:
+// the enable pin's source at its enabling level (driven_enable, when the
+// buffer is driven), the input pin's source at input_level (VINATSL), then
+// every other input held (holdinputs); the deck's node list is emptied.
+void controlcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, pin_entry* input,
+                  float input_level, pin_entry* driven_enable, bool at_clamp_level);

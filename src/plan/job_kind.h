@@ -15,4 +15,12 @@ enum class job_kind : int {
   vt_rise_supply,  //                      [Rising Waveform] into 50 ohm to the supply
   vt_fall_ground,  //                      [Falling Waveform] to ground
   vt_fall_supply,  //                      [Falling Waveform] to the supply
+  // AC analyses of a measured C_comp (plan/ac_decks.h), one kind per state
+  // of the buffer and DC level of the pad (0, 25, 50, 75, 100 % of the
+  // supply). Last in the table but first in a model's run: the C_comp line
+  // they fill comes before every table.
+  ac_off_0, ac_off_1, ac_off_2, ac_off_3, ac_off_4,                 // buffer off
+  ac_released_0, ac_released_1, ac_released_2, ac_released_3, ac_released_4,  // Open_drain
+  ac_low_0, ac_low_1, ac_low_2, ac_low_3, ac_low_4,                 // Output driven low
+  ac_high_0, ac_high_1, ac_high_2, ac_high_3, ac_high_4,            // Output driven high
 };

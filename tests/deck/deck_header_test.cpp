@@ -267,6 +267,42 @@ TEST_F(DeckHeader, OlderKeywordOnTheLineWinsOverIbisVersion) {
   EXPECT_EQ(settings.ibis, ibis_version::v1_1);
 }
 
+TEST_F(DeckHeader, CcompExtractLine) {
+  struct row {
+    const char* line;
+    bool accepted;
+  } rows[] = {
+      {"*[C_comp] extract\n", true},
+      {"*[C_comp]\textract \t\r\n", true},
+      {"*[C_comp] 4.0pF\n", false},  // a value belongs to a pin's **C_comp line
+      {"*[C_comp] extracted\n", false},
+      {"*[C_comp]\n", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_EQ(h.fatal, !r.accepted);
+    EXPECT_EQ(settings.c_comp_extract, r.accepted);
+    if (!r.accepted) {
+      EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [C_comp] line must say extract. "
+                                   "Problem line follows:\n") + r.line);
+    }
+  }
+  // It ends a text section; without it nothing is measured.
+  resetstate();
+  header_run h = runheader(kTop + "*[Notes] a note\n*[C_comp] extract\n*more\n" + kPinLine);
+  EXPECT_NE(h.out.find("[Notes] a note\n|\n"), std::string::npos) << h.out;
+  EXPECT_EQ(h.out.find("more"), std::string::npos);
+  EXPECT_TRUE(settings.c_comp_extract);
+  runheader(kTop + kPinLine);
+  EXPECT_FALSE(settings.c_comp_extract);
+  // A misspelt keyword is named.
+  h = runheader(kTop + "*[C_cmop] extract\n" + kPinLine);
+  EXPECT_NE(h.err.find("[C_cmop] is no keyword; did you mean [C_comp]?"), std::string::npos)
+      << h.err;
+}
+
 TEST_F(DeckHeader, RevisionLine) {
   const std::string fifty(50, 'r');
   struct row {

@@ -65,6 +65,10 @@ refused out-is-job-messages '' 'deck.in ./pdt6.msg' \
   "tarsel: ($j) the output file ./pdt6.msg would be the job file pdt6.msg of this run; name another output file."
 refused out-is-vt-job-output "sed -i 's/^\*\[Spice\] 3\$/&\\n*[IBIS Ver] 2.1/' deck.in" 'deck.in dsx6.out' \
   "tarsel: ($j) the output file dsx6.out would be the job file dsx6.out of this run; name another output file."
+refused out-is-ac-job-output "sed -i 's/^\*\[Spice\] 3\$/&\\n*[C_comp] extract/' deck.in" 'deck.in c4x6.out' \
+  "tarsel: ($j) the output file c4x6.out would be the job file c4x6.out of this run; name another output file."
+refused deck-named-ac-job-deck "sed -i 's/^\*\*C_comp.*//; /^\*I\/O pad6/a **C_comp extract' deck.in; mv deck.in c0t6.spi" 'c0t6.spi out.ibs' \
+  "tarsel: ($j) the job file c0t6.spi of this run is the input deck c0t6.spi; rename the deck."
 refused deck-is-a-folder 'mkdir folder' 'folder o.ibs' \
   "tarsel: (addheader) error reading the input deck: Is a directory"
 

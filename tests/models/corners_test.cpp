@@ -2,7 +2,9 @@
 // "[Corner min]" and "[Corner max]" sections, their cards in every DC and
 // transient deck of their corner, the IBIS comment lines naming them, and
 // the corner lines that are refused.
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/settings.h"
@@ -119,6 +121,11 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
                             // the V-T table jobs of an IBIS 2.1 file
                             "ugt", "ugn", "ugx", "ust", "usn", "usx",
                             "dgt", "dgn", "dgx", "dst", "dsn", "dsx"};
+  // and the AC jobs of a measured C_comp: c0t ... c4x, o0t ..., l0t ..., h0t ... h4x
+  std::vector<std::string> names(std::begin(prefixes), std::end(prefixes));
+  for (const char state : {'c', 'o', 'l', 'h'})
+    for (const char level : {'0', '1', '2', '3', '4'})
+      for (const char c : {'t', 'n', 'x'}) names.push_back({state, level, c});
   const char* temps[] = {".TEMP 50.0\n", ".TEMP 100.0\n", ".TEMP 0.0\n"};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -131,7 +138,8 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
     for (const char* pin : {"5", "1234"}) {
       pin_entry p;
       p.pin = pin;
-      const char* const* prefix = prefixes;
+      auto prefix = names.begin();
+      ASSERT_EQ(jobkinds().size() * kCorners.size(), names.size());
       for (const job_kind_row& kind : jobkinds()) {
         for (const corner c : kCorners) {
           const std::string name = jobprefix(kind.kind, c) + pin + ".spi";

@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "ibis/model.h"
 #include "results/model_state.h"
 #include "results/readers.h"
+#include "results/ac_reader.h"
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 
@@ -76,6 +79,24 @@ std::string deck(int version, bool transient, bool broken = false) {
          ".DC VOUTTSL 0.000000 5.010000 0.100000\n"
          ".PRINT DC I(VOUTTSL)\n";
   }
+  if (version == kHspice) d += ".OPTIONS POST INGOLD=2\n";
+  return d + ".END\n";
+}
+
+// The inverter's output measured by AC analysis on a DC level, its input
+// held low, as the C_comp decks of a driven Output ask for it: the parts
+// of the source's current (SPICE3: its complex current), or its magnitude
+// and phase.
+std::string acdeck(int version, bool polar, bool broken = false) {
+  std::string d = deck(version, false, broken);
+  d = d.substr(0, d.find("VINATSL"));
+  d += "VINATSL IN 0 0.000000\n"
+       "VOUTTSL OUT 0 DC 2.500000 AC 1.0\n"
+       ".AC DEC 1 10MEG 1G\n";
+  if (version == kSpice3)
+    d += polar ? ".PRINT AC mag(i(VOUTTSL)) ph(i(VOUTTSL))\n" : ".PRINT AC I(VOUTTSL)\n";
+  else
+    d += polar ? ".PRINT AC IM(VOUTTSL) IP(VOUTTSL)\n" : ".PRINT AC IR(VOUTTSL) II(VOUTTSL)\n";
   if (version == kHspice) d += ".OPTIONS POST INGOLD=2\n";
   return d + ".END\n";
 }
@@ -180,6 +201,41 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   }
 }
 
+ac_result readac(int version, ac_form form) {
+  return readacoutput(static_cast<simulator>(version), form, readfile("pdt1.out"),
+                      readfile("pdt1.msg"));
+}
+
+TEST_F(NgspiceStandins, AcTableReadsTheSameThroughEverySimulator) {
+  for (bool polar : {false, true}) {
+    SCOPED_TRACE(polar ? "magnitude and phase" : "real and imaginary");
+    const ac_form form = polar ? ac_form::polar : ac_form::rectangular;
+    simulate(kSpice3, acdeck(kSpice3, polar));
+    const ac_result want = readac(kSpice3, form);
+    ASSERT_FALSE(want.aborted);
+    ASSERT_EQ(want.points.size(), 3u);
+    // The level-1 transistors have no capacitance: the pin's is its 1 pF
+    // load, and the source's current is the negative of the pin's.
+    EXPECT_NEAR(-want.points[1].im / (2e8 * std::numbers::pi), 1e-12, 1e-15);
+    for (int version : {kSpice2, kPspice, kHspice}) {
+      SCOPED_TRACE(version);
+      simulate(version, acdeck(version, polar));
+      const ac_result r = readac(version, form);
+      ASSERT_FALSE(r.aborted);
+      ASSERT_EQ(r.points.size(), 3u);
+      // The same numbers, but for the phase turned into degrees: six
+      // digits of a phase move each part by a millionth of the magnitude.
+      for (std::size_t i = 0; i < 3; ++i) {
+        const ac_point& w = want.points[i];
+        const double tol = polar ? 1e-5 * std::hypot(w.re, w.im) : 0.0;
+        EXPECT_EQ(r.points[i].freq, w.freq);
+        EXPECT_NEAR(r.points[i].re, w.re, tol);
+        EXPECT_NEAR(r.points[i].im, w.im, tol);
+      }
+    }
+  }
+}
+
 TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
   for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
     for (bool transient : {false, true}) {
@@ -196,6 +252,10 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;
     }
+    simulate(version, acdeck(version, false, true));
+    const ac_result r = readac(version, ac_form::rectangular);
+    EXPECT_TRUE(r.aborted) << version;
+    EXPECT_FALSE(r.words.empty()) << version;
   }
 }
 

@@ -148,9 +148,30 @@ TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
   const std::string def = pin_entry{}.c_comp;
   const keyword_case cases[] = {
       {"**C_comp 3.0pF 2.5pF 3.5pF\n",
-       [](const pin_entry& p) { EXPECT_EQ(p.c_comp, " 3.0pF 2.5pF 3.5pF\n"); }},
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.c_comp, " 3.0pF 2.5pF 3.5pF\n");
+         EXPECT_EQ(p.c_comp_given, 1);
+         EXPECT_EQ(p.c_comp_extract, 0);
+       }},
+      // extract alone asks for a measured C_comp and leaves the text as it is.
+      {"**C_comp extract\n",
+       [&](const pin_entry& p) {
+         EXPECT_EQ(p.c_comp, def);
+         EXPECT_EQ(p.c_comp_given, 0);
+         EXPECT_EQ(p.c_comp_extract, 1);
+       }},
+      {"**C_comp \textract\t\r\n", [](const pin_entry& p) { EXPECT_EQ(p.c_comp_extract, 1); }},
+      {"**C_comp extract 4pF\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.c_comp, " extract 4pF\n");
+         EXPECT_EQ(p.c_comp_extract, 0);
+       }},
       {"**C_comp\t\n", [](const pin_entry& p) { EXPECT_EQ(p.c_comp, "\t\n"); }},  // 8: enough
-      {"**C_comp\n", [&](const pin_entry& p) { EXPECT_EQ(p.c_comp, def); }},      // 7: no change
+      {"**C_comp\n",
+       [&](const pin_entry& p) {
+         EXPECT_EQ(p.c_comp, def);  // 7: no change
+         EXPECT_EQ(p.c_comp_given, 0);
+       }},
       {"**C_comp 1pF Vinh NoModel\n",  // the first keyword decides
        [](const pin_entry& p) {
          EXPECT_EQ(p.c_comp, " 1pF Vinh NoModel\n");
@@ -427,6 +448,7 @@ TEST_F(PinTest, DeckMistakesAreRefusedOrWarnedAbout) {
       {"C_comp with one value", in + "**C_comp 3pF\n" + end, false,
        "tarsel: warning: (addpinlist) pin 1: C_comp needs three values (typ, min, max); tarsel "
        "will write this line, which IBIS does not accept:\nC_comp  3pF\n"},
+      {"C_comp extract is no C_comp text", in + "**C_comp extract\n" + end, false, ""},
       {"the header lines of a model's later pin are never written",
        in + "*2 B in_buf\n*Input b2 0 0.8 2.0\n**Vinh 2.0V\n**C_comp 1pF\n" + end, false, ""},
       {"nor those of a NoModel pin", in + "**NoModel\n**Vinh 2.0V\n" + end, false, ""},

@@ -1,0 +1,54 @@
+// The AC reader: the small-signal table of one AC job, as the four
+// simulators print it, read from the job's printed output (and, for SPICE3
+// and HSPICE, its error stream) into plain points. A pure function of the
+// texts: the caller reads the files and decides what an aborted job means.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/settings.h"
+
+// How the deck asked for the complex current: real and imaginary parts
+// (SPICE2 IR/II; ngspice's complex vector "re, im"), or magnitude and phase
+// (SPICE2 IM/IP; ngspice mag()/ph()). SPICE3 prints the phase in radians,
+// the others in degrees.
+enum class ac_form { rectangular, polar };
+
+// The form the AC decks ask for (plan/ac_decks.cpp): real and imaginary
+// parts.
+inline constexpr ac_form kAcPrintForm = ac_form::rectangular;
+
+// One printed frequency, always in rectangular form.
+struct ac_point {
+  double freq;  // Hz
+  double re;    // real part of the printed quantity
+  double im;    // imaginary part
+};
+
+struct ac_result {
+  std::vector<ac_point> points;  // in printed order
+  bool aborted = false;          // the simulator failed, or the table is missing or broken
+  // When aborted: the simulator's own words, at most two distinct lines of
+  // its error stream (else of its printed output) that tell of an error,
+  // trimmed and stripped of control characters.
+  std::vector<std::string> words;
+};
+
+// Reads the table of an AC analysis printed by version. out is the printed
+// output, msg the error stream (empty when there is none). A table without
+// a point, a row that is not three finite numbers where a row must stand,
+// or the simulator's failure words make the job aborted.
+ac_result readacoutput(simulator version, ac_form form, std::string_view out,
+                       std::string_view msg);
+
+// Reads the AC table of the job whose turn it is (jobstate: its printed
+// output, and its error stream for SPICE3 and HSPICE, each up to
+// kAcOutputMax bytes) in the form the AC decks ask for. A job ended at the
+// time limit, or whose output cannot be opened, is aborted. An aborted job
+// is told as the DC and transient jobs are: its "SPICE job ... aborted"
+// line and the simulator's own words.
+inline constexpr std::size_t kAcOutputMax = 16u << 20;
+ac_result readacjob();
