@@ -262,7 +262,7 @@ bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
   size -= 3;
   if (msg_len > size) msg_len = size;
 
-  settings.spice = static_cast<simulator>(2 + (mode & 3));
+  decksettings.spice = static_cast<simulator>(2 + (mode & 3));
   power = pin_entry{};
   power.model_type = kPower;
   power.vpwr_typ = 5.0f;

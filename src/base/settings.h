@@ -1,10 +1,12 @@
-// The run settings: what the deck header chose for the whole run (the
-// simulator, the technology, the reuse of earlier outputs, the clamp
-// tolerance, the IBIS version written) and what the command line chose (how
-// many simulator jobs at once, a launcher, a time limit per job, the Slurm
-// allocation's arguments). The deck
-// header reader and the option parser set them; the simulator jobs, the
-// output readers, the I-V tables and the IBIS header read them.
+// The run settings, in two structs by who chooses them. deck_settings holds
+// what the deck header chose for the whole run (the simulator, the
+// technology, the reuse of earlier outputs, the clamp tolerance, the IBIS
+// version written, the C_comp measurement); only the deck header reader
+// (deck/) sets it. run_settings holds what the command line chose (how many
+// simulator jobs at once, a launcher, a time limit per job, the Slurm
+// allocation's arguments, the self-check); only the option parser and the
+// run driver (run/) set it. The simulator jobs, the output readers, the I-V
+// tables and the IBIS header read them.
 #pragma once
 
 #include <string>
@@ -26,9 +28,8 @@ enum class ibis_version : int { v1_1 = 11, v2_1 = 21 };
 // at all three.
 enum class check_mode : int { off = 0, typ = 1, all = 3 };
 
-// Reset with `settings = run_settings{};`.
-struct run_settings {
-  // ---- from the deck header
+// What the deck header chose. Reset with `decksettings = deck_settings{};`.
+struct deck_settings {
   simulator spice = simulator::spice2;   // SPICE2 unless "[Spice]" says otherwise
   technology tech = technology::unknown; // from the deck's fourth line
   bool iterate = false;                  // "[Iterate]": reuse existing simulator output files
@@ -37,8 +38,12 @@ struct run_settings {
   std::string spice_line;                // the "[Spice]" line that chose the simulator, or ""
   long spice_line_at = 0;                // its line number in the deck
   bool c_comp_extract = false;           // "[C_comp] extract": C_comp measured by AC jobs
+};
+extern deck_settings decksettings;
 
-  // ---- from the command line (or the environment)
+// What the command line (or the environment) chose. Reset with
+// `settings = run_settings{};`.
+struct run_settings {
   bool ibis_on_stdout = false;           // no output file named: the IBIS text goes to stdout
   bool verbose = false;                  // -v: a "Starting" line per job on a terminal too
   int jobs = 1;                          // simulator jobs run at once (-j)

@@ -13,6 +13,10 @@
 
 deck_place deckplace;
 
+void namedeck(const char* name) { deckplace.name = name; }
+
+long countdeckline() { return ++deckplace.line; }
+
 void showfileplace(const std::string& file, long line) {
   static constexpr char kPlaceFmt[] = "%s:%ld:\n";
   std::fprintf(stderr, kPlaceFmt, file.c_str(), line);

@@ -34,14 +34,21 @@ inline std::string asciilower(std::string s) {
 }
 
 // Where the deck reader is, for the place line under a message about a
-// deck line: "deck.in:12:", as compilers and make give it. Set by the
-// input file's opening (name) and the header and pin list readers (line).
-// Reset with `deckplace = deck_place{};`.
+// deck line: "deck.in:12:", as compilers and make give it. Read anywhere;
+// written only through namedeck() (the input file's opening) and
+// countdeckline() (the header and pin list readers), and reset with
+// `deckplace = deck_place{};`.
 struct deck_place {
   std::string name;  // the input deck as named on the command line; "" for none
   long line = 0;     // number of the deck line last read (1 is the first)
 };
 extern deck_place deckplace;
+
+// The deck's name in the place lines: the input file as named on the
+// command line.
+void namedeck(const char* name);
+// One more deck line read; returns its number (1 for the first).
+long countdeckline();
 
 // Prints "NAME:LINE:" on a line of its own to standard error, for deck line
 // `line` (the one last read when 0); nothing when no deck is named.

@@ -247,7 +247,6 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
   int models = 0;
   for (std::size_t i = 0; i < cases.size(); ++i)
     if (i == 0 || cases[i].model != cases[i - 1].model) ++models;
-  progress.model = 0;
   progressmodels(models);
   queuejobs(std::move(jobs));
   try {

@@ -65,7 +65,7 @@ void headerline(FILE* in, header_line& line, piece kind = piece::whole) {
       "file nor a deck may hold. Problem line follows:\n";
   std::memset(line.text, 'x', sizeof line.text);  // fgets's terminator is the last NUL
   if (std::fgets(line.text, kHeaderLineSize, in)) {
-    if (!midline) ++deckplace.line;
+    if (!midline) countdeckline();
     std::size_t got = sizeof line.text - 1;
     while (line.text[got] != '\0') --got;
     if (std::strlen(line.text) != got) {
@@ -241,7 +241,7 @@ bool readsimulator(const char* line) {
                      {"H", simulator::hspice}};
   for (const auto& s : kSimulators)
     if (strfind(line, s.mark)) {
-      settings.spice = s.spice;
+      decksettings.spice = s.spice;
       return true;
     }
   return false;
@@ -257,7 +257,7 @@ void readversion(const char* line, const char* key) {
   const char* text = key + std::strlen("[IBIS Ver]");
   text += std::strspn(text, " \t");
   if (std::strncmp(text, "2.1", 3) == 0 && text[3 + std::strspn(text + 3, " \t\r\n")] == '\0') {
-    settings.ibis = ibis_version::v2_1;
+    decksettings.ibis = ibis_version::v2_1;
     return;
   }
   std::fprintf(stderr, kVersionFmt, line);
@@ -272,7 +272,7 @@ void readccomp(const char* line, const char* key) {
       "tarsel: (addheader) The [C_comp] line must say extract. Problem line "
       "follows:\n%s";
   if (saysonly(key + std::strlen("[C_comp]"), "extract")) {
-    settings.c_comp_extract = true;
+    decksettings.c_comp_extract = true;
     return;
   }
   std::fprintf(stderr, kCcompFmt, line);
@@ -288,13 +288,13 @@ technology technologycode(char first) {
 }  // namespace
 
 void addheader(FILE* in, FILE* out, const char* out_name) {
-  settings.spice = simulator::spice2;
-  settings.iterate = false;
-  settings.ibis = ibis_version::v1_1;
-  settings.spice_line.clear();
-  settings.spice_line_at = 0;
+  decksettings.spice = simulator::spice2;
+  decksettings.iterate = false;
+  decksettings.ibis = ibis_version::v1_1;
+  decksettings.spice_line.clear();
+  decksettings.spice_line_at = 0;
   midline = false;
-  settings.c_comp_extract = false;
+  decksettings.c_comp_extract = false;
 
   header_line line;
   header_texts h;
@@ -310,12 +310,12 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
     if (strfind(line.text, "[Pin]")) {
       warnnonascii(linetext(line));
       ibisheader(out, out_name, h, linetext(line));
-      settings.tech = technologycode(tech_letter);
+      decksettings.tech = technologycode(tech_letter);
       return;
     }
     if (strfind(line.text, "[Spice]")) {
-      settings.spice_line = line.text;
-      settings.spice_line_at = deckplace.line;
+      decksettings.spice_line = line.text;
+      decksettings.spice_line_at = deckplace.line;
       if (!readsimulator(line.text)) {
         std::fprintf(stderr, "tarsel (addheader) Illegal SPICE version specified.\n");
         showplace();
@@ -329,7 +329,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       h.revision = rev;
       h.has_revision = true;
     } else if (strfind(line.text, "[Iterate]")) {
-      settings.iterate = true;
+      decksettings.iterate = true;
     } else if ((key = strfind(line.text, "[Clamp_Tolerance]"))) {
       // No number: the tolerance keeps its value. A nan or an infinite
       // tolerance would silently keep or drop every clamp table.
@@ -343,7 +343,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
           showplace();
           fatal();
         }
-        settings.clamp_tolerance = tolerance;
+        decksettings.clamp_tolerance = tolerance;
       }
     } else if ((key = strfind(line.text, "[Source]"))) {
       // Blanked so the lines continue the writer's own [Source] entry.

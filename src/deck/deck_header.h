@@ -6,9 +6,9 @@
 
 #include "base/settings.h"
 
-// Reads the header up to and including the "[Pin]" line into the run
-// settings (settings.h) and writes the IBIS file header (ibis_header.cpp).
-// An unknown technology leaves settings.tech at technology::unknown, after
+// Reads the header up to and including the "[Pin]" line into the deck's
+// settings (decksettings, settings.h) and writes the IBIS file header (ibis_header.cpp).
+// An unknown technology leaves decksettings.tech at technology::unknown, after
 // the header was written; an illegal simulator choice is fatal before
 // anything is written. A header line longer than 255 characters (a corner
 // card aside) or holding a control character is fatal, naming the line;

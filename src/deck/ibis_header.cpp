@@ -68,11 +68,11 @@ void writerevision(FILE* out, const header_texts& h) {
 }
 
 // "1.1" or "2.1": the same length, so the banner's centring holds for both.
-const char* versiontext() { return settings.ibis == ibis_version::v2_1 ? "2.1" : "1.1"; }
+const char* versiontext() { return decksettings.ibis == ibis_version::v2_1 ? "2.1" : "1.1"; }
 
 void reportsimulator() {
   const char* msg;
-  switch (settings.spice) {
+  switch (decksettings.spice) {
     case simulator::spice3: msg = "tarsel: Specified simulator: Berkeley SPICE 3.\n"; break;
     case simulator::pspice: msg = "tarsel: Specified simulator: PSPICE.\n"; break;
     case simulator::hspice: msg = "tarsel: Specified simulator: HSPICE.\n"; break;

@@ -19,7 +19,10 @@ double elapsedseconds() {
   return std::chrono::duration<double>(d).count();
 }
 
-void progressmodels(int models) { progress.models = models; }
+void progressmodels(int models) {
+  progress.models = models;
+  progress.model = 0;
+}
 
 void progressmodel(const std::string& name, int jobs) {
   ++progress.model;

@@ -30,7 +30,8 @@ extern progress_state progress;
 // Seconds since the run began.
 double elapsedseconds();
 
-// The number of models the run builds.
+// The number of models the run (or the self-check after it) builds; the
+// next progressmodel() is the first of them.
 void progressmodels(int models);
 // On a terminal without -v, the "Starting" line of the job whose deck is
 // `deck` is folded into the status line: true after noting the deck there.

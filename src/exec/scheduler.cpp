@@ -106,7 +106,7 @@ static bool fileexists(const std::string& name) {
 }
 
 bool reusedoutput(const std::string& spice_out) {
-  return settings.iterate && fileexists(spice_out);
+  return decksettings.iterate && fileexists(spice_out);
 }
 bool reusedoutput() { return reusedoutput(jobstate.spice_out); }
 

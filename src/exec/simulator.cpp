@@ -47,7 +47,7 @@ extern char** environ;
 spice_command spicecommand(const std::string& in, const std::string& out,
                            const std::string& msg) {
   spice_command cmd;
-  switch (settings.spice) {
+  switch (decksettings.spice) {
     case simulator::spice2: cmd = {{"spice", in, out}, "", ""}; break;
     case simulator::spice3: cmd = {{"spice3", "-b", in}, out, msg}; break;
     case simulator::pspice: cmd = {{"pspice", in, out, "/D0"}, "", ""}; break;
@@ -567,7 +567,7 @@ static void startmessage() {
   static constexpr char kHspiceFmt[] = "tarsel: Starting HSPICE job, input file %s.\n";
   if (foldstart(jobstate.spice_in)) return;
   const char* in = jobstate.spice_in.c_str();
-  switch (settings.spice) {
+  switch (decksettings.spice) {
     case simulator::spice2: std::fprintf(stderr, kSpice2Fmt, in); break;
     case simulator::spice3: std::fprintf(stderr, kSpice3Fmt, in); break;
     case simulator::pspice: std::fprintf(stderr, kPspiceFmt, in); break;

@@ -133,19 +133,19 @@ bool warngivenccomp(const std::string& model, const std::string& given_text, dou
 
 c_comp_source ccompsource(const pin_entry& model_pin) {
   if (model_pin.c_comp_extract) return c_comp_source::measured;
-  if (!settings.c_comp_extract) return c_comp_source::as_given;
+  if (!decksettings.c_comp_extract) return c_comp_source::as_given;
   return model_pin.c_comp_given ? c_comp_source::given_checked : c_comp_source::measured;
 }
 
-bool applyccomp(pin_entry& model_pin, const std::optional<c_comp_columns>& measured) {
+std::optional<std::string> measuredccomp(const pin_entry& model_pin,
+                                         const std::optional<c_comp_columns>& measured) {
   const c_comp_source source = ccompsource(model_pin);
-  if (source == c_comp_source::as_given || !measured) return false;
+  if (source == c_comp_source::as_given || !measured) return std::nullopt;
   if (source == c_comp_source::given_checked) {
     warngivenccomp(model_pin.model_name, model_pin.c_comp, measured->typ);
-    return false;
+    return std::nullopt;
   }
-  model_pin.c_comp = ccomptext(*measured);
-  return true;
+  return ccomptext(*measured);
 }
 
 // ======================================================= the AC rows
@@ -167,8 +167,9 @@ void readacjobrow(job_kind, corner c, int& aborted) {
     v.add(c, *value);
 }
 
-void ccompline(FILE* out, pin_entry& model_pin) {
-  const bool measured = applyccomp(model_pin, ccompcolumns(modelbuild.c_comp));
-  std::fprintf(out, kCcompLineFmt, model_pin.c_comp.c_str());
+void ccompline(FILE* out, const pin_entry& model_pin) {
+  const std::optional<std::string> measured =
+      measuredccomp(model_pin, ccompcolumns(modelbuild.c_comp));
+  std::fprintf(out, kCcompLineFmt, measured ? measured->c_str() : model_pin.c_comp.c_str());
   if (measured) ccompcomment(out, model_pin.model_type);
 }

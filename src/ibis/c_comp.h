@@ -69,12 +69,14 @@ enum class c_comp_source {
 };
 c_comp_source ccompsource(const pin_entry& model_pin);
 
-// After the model's AC jobs: sets model_pin.c_comp to the measured text
-// (measured), or warns when the given typ value is far from the measured
-// one (given_checked). Nothing changes when the typical corner gave no
-// value (its aborted jobs make the run's status). True when the measured
-// text went in, so the comment lines (ccompcomment) follow the C_comp line.
-bool applyccomp(pin_entry& model_pin, const std::optional<c_comp_columns>& measured);
+// After the model's AC jobs: the measured text that replaces the pin's
+// C_comp text (measured), so the comment lines (ccompcomment) follow the
+// C_comp line; otherwise nothing, after a warning when the given typ value
+// is far from the measured one (given_checked). Nothing either when the
+// typical corner gave no value (its aborted jobs make the run's status).
+// The pin list itself is left as read.
+std::optional<std::string> measuredccomp(const pin_entry& model_pin,
+                                         const std::optional<c_comp_columns>& measured);
 
 // The text after "C_comp " of a measured C_comp, laid out like the default
 // one (newline included); NA for a min and max that are not known.
@@ -106,4 +108,4 @@ void readacjobrow(job_kind kind, corner c, int& aborted);
 // The model's C_comp line: the deck's text or the default, or the measured
 // columns with the comment lines under them; the 25 % warning for a given
 // line. Runs after the model's AC jobs.
-void ccompline(FILE* out, pin_entry& model_pin);
+void ccompline(FILE* out, const pin_entry& model_pin);

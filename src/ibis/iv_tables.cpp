@@ -329,7 +329,7 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
   const double g = mb.ground_pin->vil;
   if (!mb.gnd_clamp_aborted[corner::typ]) {
     for (std::size_t s = 0; s < m; ++s)
-      if (b.get(0, s) < g && b.get(1, s) < -settings.clamp_tolerance) {
+      if (b.get(0, s) < g && b.get(1, s) < -decksettings.clamp_tolerance) {
         mb.gnd_clamp_present = 1;
         break;
       }
@@ -386,7 +386,7 @@ void powerclamptable(FILE* out, const pin_entry&) {
   const double g = mb.ground_pin->vil;
   if (!mb.power_clamp_aborted[corner::typ]) {
     for (std::size_t s = 0; s < m; ++s)
-      if (b.get(0, s) < g && b.get(1, s) > settings.clamp_tolerance) {
+      if (b.get(0, s) < g && b.get(1, s) > decksettings.clamp_tolerance) {
         mb.power_clamp_present = 1;
         break;
       }

@@ -13,7 +13,7 @@ std::vector<std::string> runjobfiles() {
   for (const auto& p : pinstate.pins) {
     if (!buildsmodel(p.model_type)) continue;
     for (const job_kind_row& row : jobkinds()) {
-      if (row.ibis21 && settings.ibis != ibis_version::v2_1) continue;
+      if (row.ibis21 && decksettings.ibis != ibis_version::v2_1) continue;
       if (isackind(row.kind) && !measuresccomp(p)) continue;  // C_comp not measured
       for (const corner c : kCorners)
         for (const char* ext : kExtensions) names.push_back(jobprefix(row.kind, c) + p.pin + ext);

@@ -248,7 +248,7 @@ void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind las
   }
 }
 
-void makemodel(pin_entry& pin, FILE* out) {
+void makemodel(const pin_entry& pin, FILE* out) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
   static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";

@@ -70,7 +70,7 @@ extern model_build modelbuild;
 void addmodels(FILE* out);
 // Builds the model of one pin, unless its name was built already or the
 // pin says NoModel.
-void makemodel(pin_entry& pin, FILE* out);
+void makemodel(const pin_entry& pin, FILE* out);
 // Runs the three corners' jobs of one kind of the model pin's model, in
 // order, each read into modelstate; writes nothing of the section.
 void runkind(const pin_entry& model_pin, job_kind kind);

@@ -84,7 +84,7 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
   if (aborted[corner::typ] || !m.ground_pin || !m.power_pin || m.iv_table.empty()) return;
   const char* table = pullup ? "[Pullup]" : "[Pulldown]";
   const char* name = model_pin.model_name.c_str();
-  const double tol = settings.clamp_tolerance;
+  const double tol = decksettings.clamp_tolerance;
   const double g = m.ground_pin->vil;
   const double t = m.power_pin->vpwr_typ;
 
@@ -127,7 +127,7 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
     return;
   }
 
-  if (settings.tech != technology::cmos || aborted[corner::min] || aborted[corner::max]) return;
+  if (decksettings.tech != technology::cmos || aborted[corner::min] || aborted[corner::max]) return;
   const double v = pullup ? t - g : t;
   double typ, min, max;
   if (!at(m.iv_table, corner::typ, v, typ) || !at(m.iv_table, corner::min, v, min) ||

@@ -171,7 +171,7 @@ bool readline(pin_input& src, char (&buf)[kLineBuf]) {
     checkdeckread(in, "addpinlist");
     return false;
   }
-  ++deckplace.line;
+  countdeckline();
   if (strfind(buf, "[Endpin]")) src.endpin = true;
   else if (src.card.empty() && isnetlistcard(buf)) {
     src.card = buf;
@@ -635,7 +635,7 @@ void lookahead(pin_input& src) {
       skip = false;
       continue;
     }
-    ++deckplace.line;
+    countdeckline();
     if (strfind(buf, "[Endpin]")) {
       src.endpin = true;
       break;

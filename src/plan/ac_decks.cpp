@@ -36,7 +36,7 @@ void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const 
   controlcards(deck, f, model_pin, input, level, driven ? enable : nullptr, !driven);
 
   std::fputs(kAcFmt, deck);
-  std::fputs(settings.spice == simulator::spice3 ? kPrintSpice3Fmt : kPrintFmt, deck);
+  std::fputs(decksettings.spice == simulator::spice3 ? kPrintSpice3Fmt : kPrintFmt, deck);
 }
 
 void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,

@@ -62,7 +62,7 @@ void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps) {
   const double step = model_pin.ramp_sim_time * (steps == edge_steps::ramp ? 1e7 : 1e6);
   std::fprintf(deck, kTranFmt, step, model_pin.ramp_sim_time * 1e9);
   const char* node = model_pin.spice_node.c_str();
-  if (settings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
+  if (decksettings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
     std::fprintf(deck, kPrintBracketFmt, node);
   else
     std::fprintf(deck, kPrintFmt, node);

@@ -63,10 +63,10 @@ void writetemperature(FILE* deck, corner c) {
   static constexpr char kSpice3Fmt[] = ".OPTIONS TEMP=%.1f\n";
   static constexpr char kTempFmt[] = ".TEMP %.1f\n";
   double temp = 50.0;
-  const bool cmos = settings.tech == technology::cmos;
+  const bool cmos = decksettings.tech == technology::cmos;
   if (c == corner::min) temp = cmos ? 100.0 : 0.0;
   if (c == corner::max) temp = cmos ? 0.0 : 100.0;
-  if (settings.spice == simulator::spice3)
+  if (decksettings.spice == simulator::spice3)
     std::fprintf(deck, kSpice3Fmt, temp);
   else
     std::fprintf(deck, kTempFmt, temp);
@@ -146,7 +146,7 @@ std::string trywritedeck(const job_plan& job, const std::string& name) {
   writetemperature(deck, job.at);
   nodeclean();  // every body starts with no node taken
   if (job.body) job.body(deck);
-  if (settings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
+  if (decksettings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
   std::fputs(".END\n", deck);
   return closedeck(deck, name);
 }

@@ -245,7 +245,7 @@ ac_result readacjob() {
     if (!readbounded(jobstate.spice_out, out))
       std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
     else {
-      const simulator s = settings.spice;
+      const simulator s = decksettings.spice;
       if (s == simulator::spice3 || s == simulator::hspice) readbounded(jobstate.spice_msg, msg);
       r = readacoutput(s, kAcPrintForm, out, msg);
     }

@@ -26,7 +26,7 @@
 #include "exec/job_state.h"
 #include "results/model_state.h"
 
-// The current job's points in the grammar of settings.spice, unchecked.
+// The current job's points in the grammar of decksettings.spice, unchecked.
 static int readgrammar(table_kind kind, const point_sink& sink);
 
 namespace {
@@ -200,7 +200,7 @@ int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_point
 }
 
 static int readgrammar(table_kind kind, const point_sink& sink) {
-  const simulator version = settings.spice;
+  const simulator version = decksettings.spice;
   if (version != simulator::spice2 && version != simulator::spice3 &&
       version != simulator::pspice && version != simulator::hspice)
     return 0;  // no simulator: nothing to read
@@ -305,7 +305,7 @@ std::vector<std::string> errorlines(const std::string& name) {
 
 void showsimulatorlines() {
   static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
-  const bool has_msg = settings.spice == simulator::spice3 || settings.spice == simulator::hspice;
+  const bool has_msg = decksettings.spice == simulator::spice3 || decksettings.spice == simulator::hspice;
   std::string file = jobstate.spice_msg;
   std::vector<std::string> lines;
   if (has_msg) lines = errorlines(file);

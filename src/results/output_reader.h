@@ -23,7 +23,7 @@ using point_sink = std::function<void(double x, double y)>;
 inline constexpr double kReadLimit = 1e6;
 
 // Reads the current job's output (jobstate.spice_out, and spice_msg for
-// SPICE3 and HSPICE) in the grammar of settings.spice, handing every
+// SPICE3 and HSPICE) in the grammar of decksettings.spice, handing every
 // point to sink in order. Returns 1 when the job counts as aborted (also,
 // without reading, a job whose simulator was ended at the time limit), else 0;
 // prints "unable to open" when spice_out cannot be opened. Every file it

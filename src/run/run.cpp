@@ -147,7 +147,7 @@ bool checksimulator() {
       "the build's tools/ folder first on PATH (PATH=/path/to/tarsel/build/tools:$PATH, "
       "where the spice3 adapter is built), or run make install; ngspice itself: "
       "apt-get install ngspice.\n";
-  if (!settings.launcher.empty() || settings.iterate) return true;
+  if (!settings.launcher.empty() || decksettings.iterate) return true;
   bool jobs = false;
   for (const pin_entry& p : pinstate.pins)
     if (p.model_type >= kInput && p.model_type <= kOpenDrain && !p.no_model) jobs = true;
@@ -155,14 +155,14 @@ bool checksimulator() {
   const spice_command cmd = spicecommand("", "", "");
   if (cmd.argv.empty() || onsearchpath(cmd.argv[0])) return true;
   std::fprintf(stderr, kMissingFmt, cmd.argv[0].c_str());
-  if (settings.spice_line.empty()) {
+  if (decksettings.spice_line.empty()) {
     std::fputs(kDefault, stderr);
   } else {
     std::fputs(kChosenBy, stderr);
-    showdeckline(settings.spice_line.c_str());
-    showplace(settings.spice_line_at);
+    showdeckline(decksettings.spice_line.c_str());
+    showplace(decksettings.spice_line_at);
   }
-  std::fputs(settings.spice == simulator::spice3 ? kFixSpice3 : kFixOther, stderr);
+  std::fputs(decksettings.spice == simulator::spice3 ? kFixSpice3 : kFixOther, stderr);
   return false;
 }
 
@@ -285,7 +285,7 @@ int convert(const char* in_name, const char* out_name) {
   }
 
   addheader(in, out, out_name);  // the deck header and the IBIS file header
-  if (settings.tech == technology::unknown) {
+  if (decksettings.tech == technology::unknown) {
     std::fputs(kTechnology, stderr);
     showplace(4);  // the fourth line of the deck names the technology
     std::fflush(out);  // on the standard output the header written so far stays
@@ -322,6 +322,7 @@ int convert(const char* in_name, const char* out_name) {
 
 void resetrun() {
   settings = run_settings{};
+  decksettings = deck_settings{};
   deckplace = deck_place{};
   corners = corner_cards{};
   pinstate = pin_state{};

@@ -149,7 +149,7 @@ bool openinput(const char* name) {
   std::setvbuf(in, inbuf, _IOFBF, sizeof inbuf);
   fstat(fileno(in), &runfiles.deck);
   runfiles.in = in;
-  deckplace.name = name;
+  namedeck(name);
   std::fprintf(stderr, kInputFmt, name);
   return true;
 }

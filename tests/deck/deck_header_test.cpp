@@ -52,7 +52,7 @@ header_run runheader(const std::string& deck, const char* out_name = "out.ibs") 
   r.out = capture([&](FILE* out) {
     try {
       addheader(in, out, out_name);
-      r.tech = settings.tech;
+      r.tech = decksettings.tech;
     } catch (const fatal_error&) {
       r.fatal = true;
     }
@@ -126,9 +126,9 @@ TEST_F(DeckHeader, EverySectionKindInOddOrder) {
                 kBar + "|\n" + "[Pin] signal_name model_name R_pin L_pin C_pin\n");
   EXPECT_EQ(r.err, "tarsel: Specified simulator: PSPICE.\n");
   EXPECT_EQ(r.rest, "*1 after pin\n");
-  EXPECT_EQ(settings.spice, simulator::pspice);
-  EXPECT_EQ(settings.iterate, 1);
-  EXPECT_DOUBLE_EQ(settings.clamp_tolerance, 2.5e-9);
+  EXPECT_EQ(decksettings.spice, simulator::pspice);
+  EXPECT_EQ(decksettings.iterate, 1);
+  EXPECT_DOUBLE_EQ(decksettings.clamp_tolerance, 2.5e-9);
 }
 
 TEST_F(DeckHeader, DateLineInCalendarForm) {
@@ -188,7 +188,7 @@ TEST_F(DeckHeader, SpiceLineChoosesByFirstOfTwoThreePH) {
     resetstate();
     header_run h = runheader(kTop + r.line + kPinLine);
     EXPECT_EQ(h.tech, technology::cmos);
-    EXPECT_EQ(static_cast<int>(settings.spice), r.version);
+    EXPECT_EQ(static_cast<int>(decksettings.spice), r.version);
     EXPECT_EQ(h.err, r.message);
     EXPECT_NE(h.out.find("[File Rev]\t0.0\n"), std::string::npos);  // a simulator line only
   }
@@ -215,7 +215,7 @@ TEST_F(DeckHeader, ClampToleranceNeedsANumber) {
     SCOPED_TRACE(r.line);
     resetstate();
     runheader(kTop + r.line + kPinLine);
-    EXPECT_DOUBLE_EQ(settings.clamp_tolerance, r.value);
+    EXPECT_DOUBLE_EQ(decksettings.clamp_tolerance, r.value);
   }
 }
 
@@ -238,7 +238,7 @@ TEST_F(DeckHeader, IbisVersionLineOptsInTo21Only) {
     header_run h = runheader(kTop + r.line + kPinLine);
     EXPECT_EQ(h.fatal, !r.accepted);
     if (r.accepted) {
-      EXPECT_EQ(settings.ibis, ibis_version::v2_1);
+      EXPECT_EQ(decksettings.ibis, ibis_version::v2_1);
       // The banner keeps its centring: "2.1" is as long as "1.1".
       EXPECT_NE(h.out.find("|" + std::string(23, ' ') + "* out.ibs * IBIS 2.1 Model for D\n" +
                            kBar + "|\n[IBIS Ver]\t2.1\n[Comment char]"),
@@ -257,14 +257,14 @@ TEST_F(DeckHeader, IbisVersionLineEndsATextSection) {
   header_run h = runheader(kTop + "*[Notes] a note\n*[IBIS Ver] 2.1\n*more\n" + kPinLine);
   EXPECT_NE(h.out.find("[Notes] a note\n|\n"), std::string::npos) << h.out;
   EXPECT_EQ(h.out.find("more"), std::string::npos);
-  EXPECT_EQ(settings.ibis, ibis_version::v2_1);
+  EXPECT_EQ(decksettings.ibis, ibis_version::v2_1);
 }
 
 TEST_F(DeckHeader, OlderKeywordOnTheLineWinsOverIbisVersion) {
   header_run h = runheader(kTop + "*[Notes] see [IBIS Ver] 3.0\n" + kPinLine);
   EXPECT_FALSE(h.fatal);
   EXPECT_NE(h.out.find("[Notes] see [IBIS Ver] 3.0\n"), std::string::npos) << h.out;
-  EXPECT_EQ(settings.ibis, ibis_version::v1_1);
+  EXPECT_EQ(decksettings.ibis, ibis_version::v1_1);
 }
 
 TEST_F(DeckHeader, CcompExtractLine) {
@@ -283,7 +283,7 @@ TEST_F(DeckHeader, CcompExtractLine) {
     resetstate();
     header_run h = runheader(kTop + r.line + kPinLine);
     EXPECT_EQ(h.fatal, !r.accepted);
-    EXPECT_EQ(settings.c_comp_extract, r.accepted);
+    EXPECT_EQ(decksettings.c_comp_extract, r.accepted);
     if (!r.accepted) {
       EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [C_comp] line must say extract. "
                                    "Problem line follows:\n") + r.line);
@@ -294,9 +294,9 @@ TEST_F(DeckHeader, CcompExtractLine) {
   header_run h = runheader(kTop + "*[Notes] a note\n*[C_comp] extract\n*more\n" + kPinLine);
   EXPECT_NE(h.out.find("[Notes] a note\n|\n"), std::string::npos) << h.out;
   EXPECT_EQ(h.out.find("more"), std::string::npos);
-  EXPECT_TRUE(settings.c_comp_extract);
+  EXPECT_TRUE(decksettings.c_comp_extract);
   runheader(kTop + kPinLine);
-  EXPECT_FALSE(settings.c_comp_extract);
+  EXPECT_FALSE(decksettings.c_comp_extract);
   // A misspelt keyword is named.
   h = runheader(kTop + "*[C_cmop] extract\n" + kPinLine);
   EXPECT_NE(h.err.find("[C_cmop] is no keyword; did you mean [C_comp]?"), std::string::npos)

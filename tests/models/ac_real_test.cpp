@@ -103,8 +103,8 @@ class AcRealCircuits : public TempDirTest {
   // The component as the real decks describe it: POWER, GND 0, data input
   // A and enable OE (active high) of a driving pad, the pad on node PAD.
   const pin_entry& component(const cell& c) {
-    settings.spice = simulator::spice3;
-    settings.tech = technology::cmos;
+    decksettings.spice = simulator::spice3;
+    decksettings.tech = technology::cmos;
     pin_entry& pw = addtestpin("1", c.power, kPower);
     pw.vpwr_typ = c.supply[0];
     pw.vpwr_min = c.supply[1];
@@ -146,7 +146,7 @@ class AcRealCircuits : public TempDirTest {
       });
       writefile(name + ".spi", deck);
       EXPECT_EQ(ngspice(name + ".spi", name + ".out", name + ".msg"), 0) << name;
-      const ac_result r = readacoutput(settings.spice, kAcPrintForm, readfile(name + ".out"),
+      const ac_result r = readacoutput(decksettings.spice, kAcPrintForm, readfile(name + ".out"),
                                        readfile(name + ".msg"));
       EXPECT_FALSE(r.aborted) << name;
       testing::internal::CaptureStderr();

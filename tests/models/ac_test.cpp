@@ -67,7 +67,7 @@ TEST(AcReader, JobWhoseTurnItIs) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     resetstate();
-    settings.spice = simulator::spice3;
+    decksettings.spice = simulator::spice3;
     jobstate.spice_in = "c2t5.spi";
     jobstate.spice_out = kFixtures + r.out;
     jobstate.spice_msg = kFixtures + (*r.msg ? r.msg : "nosuch.msg");
@@ -354,25 +354,22 @@ TEST(CcompFromPoints, WhichModelsAreMeasuredAndWhatTheyKeep) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    settings.c_comp_extract = r.header;
+    decksettings.c_comp_extract = r.header;
     pin_entry p;
     p.model_name = "bi_t_5v";
     p.c_comp_given = r.given;
     p.c_comp_extract = r.extract;
     if (r.given) p.c_comp = "      4.00pF   3.60pF  4.40pF\n";
-    const std::string before = p.c_comp;
     EXPECT_EQ(ccompsource(p), r.source);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(applyccomp(p, m), r.measured_text);
+    const std::optional<std::string> text = measuredccomp(p, m);
     EXPECT_EQ(!testing::internal::GetCapturedStderr().empty(), r.warns);
-    EXPECT_EQ(p.c_comp, r.measured_text ? ccomptext(m) : before);
-    // A typical corner without a value changes nothing.
-    pin_entry q = p;
-    q.c_comp = before;
-    EXPECT_FALSE(applyccomp(q, std::nullopt));
-    EXPECT_EQ(q.c_comp, before);
+    EXPECT_EQ(text.has_value(), r.measured_text);
+    EXPECT_EQ(text.value_or(""), r.measured_text ? ccomptext(m) : "");
+    // A typical corner without a value keeps the pin's text.
+    EXPECT_FALSE(measuredccomp(p, std::nullopt));
   }
-  settings = run_settings{};
+  decksettings = deck_settings{};
 }
 
 TEST(CcompFromPoints, CommentLinesFitAnIbis11File) {
@@ -398,7 +395,7 @@ TEST(CcompFromPoints, CommentLinesFitAnIbis11File) {
 class AcDeckTest : public TempDirTest {
  protected:
   pin_entry& component(int type) {
-    settings.tech = technology::cmos;
+    decksettings.tech = technology::cmos;
     addtestsupply(5.0f, 4.5f, 5.5f);
     addtestpin("3", "a3", kInput, 0);
     addtestpin("4", "oe4", kInput, 1);
@@ -454,9 +451,9 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
   p.c_comp_extract = 1;
   EXPECT_TRUE(modelhas(ac, p));
   p.c_comp_extract = 0;
-  settings.c_comp_extract = true;
+  decksettings.c_comp_extract = true;
   EXPECT_TRUE(modelhas(ac, p));
-  settings = run_settings{};
+  decksettings = deck_settings{};
 }
 
 TEST_F(AcDeckTest, ThreeStateMeasuredOffAcrossTheSupply) {
@@ -472,7 +469,7 @@ TEST_F(AcDeckTest, ThreeStateMeasuredOffAcrossTheSupply) {
             "V6TSL in6 0 0.000000\n"
             ".AC DEC 1 10MEG 1G\n"
             ".PRINT AC IR(VOUTTSL) II(VOUTTSL)\n");
-  settings.spice = simulator::spice3;
+  decksettings.spice = simulator::spice3;
   const std::string s = body(m, job_kind::ac_off_0, corner::typ);
   EXPECT_NE(s.find("VOUTTSL pad5 0 DC 0.000000 AC 1.0\n"), std::string::npos);
   EXPECT_NE(s.find("\n.PRINT AC I(VOUTTSL)\n"), std::string::npos) << s;

@@ -63,7 +63,7 @@ class DcDeckTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    settings.tech = technology::cmos;  // the decks' corner temperatures
+    decksettings.tech = technology::cmos;  // the decks' corner temperatures
     addtestsupply(5.0f, 4.5f, 5.5f);
     addtestpin("3", "in3", kInput, 0);
     addtestpin("4", "en4", kInput, 1);

@@ -29,7 +29,7 @@ class DcReader : public TempDirTest {
   std::string read(int version, const std::string& out, const char* msg, int& aborted,
                    corner c = corner::typ, int first_run = 1, int supply_relative = 0,
                    int save_as = 0) {
-    settings.spice = static_cast<simulator>(version);
+    decksettings.spice = static_cast<simulator>(version);
     writefile("gct1.out", out);
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
@@ -271,7 +271,7 @@ TEST_F(DcReader, LongLinesArriveInPieces) {
 TEST_F(DcReader, MissingOutputFile) {
   for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
     SCOPED_TRACE(version);
-    settings.spice = static_cast<simulator>(version);
+    decksettings.spice = static_cast<simulator>(version);
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
@@ -368,7 +368,7 @@ TEST_F(DcReader, ReaderLimitsFailTheJob) {
       {"a time going backwards", true, {"0 0.0", "1e-9 1.0", "0 2.0", "2e-9 3.0"}, 0, true, 2,
        backwards},
   };
-  settings.spice = static_cast<simulator>(kSpice2);
+  decksettings.spice = static_cast<simulator>(kSpice2);
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
     listing l;

@@ -500,7 +500,7 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
-    settings.clamp_tolerance = c.tolerance;
+    decksettings.clamp_tolerance = c.tolerance;
     pin.model_type = static_cast<buffer_type>(c.type);
     const curve f = [&](int, double v) { return v < 0.0 ? c.below : c.above; };
     std::string text;

@@ -39,7 +39,7 @@ TEST(JobKinds, RowsByBufferTypeAndIbisVersion) {
     SCOPED_TRACE(r.type);
     resetstate();
     EXPECT_EQ(rowsof(r.type), r.ibis11);
-    settings.ibis = ibis_version::v2_1;
+    decksettings.ibis = ibis_version::v2_1;
     EXPECT_EQ(rowsof(r.type), r.ibis21);
   }
   resetstate();

@@ -58,8 +58,8 @@ class JobQueueTest : public TempDirTest {
     EXPECT_EQ(chdir(sub.c_str()), 0);
     writefile("tarsel.tmp", "R1 pad6 0 1k\nR2 pad9 0 2k\n");
     resetstate();
-    settings.spice = simulator::spice3;
-    settings.tech = technology::cmos;
+    decksettings.spice = simulator::spice3;
+    decksettings.tech = technology::cmos;
     settings.jobs = jobs;
     addtestsupply(3.3f, 3.0f, 3.6f);
     pin_entry& a = addtestpin("3", "a3", kInput);

@@ -77,7 +77,7 @@ class JobTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    settings.tech = technology::cmos;  // the decks' corner temperatures
+    decksettings.tech = technology::cmos;  // the decks' corner temperatures
     fs::create_directory("replay");
     path_ = std::make_unique<scoped_env>("PATH", pathwith(kReplayBin));
     dir_env_ = std::make_unique<scoped_env>("REPLAY_DIR", dir_ + "/replay");
@@ -128,8 +128,8 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.prefix) + " version " + std::to_string(r.version) +
                  " technology " + std::to_string(r.technology));
-    settings.spice = static_cast<simulator>(r.version);
-    settings.tech = static_cast<technology>(r.technology);
+    decksettings.spice = static_cast<simulator>(r.version);
+    decksettings.tech = static_cast<technology>(r.technology);
     test_job job;
     testing::internal::CaptureStderr();
     runjob(modelpin("12"), job.plan(r.prefix), job.aborted);
@@ -173,7 +173,7 @@ TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
 }
 
 TEST_F(JobTest, FileNamesFollowPrefixAndPin) {
-  settings.spice = static_cast<simulator>(3);  // writes all three files
+  decksettings.spice = static_cast<simulator>(3);  // writes all three files
   for (const char* pin : {"A12B", "A12BC", "7"}) {
     SCOPED_TRACE(pin);
     test_job job;
@@ -205,7 +205,7 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
       {"iterate, nothing there", 1, false, false, false, true},
       {"no iterate, every file present", 0, true, true, true, true},
   };
-  settings.spice = static_cast<simulator>(3);
+  decksettings.spice = static_cast<simulator>(3);
   writefile("replay/gct12.out", "fresh output\n");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -219,7 +219,7 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
     } else {
       fs::remove("tarsel.tmp");
     }
-    settings.iterate = r.iterate;
+    decksettings.iterate = r.iterate;
     jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
@@ -316,7 +316,7 @@ TEST_F(JobTest, LinkInPlaceOfAJobFileIsRefused) {
     SCOPED_TRACE(std::to_string(r.version) + " " + r.file);
     for (const char* f : {"gct12.spi", "gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
     ASSERT_EQ(symlink("victim", r.file), 0);
-    settings.spice = static_cast<simulator>(r.version);
+    decksettings.spice = static_cast<simulator>(r.version);
     test_job job;
     testing::internal::CaptureStderr();
     EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
@@ -354,7 +354,7 @@ TEST(SpiceCommand, FourCommandLinesAsArgumentVectors) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.version);
-    settings.spice = static_cast<simulator>(r.version);
+    decksettings.spice = static_cast<simulator>(r.version);
     spice_command c = spicecommand();
     EXPECT_EQ(c.argv, r.argv);
     EXPECT_EQ(c.stdout_file, r.out);
@@ -386,7 +386,7 @@ TEST_F(JobTest, EachSimulatorStartsWithItsArgumentsAndRedirections) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.version);
     for (const char* f : {"gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
-    settings.spice = static_cast<simulator>(r.version);
+    decksettings.spice = static_cast<simulator>(r.version);
     test_job job;
     testing::internal::CaptureStderr();
     runjob(modelpin("12"), job.plan("gct"), job.aborted);
@@ -402,7 +402,7 @@ TEST_F(JobTest, EachSimulatorStartsWithItsArgumentsAndRedirections) {
 }
 
 TEST_F(JobTest, RedirectionsTruncateOldOutput) {
-  settings.spice = static_cast<simulator>(5);
+  decksettings.spice = static_cast<simulator>(5);
   writefile("gct12.out", std::string(1000, 'o'));
   writefile("gct12.msg", std::string(1000, 'm'));
   test_job job;  // the stand-in has nothing stored: both files end up empty
@@ -417,7 +417,7 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
   scoped_env path("PATH", dir_ + "/replay");  // nothing there
   for (int version : {2, 3}) {
     SCOPED_TRACE(version);
-    settings.spice = static_cast<simulator>(version);
+    decksettings.spice = static_cast<simulator>(version);
     jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
@@ -438,7 +438,7 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
 // the simulator is not started, the message names the file, and the files
 // before it in the order "cmd >out 2>msg" opens them are made.
 TEST_F(JobTest, RedirectionThatCannotBeCreatedStartsNothing) {
-  settings.spice = static_cast<simulator>(3);
+  decksettings.spice = static_cast<simulator>(3);
   for (const char* blocked : {"gct12.out", "gct12.msg"}) {
     SCOPED_TRACE(blocked);
     for (const char* f : {"gct12.out", "gct12.msg", "replay/log"}) fs::remove(f);
@@ -474,7 +474,7 @@ TEST_F(JobTest, ChildThatExits127IsReported) {
 }
 
 TEST_F(JobTest, UnknownSimulatorChoiceRunsNothing) {
-  settings.spice = static_cast<simulator>(7);
+  decksettings.spice = static_cast<simulator>(7);
   test_job job;
   testing::internal::CaptureStderr();
   runjob(modelpin("12"), job.plan("gct"), job.aborted);
@@ -505,7 +505,7 @@ TEST_F(JobTest, ShellMetacharactersInPinNamesRunNothing) {
       fs::remove("replay/log");
       const std::string base = std::string("gct") + pin;
       writefile("replay/" + base + ".out", "printed output\n");
-      settings.spice = static_cast<simulator>(version);
+      decksettings.spice = static_cast<simulator>(version);
       test_job job;
       testing::internal::CaptureStderr();
       runjob(modelpin(pin), job.plan("gct"), job.aborted);
@@ -555,7 +555,7 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
 TEST_F(JobTest, DcJobThroughNgspice) {
   if (std::system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ngspice";
   scoped_env path("PATH", pathwith(kToolsDir));
-  settings.spice = static_cast<simulator>(3);
+  decksettings.spice = static_cast<simulator>(3);
   writefile("tarsel.tmp", "* divider\nR1 out mid 1k\nR2 mid 0 1k\n");
   job_plan plan{"gcn", corner::min, kDot,
                 [](FILE* deck) {
@@ -608,7 +608,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
 TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
   if (std::system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ngspice";
   scoped_env path("PATH", pathwith(kToolsDir));
-  settings.spice = static_cast<simulator>(3);
+  decksettings.spice = static_cast<simulator>(3);
   writefile("tarsel.tmp", "* broken\nQ1 out b 0 nosuchmodel\n");
   job_plan plan{"gct", corner::typ, kDot,
                 [](FILE* deck) {

@@ -39,7 +39,7 @@ class ModelTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    settings.tech = technology::cmos;  // the decks' corner temperatures
+    decksettings.tech = technology::cmos;  // the decks' corner temperatures
     fs::create_directory("replay");
     path_ = std::make_unique<scoped_env>("PATH", pathwith(kReplayBin));
     replay_ = std::make_unique<scoped_env>("REPLAY_DIR", dir_ + "/replay");
@@ -50,7 +50,7 @@ class ModelTest : public TempDirTest {
   // the data and enable inputs (NoModel, so they build no model).
   void fresh() {
     resetstate();
-    settings.spice = static_cast<simulator>(3);
+    decksettings.spice = static_cast<simulator>(3);
     power = &addpin("VDD", kPower, "POWER", "vdd");
     power->vpwr_typ = 5.0f;
     power->vpwr_min = 4.5f;

@@ -148,7 +148,7 @@ class NgspiceStandins : public TempDirTest {
 };
 
 TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
-  settings.spice = static_cast<simulator>(kSpice3);
+  decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
   getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
@@ -159,7 +159,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
-    settings.spice = static_cast<simulator>(version);
+    decksettings.spice = static_cast<simulator>(version);
     modelbuild.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
@@ -171,7 +171,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
 }
 
 TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
-  settings.spice = static_cast<simulator>(kSpice3);
+  decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
   getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
@@ -184,7 +184,7 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
-    settings.spice = static_cast<simulator>(version);
+    decksettings.spice = static_cast<simulator>(version);
     modelstate.sweep_data = sweep_buffer{};
     modelbuild.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
@@ -240,7 +240,7 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
   for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
     for (bool transient : {false, true}) {
       SCOPED_TRACE(testing::Message() << version << (transient ? " transient" : " dc"));
-      settings.spice = static_cast<simulator>(version);
+      decksettings.spice = static_cast<simulator>(version);
       simulate(version, deck(version, transient, true));
       int aborted = 0;
       testing::internal::CaptureStderr();

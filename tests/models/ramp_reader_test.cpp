@@ -37,7 +37,7 @@ class RampReader : public TempDirTest {
   // Runs the reader on out (and msg, when given) and returns its stderr.
   std::string read(int version, const std::string& out, int& aborted, corner c = corner::typ,
                    int rising = 1, const char* msg = nullptr) {
-    settings.spice = static_cast<simulator>(version);
+    decksettings.spice = static_cast<simulator>(version);
     writefile("rut1.out", out);
     if (msg) writefile("rut1.msg", msg);
     aborted = 0;
@@ -184,7 +184,7 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
 }
 
 TEST_F(RampReader, MissingOutputAndEmptyTable) {
-  settings.spice = static_cast<simulator>(kSpice3);
+  decksettings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
   getrampdata(aborted, corner::min, 0, modelbuild.ramp_results);

@@ -154,7 +154,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.node) + " with simulator " + std::to_string(r.spice_version));
     resetstate();
-    settings.spice = static_cast<simulator>(r.spice_version);
+    decksettings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
     pin_entry& m = addmodel(r.node, kOutput);
     const std::string s = capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); });
@@ -224,7 +224,7 @@ class RampSectionTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    settings.tech = technology::cmos;
+    decksettings.tech = technology::cmos;
   }
 };
 

@@ -76,7 +76,7 @@ TEST(ResultChecks, WarningsOnDriverTables) {
     modelbuild.ground_pin = &ground;
     modelbuild.power_pin = &power;
     modelbuild.iv_table = c.table;
-    settings.tech = c.tech;
+    decksettings.tech = c.tech;
     per_corner<int>& flags = c.pullup ? modelbuild.pullup_aborted : modelbuild.pulldown_aborted;
     for (const corner k : kCorners) flags[k] = c.aborted[cornerindex(k)];
     testing::internal::CaptureStderr();
