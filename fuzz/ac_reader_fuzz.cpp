@@ -21,6 +21,8 @@
 #include "ibis/c_comp.h"
 #include "results/ac_reader.h"
 
+using namespace tarsel;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_sandbox();
   return 0;

@@ -22,6 +22,8 @@
 #include "results/readers.h"
 #include "pins/pin_entry.h"
 
+using namespace tarsel;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_sandbox();
   return 0;

@@ -17,6 +17,8 @@
 #include "fuzz_support.h"
 #include "run/run.h"
 
+using namespace tarsel;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_sandbox();
   return 0;

@@ -22,6 +22,8 @@
 #include "pins/pin_entry.h"
 #include "run/run.h"
 
+using namespace tarsel;
+
 namespace {
 
 std::string work_dir;            // the harness's own directory

@@ -11,6 +11,8 @@
 
 #include "run/run.h"
 
+using namespace tarsel;
+
 void resetstate() { resetrun(); }
 
 std::string readfile(const std::string& path) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+namespace tarsel {
+
 enum class corner : int { typ = 0, min = 1, max = 2 };
 
 // The corners in run order.
@@ -25,3 +27,5 @@ struct per_corner {
   T& operator[](corner c) { return values[cornerindex(c)]; }
   const T& operator[](corner c) const { return values[cornerindex(c)]; }
 };
+
+}  // namespace tarsel

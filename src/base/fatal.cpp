@@ -3,7 +3,11 @@
 
 #include <cstdio>
 
+namespace tarsel {
+
 void fatal() {
   std::fflush(stdout);
   throw fatal_error{};
 }
+
+}  // namespace tarsel

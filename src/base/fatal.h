@@ -6,6 +6,10 @@
 // written to the output stays there. Unit tests catch fatal_error instead.
 #pragma once
 
+namespace tarsel {
+
 struct fatal_error {};
 
 [[noreturn]] void fatal();
+
+}  // namespace tarsel

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstddef>
 
+namespace tarsel {
+
 bool writeall(int out, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = write(out, p, n);
@@ -47,3 +49,5 @@ copy_result copyrange(int in, off_t from, off_t to, int out) {
   }
   return copy_result::copied;
 }
+
+}  // namespace tarsel

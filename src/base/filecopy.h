@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace tarsel {
+
 enum class copy_result { copied, read_failed, write_failed };
 
 // Writes all n bytes at p to fd out (a short write or EINTR resumes); false
@@ -18,3 +20,5 @@ bool writeall(int out, const char* p, std::size_t n);
 // through a block buffer elsewhere (out a pipe or a device). After a failure
 // errno tells why.
 copy_result copyrange(int in, off_t from, off_t to, int out);
+
+}  // namespace tarsel

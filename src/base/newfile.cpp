@@ -10,6 +10,8 @@
 
 #include "base/fatal.h"
 
+namespace tarsel {
+
 static constexpr char kNotRegularFmt[] =
     "tarsel: (%s) %s is not a regular file (a FIFO, socket or device stands there); tarsel "
     "reads and writes only regular files there. Remove it.\n";
@@ -73,3 +75,5 @@ void refuselink(const std::string& name, const char* func) {
   std::fprintf(stderr, kLinkFmt, func, name.c_str());
   fatal();
 }
+
+}  // namespace tarsel

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+namespace tarsel {
+
 // Opens name for writing (access O_WRONLY or O_RDWR), created or emptied,
 // close-on-exec, never through a symbolic link: a link in its place is
 // refused with a message naming func and the file, and fatal(). Returns the
@@ -37,3 +39,5 @@ FILE* openjobfile(const std::string& name, const char* func);
 // Refuses (message, fatal()) a symbolic link standing at name; anything
 // else, or nothing, passes. For a file a simulator creates by name itself.
 void refuselink(const std::string& name, const char* func);
+
+}  // namespace tarsel

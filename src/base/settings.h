@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // The simulators, each with its own command line and printed-output form.
 // The values are the deck's historic codes ("[Spice] 3" selects spice3).
 enum class simulator : int { spice2 = 2, spice3 = 3, pspice = 4, hspice = 5 };
@@ -56,3 +58,5 @@ struct run_settings {
   double check_limit = -1;               // --check-limit: % of a model's worst error; < 0: none
 };
 extern run_settings settings;
+
+}  // namespace tarsel

@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+namespace tarsel {
+
 // The signals whose handler ends the run: an interrupt, a termination, the
 // terminal closed, a quit, and a write to a pipe with no reader (sent by
 // another process; tarsel's own such write fails as an error instead).
@@ -28,3 +30,5 @@ class signal_block {
  private:
   sigset_t old_;
 };
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 
 #include "base/fatal.h"
 
+namespace tarsel {
+
 deck_place deckplace;
 
 void namedeck(const char* name) { deckplace.name = name; }
@@ -148,3 +150,5 @@ bool saysonly(const char* text, const char* word) {
   const std::size_t n = std::strlen(word);
   return std::strncmp(text, word, n) == 0 && text[n + std::strspn(text + n, " \t\r\n")] == '\0';
 }
+
+}  // namespace tarsel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // Longest kept header text line: 80 characters and the newline.
 constexpr std::size_t kTextLineMax = 81;
 
@@ -101,3 +103,5 @@ void checkdeckread(FILE* in, const char* func);
 // True when text, blanks and tabs aside (and the line's CR LF), is word
 // alone: saysonly("  extract\n", "extract") is true, "extracted" is not.
 bool saysonly(const char* text, const char* word);
+
+}  // namespace tarsel

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace tarsel {
+
 class unique_fd {
  public:
   unique_fd() = default;
@@ -35,3 +37,5 @@ class unique_fd {
  private:
   int fd_ = -1;
 };
+
+}  // namespace tarsel

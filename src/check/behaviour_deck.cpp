@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tarsel {
+
 namespace {
 
 // ======================================================== tables
@@ -191,3 +193,5 @@ void behaviourdeck(FILE* deck, const chk_model& m, chk_corner c, bool rising, ch
   std::fputs(kPrint, deck);
   std::fputs(kEnd, deck);
 }
+
+}  // namespace tarsel

@@ -10,6 +10,8 @@
 #include "check/check_loads.h"
 #include "check/ibis_model.h"
 
+namespace tarsel {
+
 // How far the pullup (ku) and the pulldown (kd) are switched on over an
 // edge: 0 off, 1 fully on as in its I-V table.
 struct chk_switching {
@@ -36,3 +38,5 @@ chk_switching switching(const chk_model& m, chk_corner corner, bool rising);
 // node is "pad".
 void behaviourdeck(FILE* deck, const chk_model& m, chk_corner corner, bool rising,
                    chk_load load, double run_time);
+
+}  // namespace tarsel

@@ -1,6 +1,8 @@
 // The check loads: see check_loads.h.
 #include "check/check_loads.h"
 
+namespace tarsel {
+
 const char* loadname(chk_load load) {
   static const char* const kNames[] = {"50 ohm to ground", "50 ohm to supply",
                                        "1 ns line into 5 pF"};
@@ -28,3 +30,5 @@ void loadcards(FILE* deck, chk_load load, const char* pad, const char* ground,
       break;
   }
 }
+
+}  // namespace tarsel

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace tarsel {
+
 // The two IBIS fixtures and a load that neither is: a 50 ohm lossless line
 // of 1 ns into 5 pF, whose open end reflects the edge back to the pad.
 enum class chk_load : int { ground = 0, supply = 1, line = 2 };
@@ -31,3 +33,5 @@ inline bool loadsuits(chk_load load, bool open_drain) {
 // supply node for the fixture to the supply).
 void loadcards(FILE* deck, chk_load load, const char* pad, const char* ground,
                const char* supply);
+
+}  // namespace tarsel

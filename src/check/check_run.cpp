@@ -25,6 +25,8 @@
 #include "plan/jobs.h"
 #include "results/output_reader.h"
 
+namespace tarsel {
+
 // ======================================================= the copy of the IBIS text
 
 namespace {
@@ -285,3 +287,5 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
   if (over) std::fprintf(stderr, kOverFmt, limit);
   return written && !over ? 0 : 1;
 }
+
+}  // namespace tarsel

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // A stream that writes through to out and keeps a copy of everything
 // written in text (the IBIS file, read back by the check however the file
 // is written: to a file, a pipe or the standard output). Closing it leaves
@@ -29,3 +31,5 @@ std::vector<std::string> checkjobfiles();
 // model's worst error or a model could not be measured at all, else 0.
 int runchecks(const std::string& ibis_text, const std::string& ibis_name,
               const std::string& report_base, double limit);
+
+}  // namespace tarsel

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tarsel {
+
 namespace {
 
 // The first time after t_edge at which the waveform reaches level going
@@ -112,3 +114,5 @@ chk_worst worstof(const std::vector<chk_case>& cases, const std::string& model) 
   }
   return w;
 }
+
+}  // namespace tarsel

@@ -9,6 +9,8 @@
 #include "check/check_loads.h"
 #include "check/ibis_model.h"
 
+namespace tarsel {
+
 // A printed waveform: times (s, increasing) and the pad voltage (V).
 struct chk_wave {
   std::vector<double> t, v;
@@ -70,3 +72,5 @@ struct chk_worst {
   double error = 0;
 };
 chk_worst worstof(const std::vector<chk_case>& cases, const std::string& model);
+
+}  // namespace tarsel

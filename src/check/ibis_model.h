@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // Index of a corner's column.
 enum class chk_corner : int { typ = 0, min = 1, max = 2 };
 inline constexpr int kChkCorners = 3;
@@ -69,3 +71,5 @@ bool chkdrives(const chk_model& m);
 // A column's value at a corner: the typical one where the corner's is NA,
 // as an IBIS simulator takes it.
 double atcorner(const chk_columns& c, chk_corner corner);
+
+}  // namespace tarsel

@@ -12,6 +12,8 @@
 
 #include "base/fatal.h"
 
+namespace tarsel {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -212,3 +214,5 @@ double atcorner(const chk_columns& c, chk_corner corner) {
   const double v = c[static_cast<int>(corner)];
   return std::isnan(v) ? c[0] : v;
 }
+
+}  // namespace tarsel

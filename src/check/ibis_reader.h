@@ -9,6 +9,8 @@
 
 #include "check/ibis_model.h"
 
+namespace tarsel {
+
 // The models of an IBIS file's text, in file order. name names the file in
 // messages. A table row, C_comp, [Voltage range] or [Ramp] line that does not
 // read as numbers is a fatal error: "tarsel: (readibis) NAME:LINE: ...".
@@ -18,3 +20,5 @@ std::vector<chk_model> readibis(const std::string& text, const std::string& name
 // G T) and a unit that is passed over ("5.0pF" is 5e-12, "0.17n" 1.7e-10).
 // "NA" reads as NaN. Returns false when the text is not a number.
 bool ibisnumber(const std::string& text, double& value);
+
+}  // namespace tarsel

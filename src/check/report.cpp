@@ -5,6 +5,8 @@
 
 #include "check/svg_plot.h"
 
+namespace tarsel {
+
 namespace {
 
 const char* edgename(bool rising) { return rising ? "rising" : "falling"; }
@@ -301,3 +303,5 @@ void writehtml(FILE* out, const chk_report& report) {
   }
   std::fputs(kPageEnd, out);
 }
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 #include "check/compare.h"
 #include "check/ibis_model.h"
 
+namespace tarsel {
+
 struct chk_report {
   std::string ibis_name;          // the IBIS file's name, for the page title
   std::vector<chk_model> models;  // as read back from it
@@ -36,3 +38,5 @@ void writecsv(FILE* out, const chk_report& report);
 void writehtml(FILE* out, const chk_report& report);
 // The number of plots writehtml draws for the report (one <svg> each).
 std::size_t plotcount(const chk_report& report);
+
+}  // namespace tarsel

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tarsel {
+
 namespace {
 
 constexpr double kWidth = 560, kHeight = 340;
@@ -163,3 +165,5 @@ void writesvg(FILE* out, const svg_plot& plot) {
   }
   std::fputs(kSvgEnd, out);
 }
+
+}  // namespace tarsel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // One line of a plot.
 struct svg_series {
   std::string name;            // legend text
@@ -33,3 +35,5 @@ void writesvg(FILE* out, const svg_plot& plot);
 
 // Text with &, <, >, " written as HTML entities.
 void writeescaped(FILE* out, const std::string& text);
+
+}  // namespace tarsel

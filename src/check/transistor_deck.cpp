@@ -3,6 +3,8 @@
 
 #include "plan/edge_decks.h"
 
+namespace tarsel {
+
 void checkbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c,
                bool rising, chk_load load) {
   edgedrive(deck, f, model_pin, c, rising ? 1 : 0);
@@ -10,3 +12,5 @@ void checkbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, cor
             f.power_pin->spice_node.c_str());
   edgeanalysis(deck, model_pin, edge_steps::waveform);
 }
+
+}  // namespace tarsel

@@ -11,8 +11,12 @@
 #include "pins/pin_entry.h"
 #include "plan/deck_state.h"
 
+namespace tarsel {
+
 // The deck body of one check job: the edge's drive, the load's cards, the
 // transient analysis printed every thousandth of the run, the pad's print
 // line.
 void checkbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c,
                bool rising, chk_load load);
+
+}  // namespace tarsel

@@ -26,6 +26,8 @@
 #include "deck/netlist.h"
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 namespace {
 
 // Separates words in a SPICE card: blanks, line ends, parentheses, commas,
@@ -396,3 +398,5 @@ void checknetlist() {
       if (n.pin->type_at > 0) showplace(n.pin->type_at);  // the pin's type line
     }
 }
+
+}  // namespace tarsel

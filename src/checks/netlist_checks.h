@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tarsel {
+
 // Warns about
 //  - a node of a buffer pin (Input, Output, I/O, 3-state, Open_drain) or of
 //    the POWER pin that occurs nowhere in the netlist text, as a word in
@@ -24,3 +26,5 @@ void checknetlist();
 // are separated by blanks, line ends, parentheses, commas, quotes, braces
 // and "=". occursasword("X1 IN3 y vdd", "in3") is true.
 bool occursasword(const std::string& text, const std::string& word);
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 corner_cards corners;
 
 namespace {
@@ -93,3 +95,5 @@ void writecornercomments(FILE* out) {
     std::fprintf(out, kCornerFmt, kCornerWords[c], text.c_str());
   }
 }
+
+}  // namespace tarsel

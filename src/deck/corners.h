@@ -11,6 +11,8 @@
 #include "base/corner.h"
 #include "base/text.h"
 
+namespace tarsel {
+
 // The corner words of "[Corner typ]" ..., in the order of the index below.
 inline constexpr const char* kCornerWords[] = {"typ", "min", "max"};
 
@@ -29,3 +31,5 @@ void writecornercards(FILE* deck, corner c);
 // When the header gave corner sections, one IBIS comment line per corner
 // naming its cards, each line at most 80 characters; nothing otherwise.
 void writecornercomments(FILE* out);
+
+}  // namespace tarsel

@@ -15,6 +15,8 @@
 #include "deck/corners.h"
 #include "deck/ibis_header.h"
 
+namespace tarsel {
+
 namespace {
 
 // Header lines are read whole up to 255 characters, newline included; only
@@ -373,3 +375,5 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
     headerline(in, line);
   }
 }
+
+}  // namespace tarsel

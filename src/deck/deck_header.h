@@ -6,6 +6,8 @@
 
 #include "base/settings.h"
 
+namespace tarsel {
+
 // Reads the header up to and including the "[Pin]" line into the deck's
 // settings (decksettings, settings.h) and writes the IBIS file header (ibis_header.cpp).
 // An unknown technology leaves decksettings.tech at technology::unknown, after
@@ -16,3 +18,5 @@
 // CR LF are read as ending in LF. out_name is the output file name, or
 // nullptr when writing to stdout.
 void addheader(FILE* in, FILE* out, const char* out_name);
+
+}  // namespace tarsel

@@ -8,6 +8,8 @@
 
 #include "base/settings.h"
 
+namespace tarsel {
+
 namespace {
 
 // "|", 79 asterisks and the newline: the IBIS comment bar used all through
@@ -132,3 +134,5 @@ void ibisheader(FILE* out, const char* out_name, header_texts& h,
   std::fputs(kComment, out);
   std::fputs(pin_line, out);
 }
+
+}  // namespace tarsel

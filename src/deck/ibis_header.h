@@ -7,6 +7,8 @@
 
 #include "base/text.h"
 
+namespace tarsel {
+
 // The deck header texts, each as read (newline included) after the length
 // rules of the reader: names at most 40 characters and the newline, the
 // revision at most 68 and the newline, section lines at most 81.
@@ -31,3 +33,5 @@ void ibisheader(FILE* out, const char* out_name, header_texts& h,
 
 // Blanks before a centred banner title of total length l: max(0, 39 - l/2).
 int bannerpad(std::size_t l);
+
+}  // namespace tarsel

@@ -18,6 +18,8 @@
 
 #include "base/text.h"
 
+namespace tarsel {
+
 netlist_state netlist;
 
 // ".END" as a word of its own: ".ENDS", ".ENDL", ".ENDC", ".ENDIF" close a
@@ -363,3 +365,5 @@ copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at) {
   }
   return copyrange(staged->fd.get(), staged->at, staged->at + staged->size, deck);
 }
+
+}  // namespace tarsel

@@ -16,6 +16,8 @@
 #include "base/filecopy.h"
 #include "base/unique_fd.h"
 
+namespace tarsel {
+
 // The run's copy of the netlist, in the current directory.
 constexpr char kTempFile[] = "tarsel.tmp";
 
@@ -89,3 +91,5 @@ const std::string* netlistinmemory();
 // is one, else all of tarsel.tmp (open as tmp); from the staged copy where
 // one can be made, else straight from the file.
 copy_result copynetlisttodeck(int tmp, int deck, off_t deck_at);
+
+}  // namespace tarsel

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tarsel {
+
 // Set at each job's turn (setjobfiles, scheduler.h).
 struct job_state {
   std::string spice_in;   // deck file name: prefix + model pin name + ".spi"
@@ -14,3 +16,5 @@ struct job_state {
   int jobs_run = 0;        // simulator jobs started in the run
 };
 extern job_state jobstate;
+
+}  // namespace tarsel

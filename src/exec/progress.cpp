@@ -8,6 +8,8 @@
 
 #include "base/settings.h"
 
+namespace tarsel {
+
 progress_state progress;
 
 // Whether the status line is on the screen, for a signal handler: the run
@@ -82,3 +84,5 @@ void statuseraseonsignal() {
   static constexpr char kErase[] = "\r\033[K";
   if (on_screen && write(STDERR_FILENO, kErase, sizeof kErase - 1) < 0) on_screen = 0;
 }
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace tarsel {
+
 // Reset with `progress = progress_state{};`, which also restarts the clock
 // and asks again whether standard error is a terminal.
 struct progress_state {
@@ -54,3 +56,5 @@ void statustick();
 // From a signal handler (async-signal-safe): takes the status line off the
 // screen, so the shell's next line starts clean.
 void statuseraseonsignal();
+
+}  // namespace tarsel

@@ -13,6 +13,8 @@
 #include "exec/job_state.h"
 #include "exec/progress.h"
 
+namespace tarsel {
+
 job_queue_state jobqueue;
 
 // ======================================================= the scheduler
@@ -165,3 +167,5 @@ void jobturn(const std::function<void()>& writedeck) {
   }
   j.result = spice_result{};
 }
+
+}  // namespace tarsel

@@ -25,6 +25,8 @@
 
 #include "exec/simulator.h"
 
+namespace tarsel {
+
 // A job of the list.
 struct queued_job {
   std::string spice_in, spice_out, spice_msg;
@@ -77,3 +79,5 @@ void jobturn(const std::function<void()>& writedeck);
 
 // Ends every simulator still running and empties the list.
 void endjobqueue();
+
+}  // namespace tarsel

@@ -44,6 +44,8 @@
 
 extern char** environ;
 
+namespace tarsel {
+
 spice_command spicecommand(const std::string& in, const std::string& out,
                            const std::string& msg) {
   spice_command cmd;
@@ -721,3 +723,5 @@ void reportspice(spice_result& result) {
   passcopy(result.err_text, result.err_big, STDERR_FILENO);
   outcomemessage(cmd, result.why, result.timed_out);
 }
+
+}  // namespace tarsel

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // Argument vector of the current job's simulator command, and the files its
 // standard output and error go to (empty: not redirected).
 struct spice_command {
@@ -140,3 +142,5 @@ void dropspice(spice_child& child, spice_result& result);
 // more job counted as run).
 // The unnamed files are passed on in blocks and closed.
 void reportspice(spice_result& result);
+
+}  // namespace tarsel

@@ -13,6 +13,8 @@
 #include "ibis/model.h"
 #include "pins/pin_queries.h"
 
+namespace tarsel {
+
 ac_capacitance capacitances(const std::vector<ac_point>& points) {
   ac_capacitance c;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -173,3 +175,5 @@ void ccompline(FILE* out, const pin_entry& model_pin) {
   std::fprintf(out, kCcompLineFmt, measured ? measured->c_str() : model_pin.c_comp.c_str());
   if (measured) ccompcomment(out, model_pin.model_type);
 }
+
+}  // namespace tarsel

@@ -16,6 +16,8 @@
 #include "plan/job_kind.h"
 #include "results/ac_reader.h"
 
+namespace tarsel {
+
 // The pad's capacitance at each of kAcFrequencies (F), from the printed
 // current of VOUTTSL: Y = -I / 1 V, C = Im(Y) / (2 pi f). A frequency with
 // no printed point within 1 % of it is not found.
@@ -109,3 +111,5 @@ void readacjobrow(job_kind kind, corner c, int& aborted);
 // columns with the comment lines under them; the 25 % warning for a given
 // line. Runs after the model's AC jobs.
 void ccompline(FILE* out, const pin_entry& model_pin);
+
+}  // namespace tarsel

@@ -26,6 +26,8 @@
 #include "ibis/model.h"
 #include "results/model_state.h"
 
+namespace tarsel {
+
 namespace {
 
 // ======================================================== table text
@@ -405,3 +407,5 @@ void powerclamptable(FILE* out, const pin_entry&) {
   }
   writetable(out, "[POWER_clamp]\n", mb.power_clamp_aborted);
 }
+
+}  // namespace tarsel

@@ -7,6 +7,8 @@
 #include "plan/ac_decks.h"
 #include "pins/pin_queries.h"
 
+namespace tarsel {
+
 std::vector<std::string> runjobfiles() {
   static constexpr const char* kExtensions[] = {".spi", ".out", ".msg"};
   std::vector<std::string> names;
@@ -21,3 +23,5 @@ std::vector<std::string> runjobfiles() {
   }
   return names;
 }
+
+}  // namespace tarsel

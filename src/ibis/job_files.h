@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+
 // Every job file name of the run: the prefixes of every row of the table
 // of curves (job_kinds.h; the V-T rows only in an IBIS 2.1 run, the AC rows
 // only for a pin whose C_comp is measured) at each
@@ -14,3 +16,5 @@
 // Open_drain), and the three extensions. A few more names than the jobs
 // will use, never one fewer.
 std::vector<std::string> runjobfiles();
+
+}  // namespace tarsel

@@ -20,6 +20,8 @@
 #include "results/model_state.h"
 #include "results/readers.h"
 
+namespace tarsel {
+
 namespace {
 
 // The reader of the four DC kinds: getspicedata with the arguments of the
@@ -186,3 +188,5 @@ char cornerletter(corner c) {
 std::string jobprefix(job_kind kind, corner c) {
   return jobkindrow(kind).prefix + std::string(1, cornerletter(c));
 }
+
+}  // namespace tarsel

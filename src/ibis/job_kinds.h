@@ -15,6 +15,8 @@
 #include "pins/pin_entry.h"
 #include "plan/job_kind.h"
 
+namespace tarsel {
+
 struct model_frame;
 
 
@@ -58,3 +60,5 @@ int& abortflag(job_kind kind, corner c);
 char cornerletter(corner c);
 // The job-name prefix of a kind at a corner: "gct", "pdn", "rux", ...
 std::string jobprefix(job_kind kind, corner c);
+
+}  // namespace tarsel

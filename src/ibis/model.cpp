@@ -31,6 +31,8 @@
 #include "plan/jobs.h"
 #include "results/model_state.h"
 
+namespace tarsel {
+
 run_totals totals;
 model_build modelbuild;
 
@@ -308,3 +310,5 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   ++totals.models_written;
 }
+
+}  // namespace tarsel

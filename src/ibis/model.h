@@ -16,6 +16,8 @@
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 // Run totals, for the closing summary and the exit status. Reset with
 // `totals = run_totals{};`.
 struct run_totals {
@@ -80,3 +82,5 @@ void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind las
 // Where the netlist starts in the run's first deck (the first model's
 // first job), 0 when the run builds no model.
 off_t firstnetlistoffset();
+
+}  // namespace tarsel

@@ -8,6 +8,8 @@
 #include "results/model_state.h"
 #include "results/readers.h"
 
+namespace tarsel {
+
 // ======================================================= [Ramp] lines
 
 void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char* model) {
@@ -72,3 +74,5 @@ void fallingline(FILE* out, const pin_entry& pin) {
   ramplines(out, 0, modelbuild.ramp_aborted, pin.model_name.c_str());
   std::fputs("|\n", out);
 }
+
+}  // namespace tarsel

@@ -8,6 +8,8 @@
 #include "pins/pin_entry.h"
 #include "plan/job_kind.h"
 
+namespace tarsel {
+
 // The table's reader of the two [Ramp] kinds: getrampdata raising the
 // corner's modelstate.ramp_aborted.
 void readrampjob(job_kind kind, corner c, int& aborted);
@@ -26,3 +28,5 @@ void fallingline(FILE* out, const pin_entry& model_pin);
 // totals.typ_na. With model given, each edge without a slope is warned of.
 void ramplines(FILE* out, int rising, const per_corner<int>& aborted,
                const char* model = nullptr);
+
+}  // namespace tarsel

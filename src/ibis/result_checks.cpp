@@ -18,6 +18,8 @@
 #include "plan/deck_cards.h"
 #include "results/model_state.h"
 
+namespace tarsel {
+
 namespace {
 
 constexpr std::size_t kTypColumn = cornercolumn(corner::typ);
@@ -139,3 +141,5 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
     heldlevels(model_pin, pullup);
   }
 }
+
+}  // namespace tarsel

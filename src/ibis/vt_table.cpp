@@ -35,6 +35,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace tarsel {
+
 namespace {
 
 // Fraction of each column's swing the rows aim at while 100 rows suffice.
@@ -368,3 +370,5 @@ void writevttable(FILE* out, bool rising, const vt_fixture& fixture, const vt_ta
   }
   std::fputs(kBarLine, out);
 }
+
+}  // namespace tarsel

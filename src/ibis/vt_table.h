@@ -9,6 +9,8 @@
 
 #include "results/model_state.h"
 
+namespace tarsel {
+
 // IBIS 2.1 allows at most 100 rows in a waveform table.
 inline constexpr int kVtMaxRows = 100;
 // Linear interpolation between the rows stays this close to every simulated
@@ -74,3 +76,5 @@ struct vt_fixture {
 // fixture's lines and the table's rows; NA in each column that is not
 // present. Writes nothing for a table that is not usable.
 void writevttable(FILE* out, bool rising, const vt_fixture& fixture, const vt_table& table);
+
+}  // namespace tarsel

@@ -22,6 +22,8 @@
 #include "results/model_state.h"
 #include "results/readers.h"
 
+namespace tarsel {
+
 namespace {
 
 // The edge and the load of a kind's table.
@@ -77,3 +79,5 @@ void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
     std::fprintf(stderr, kLooseFmt, keyword, load, model, kVtMaxRows, table.max_error * 100.0);
   writevttable(out, t.rising != 0, loadof(t.fixture), table);
 }
+
+}  // namespace tarsel

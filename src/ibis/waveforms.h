@@ -9,6 +9,8 @@
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 // The table's reader and table writer of the four V-T kinds: getwavedata
 // into the corner's modelbuild.waves, and after the three corners the
 // table (left out, with a warning, when the typical job failed). The kinds
@@ -17,3 +19,5 @@
 // supply alone.
 void readvtjob(job_kind kind, corner c, int& aborted);
 void vttable(FILE* out, const pin_entry& model_pin, job_kind kind);
+
+}  // namespace tarsel

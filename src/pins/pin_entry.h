@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace tarsel {
+
 // Buffer type codes of `model_type` (0: not read yet).
 enum buffer_type : int {
   kInput = 1,
@@ -104,3 +106,5 @@ struct pin_state {
   std::unordered_map<std::string, const pin_entry*> by_lower;
 };
 extern pin_state pinstate;
+
+}  // namespace tarsel

@@ -22,6 +22,8 @@
 #include "base/text.h"
 #include "pins/pin_queries.h"
 
+namespace tarsel {
+
 namespace {
 
 // Pin list lines are read whole up to 255 characters, newline included.
@@ -694,3 +696,5 @@ pin_entry& addpin(const char* pin_line, const char* type_line) {
   readtypeline(*p, pin_line, type_line);
   return *p;
 }
+
+}  // namespace tarsel

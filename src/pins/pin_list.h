@@ -5,6 +5,8 @@
 
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 // Reads the pin list and per-pin keyword lines into pinstate.pins and writes
 // the IBIS pin table rows to out. Returns 1 at "[Endpin]"; the input is then
 // positioned at the line after it. Faults print a message and call fatal().
@@ -13,3 +15,5 @@ int addpinlist(FILE* in, FILE* out);
 // Parses one entry (pin line and type line, both from their second
 // character; "NC" for an NC entry) into a new record appended to the list.
 pin_entry& addpin(const char* pin_line, const char* type_line);
+
+}  // namespace tarsel

@@ -10,6 +10,8 @@
 #include "base/fatal.h"
 #include "base/text.h"
 
+namespace tarsel {
+
 pin_state pinstate;
 
 /* ============================ Lookups ============================ */
@@ -157,3 +159,5 @@ void modclean() {
   pinstate.models.clear();
   pinstate.model_names.clear();
 }
+
+}  // namespace tarsel

@@ -3,6 +3,8 @@
 
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 // The first pin of that name; fatal if none, the message followed by the
 // place of deck line at (the type line naming the pin) when given.
 pin_entry& getpin(const char* name, long at = 0);
@@ -14,3 +16,5 @@ int addmod(const char* name);         // 1 if registered already, else registers
 void printpinlist();                  // the pin dump, on standard error
 void pinclean();                      // empties the pin list
 void modclean();                      // empties the model registry
+
+}  // namespace tarsel

@@ -7,6 +7,8 @@
 #include "base/settings.h"
 #include "plan/deck_cards.h"
 
+namespace tarsel {
+
 double aclevel(const model_frame& f, const ac_job& job, corner c) {
   const double supply = cornersupply(*f.power_pin, c);
   return supply * job.level / (kAcLevels - 1);
@@ -43,3 +45,5 @@ void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job
                corner c) {
   acbody(deck, f, model_pin, acjob(kind), c);
 }
+
+}  // namespace tarsel

@@ -12,6 +12,8 @@
 #include "plan/deck_state.h"
 #include "plan/job_kind.h"
 
+namespace tarsel {
+
 // What the buffer does while its pad is measured. A buffer that can be
 // turned off is measured off: Input and the enabled buffers (I/O, 3-state)
 // with the enable at its disabling level, Open_drain released (its input at
@@ -52,3 +54,5 @@ void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const 
 // The table's deck body of the AC kinds.
 void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
                corner c);
+
+}  // namespace tarsel

@@ -10,6 +10,8 @@
 #include "plan/deck_cards.h"
 #include "plan/deck_state.h"
 
+namespace tarsel {
+
 // ======================================================= deck body
 
 static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPowerClamp; }
@@ -79,3 +81,5 @@ void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job
                corner c) {
   dcbody(deck, f, model_pin, static_cast<dc_curve>(kind), c);
 }
+
+}  // namespace tarsel

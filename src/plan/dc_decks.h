@@ -10,6 +10,8 @@
 #include "plan/deck_state.h"
 #include "plan/job_kind.h"
 
+namespace tarsel {
+
 // The four DC curves, numbered as their rows of the table of curves.
 enum dc_curve : int { kGndClamp = 0, kPulldown = 1, kPowerClamp = 2, kPullup = 3 };
 
@@ -25,3 +27,5 @@ void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job
 // its steps from start to stop, one more for a stop point reached by
 // rounding.
 std::size_t sweeppoints(const model_frame& f, dc_curve curve, corner c);
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 #include "pins/pin_queries.h"
 #include "plan/deck_state.h"
 
+namespace tarsel {
+
 // ======================================================= the node list
 
 [[noreturn]] static void outofmemory() {
@@ -237,3 +239,5 @@ void controlcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, 
   holdinputs(deck, f, model_pin, input, driven_enable, at_clamp_level);
   nodeclean();
 }
+
+}  // namespace tarsel

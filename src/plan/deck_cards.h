@@ -10,6 +10,8 @@
 #include "base/corner.h"
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 struct held_cards;
 struct model_frame;
 
@@ -82,3 +84,5 @@ void holdinputs(FILE* deck, const model_frame& f, const pin_entry& model_pin, co
 // every other input held (holdinputs); the deck's node list is emptied.
 void controlcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, pin_entry* input,
                   float input_level, pin_entry* driven_enable, bool at_clamp_level);
+
+}  // namespace tarsel

@@ -12,6 +12,8 @@
 
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 // What every deck of a model is written from, fixed when the model is
 // planned: the reference pins, the sweep step, the input and enable pins.
 struct model_frame {
@@ -71,3 +73,5 @@ struct deck_state {
   held_cards held;             // the held-input cards, made once per run
 };
 extern deck_state deckstate;
+
+}  // namespace tarsel

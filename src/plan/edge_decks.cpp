@@ -8,6 +8,8 @@
 #include "base/settings.h"
 #include "plan/deck_cards.h"
 
+namespace tarsel {
+
 // ======================================================= deck body
 
 // PSPICE wants a node name that is not a number in square brackets.
@@ -96,3 +98,5 @@ void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job
   vtedge(kind, rising, fixture);
   edgebody(deck, f, model_pin, c, rising, fixture, edge_steps::waveform);
 }
+
+}  // namespace tarsel

@@ -9,6 +9,8 @@
 #include "plan/deck_state.h"
 #include "plan/job_kind.h"
 
+namespace tarsel {
+
 // How often a transient deck prints: every hundredth of the run for a
 // [Ramp] deck, every thousandth for a V-T table deck.
 enum class edge_steps { ramp, waveform };
@@ -37,3 +39,5 @@ void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, j
                  corner c);
 void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
                corner c);
+
+}  // namespace tarsel

@@ -4,6 +4,8 @@
 // ibis/job_kinds.h.
 #pragma once
 
+namespace tarsel {
+
 enum class job_kind : int {
   gnd_clamp,    // DC sweep, input driving low (or released): [GND_clamp]
   pulldown,     // DC sweep, output driven low: [Pulldown]
@@ -24,3 +26,5 @@ enum class job_kind : int {
   ac_low_0, ac_low_1, ac_low_2, ac_low_3, ac_low_4,                 // Output driven low
   ac_high_0, ac_high_1, ac_high_2, ac_high_3, ac_high_4,            // Output driven high
 };
+
+}  // namespace tarsel

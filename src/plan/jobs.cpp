@@ -22,6 +22,8 @@
 #include "plan/deck_cards.h"
 #include "plan/deck_state.h"
 
+namespace tarsel {
+
 // ======================================================= names
 
 // Prefix + pin name + extension; a pin name of any length just makes a
@@ -165,3 +167,5 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   aborted = 0;
   if (job.read) job.read();
 }
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 #include "base/corner.h"
 #include "pins/pin_entry.h"
 
+namespace tarsel {
+
 // One job of a model.
 struct job_plan {
   std::string prefix;         // "gct", "pdn", "rux", ... (jobprefix)
@@ -47,3 +49,5 @@ off_t netlistoffset(const pin_entry& model_pin, corner c);
 
 // The temperature line of a corner for the run's technology and simulator.
 void writetemperature(FILE* deck, corner c);
+
+}  // namespace tarsel

@@ -25,6 +25,8 @@
 #include "exec/job_state.h"
 #include "results/output_reader.h"
 
+namespace tarsel {
+
 namespace {
 
 // The lines of a text, without their newlines.
@@ -256,3 +258,5 @@ ac_result readacjob() {
   }
   return r;
 }
+
+}  // namespace tarsel

@@ -11,6 +11,8 @@
 
 #include "base/settings.h"
 
+namespace tarsel {
+
 // How the deck asked for the complex current: real and imaginary parts
 // (SPICE2 IR/II; ngspice's complex vector "re, im"), or magnitude and phase
 // (SPICE2 IM/IP; ngspice mag()/ph()). SPICE3 prints the phase in radians,
@@ -52,3 +54,5 @@ ac_result readacoutput(simulator version, ac_form form, std::string_view out,
 // line and the simulator's own words.
 inline constexpr std::size_t kAcOutputMax = 16u << 20;
 ac_result readacjob();
+
+}  // namespace tarsel

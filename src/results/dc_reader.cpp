@@ -13,6 +13,8 @@
 #include "results/output_reader.h"
 #include "results/readers.h"
 
+namespace tarsel {
+
 namespace {
 
 // The typical supply, the reference of pullup and POWER clamp voltages.
@@ -88,3 +90,5 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
   if (save_as == 2) saveclamp(m, m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
   if (save_as == 3) saveclamp(m, m.power_clamp_data, m.power_clamp_points, row, first_run);
 }
+
+}  // namespace tarsel

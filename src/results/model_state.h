@@ -16,6 +16,8 @@
 #include "pins/pin_entry.h"
 #include "plan/deck_state.h"
 
+namespace tarsel {
+
 // A DC sweep or a waveform: row 0 the swept voltage (or the time), rows 1-3
 // the typ/min/max values at the same index (cornercolumn). The rows start with room for
 // the 152 points the sweeps are sized for and grow when a simulator prints
@@ -104,3 +106,4 @@ extern model_state modelstate;
 // A new model, supplied by power: its reads start from nothing.
 void startreads(const pin_entry* power);
 
+}  // namespace tarsel

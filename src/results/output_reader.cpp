@@ -26,6 +26,8 @@
 #include "exec/job_state.h"
 #include "results/model_state.h"
 
+namespace tarsel {
+
 // The current job's points in the grammar of decksettings.spice, unchecked.
 static int readgrammar(table_kind kind, const point_sink& sink);
 
@@ -325,3 +327,5 @@ void showsimulatorlines() {
 bool readpiece(FILE* f) {
   return std::fgets(modelstate.linebuf, sizeof modelstate.linebuf, f) != nullptr;
 }
+
+}  // namespace tarsel

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace tarsel {
+
 // The table a reader looks for in a job's output.
 enum class table_kind {
   dc_sweep,  // .PRINT DC: swept voltage, current
@@ -44,3 +46,5 @@ bool readpiece(FILE* f);
 // that tell of an error, each prefixed with the file's name. A text already
 // shown for the model is not shown again.
 void showsimulatorlines();
+
+}  // namespace tarsel

@@ -13,6 +13,8 @@
 #include "results/output_reader.h"
 #include "results/readers.h"
 
+namespace tarsel {
+
 namespace {
 
 // Levels and times of one waveform's 20 % and 80 % passages.
@@ -137,3 +139,5 @@ void getwavedata(int& aborted, vt_wave& kept, double time_limit, double volt_lim
   for (std::size_t i = 0; i < n; ++i)
     kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
 }
+
+}  // namespace tarsel

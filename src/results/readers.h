@@ -9,6 +9,8 @@
 #include "results/model_state.h"
 #include "results/output_reader.h"
 
+namespace tarsel {
+
 // Reads the current job's DC sweep: every point printed, and whether the
 // job failed, also when it printed more than max_points points (0: no
 // bound) or a value beyond the reader's limits. Writes nothing else.
@@ -33,3 +35,5 @@ void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& in
 // hold) also fails the job, with a message.
 void getwavedata(int& aborted, vt_wave& kept, double time_limit = kReadLimit,
                  double volt_limit = kReadLimit);
+
+}  // namespace tarsel

@@ -13,6 +13,8 @@
 #include "exec/progress.h"
 #include "exec/simulator.h"
 
+namespace tarsel {
+
 namespace {
 
 // The unfinished output file, for the handler: a plain buffer, set and
@@ -67,3 +69,5 @@ void removeoninterrupt(const std::string& path) {
 }
 
 void keeponinterrupt() { has_path = 0; }
+
+}  // namespace tarsel

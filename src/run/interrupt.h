@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace tarsel {
+
 // Installs the handlers for the life of the guard and puts the earlier ones
 // back at its end. A signal that tarsel was started ignoring (as a shell
 // starts a background job) stays ignored. A guard made while another lives
@@ -24,3 +26,5 @@ class interrupt_guard {
 // The file the handler removes, or none. Called inside a signal_block.
 void removeoninterrupt(const std::string& path);
 void keeponinterrupt();
+
+}  // namespace tarsel

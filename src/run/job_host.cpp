@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace tarsel {
+
 job_host_state jobhost;
 
 namespace {
@@ -202,3 +204,5 @@ void endjobhost() {
   if (jobhost.set_thread_limit) unsetenv("OMP_THREAD_LIMIT");
   jobhost = job_host_state{};
 }
+
+}  // namespace tarsel

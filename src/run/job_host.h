@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace tarsel {
+
 // Reset with `jobhost = job_host_state{};`, after endjobhost().
 struct job_host_state {
   std::string job_id;             // the Slurm job the steps run in; empty: no Slurm
@@ -38,3 +40,5 @@ void endjobhost();
 // The CPUs of an allocation from SLURM_JOB_CPUS_PER_NODE ("8", "4(x2),2"),
 // else SLURM_NTASKS; 0 when neither says (either may be nullptr).
 int allocationcpus(const char* cpus_per_node, const char* ntasks);
+
+}  // namespace tarsel

@@ -5,10 +5,10 @@
 #include "run/run.h"
 
 int main(int argc, char** argv) {
-  adoptorphans();  // what a simulator leaves behind comes back to tarsel
+  tarsel::adoptorphans();  // what a simulator leaves behind comes back to tarsel
   try {
-    return tarsel_main(argc, argv);
-  } catch (const fatal_error&) {
+    return tarsel::tarsel_main(argc, argv);
+  } catch (const tarsel::fatal_error&) {
     return -1;
   }
 }

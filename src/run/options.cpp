@@ -21,6 +21,8 @@
 
 #include "base/settings.h"
 
+namespace tarsel {
+
 const char kVersionLine[] = "tarsel: Version 1.0 Dunmere\n";
 
 namespace {
@@ -273,3 +275,5 @@ options_result readoptions(int argc, char** argv, command_line& files) {
   fitjobs();
   return options_result::run;
 }
+
+}  // namespace tarsel

@@ -3,6 +3,8 @@
 // settings; the one or two file names stay for the run driver.
 #pragma once
 
+namespace tarsel {
+
 // What the run does after the command line was read.
 enum class options_result {
   run,    // convert: input (and output, or nullptr for stdout) are set
@@ -22,3 +24,5 @@ extern const char kVersionLine[];
 // Reads argv with getopt_long ("--" ends the options) and the environment.
 // Messages for --help, --version and usage errors are printed here.
 options_result readoptions(int argc, char** argv, command_line& files);
+
+}  // namespace tarsel

@@ -41,6 +41,8 @@
 #include "run/options.h"
 #include "run/run_files.h"
 
+namespace tarsel {
+
 namespace {
 
 constexpr char kTechnology[] = "tarsel: Error: technology must be CMOS or BIPOLAR. Exiting.\n";
@@ -350,3 +352,5 @@ int tarsel_main(int argc, char** argv) {
   run_end ending;
   return convert(files.input, files.output);
 }
+
+}  // namespace tarsel

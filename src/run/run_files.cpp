@@ -25,6 +25,8 @@
 #include "ibis/job_files.h"
 #include "run/interrupt.h"
 
+namespace tarsel {
+
 run_files runfiles;
 
 namespace {
@@ -433,3 +435,5 @@ void closerunfiles() {
   }
   runfiles = run_files{};  // closes the lock file: the lock goes with it
 }
+
+}  // namespace tarsel

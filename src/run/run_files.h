@@ -26,6 +26,8 @@
 
 #include "base/unique_fd.h"
 
+namespace tarsel {
+
 // The lock file, left in place after the run (an empty file).
 constexpr char kLockFile[] = "tarsel.lock";
 
@@ -80,3 +82,5 @@ bool commitoutput(const char* out_name, bool incomplete);
 // Closes whatever is still open, removes an unfinished temporary output,
 // releases the lock and resets runfiles: the end of every run.
 void closerunfiles();
+
+}  // namespace tarsel

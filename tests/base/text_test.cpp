@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 TEST(Strfind, LeftmostCaseSensitiveOccurrence) {
   struct row {
     const char* text;

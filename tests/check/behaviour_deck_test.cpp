@@ -9,6 +9,8 @@
 #include "check/behaviour_deck.h"
 #include "check_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 class BehaviourDeck : public TempDirTest {};

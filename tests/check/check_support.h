@@ -11,6 +11,8 @@
 #include "check/ibis_reader.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 // tests/check/fixtures/demo21.ibs: the IBIS 2.1 file tarsel writes for the
 // example deck (examples/demo.deck with "*[IBIS Ver] 2.1"), cut down to the
 // Output model dm_out and the Open_drain model dm_od.

@@ -9,6 +9,8 @@
 #include "check/compare.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 using shape = std::function<double(double)>;

@@ -8,6 +8,8 @@
 #include "check/ibis_reader.h"
 #include "check_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 TEST(IbisReader, NumbersWithScaleAndUnit) {

@@ -10,6 +10,8 @@
 #include "check/report.h"
 #include "check_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 chk_wave tablewave(const chk_vt_table& t) {

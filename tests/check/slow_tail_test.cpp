@@ -11,6 +11,8 @@
 #include "check_support.h"
 #include "run/run.h"
 
+using namespace tarsel;
+
 namespace {
 
 class SlowTail : public TempDirTest {};

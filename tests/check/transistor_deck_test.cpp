@@ -9,6 +9,8 @@
 #include "plan/edge_decks.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

@@ -7,6 +7,8 @@
 #include "deck/ibis_header.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 const std::string kBar = "|" + std::string(79, '*') + "\n";

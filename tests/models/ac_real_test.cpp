@@ -32,6 +32,8 @@
 #include "pin_builder.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 extern char** environ;
 
 namespace {

@@ -19,6 +19,8 @@
 #include "pin_builder.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 const std::string kFixtures = TARSEL_TEST_DIR "/models/fixtures/";

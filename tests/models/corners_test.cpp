@@ -15,6 +15,8 @@
 #include "plan/jobs.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 using namespace std::string_literals;
 
 namespace {

@@ -18,6 +18,8 @@
 #include "pins/pin_queries.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 pin_entry& addbuffer(const char* name, const char* node, int type, const char* inpin,

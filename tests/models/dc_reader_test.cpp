@@ -13,6 +13,8 @@
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 class DcReader : public TempDirTest {

@@ -14,6 +14,8 @@
 #include "results/model_state.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 // The sweep rows (and table columns) of the corners: cornercolumn.

@@ -9,6 +9,8 @@
 #include "pins/pin_entry.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 // The typical-corner prefixes of the rows a model of this type has.

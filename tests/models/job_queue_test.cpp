@@ -22,6 +22,8 @@
 #include "pin_builder.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "exec/simulator.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "pins/pin_queries.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace fs = std::filesystem;
 
 namespace {

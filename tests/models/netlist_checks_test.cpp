@@ -9,6 +9,8 @@
 #include "pins/pin_list.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 class NetlistChecks : public TempDirTest {

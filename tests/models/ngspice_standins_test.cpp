@@ -21,6 +21,8 @@
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 extern char** environ;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "pins/pin_entry.h"
 #include "pins/pin_queries.h"
 
+using namespace tarsel;
+
 // A pin on node with the given type; input thresholds 0.8 V / 2.0 V unless
 // given (a GND pin's vil is its ground level).
 inline pin_entry& addtestpin(const char* name, const char* node, int type, int polarity = 0,

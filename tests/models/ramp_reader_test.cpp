@@ -14,6 +14,8 @@
 #include "output_reader_fixtures.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 struct sample {

@@ -18,6 +18,8 @@
 #include "pins/pin_queries.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 // POWER vdd 5.0/4.5/5.5, GND 0, and the input pin 3 on in3 with distinct

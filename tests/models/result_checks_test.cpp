@@ -12,6 +12,8 @@
 #include "ibis/result_checks.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 using rows = std::vector<std::array<double, 4>>;

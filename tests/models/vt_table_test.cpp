@@ -15,6 +15,8 @@
 #include "ibis/vt_table.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -11,6 +11,8 @@
 #include "pins/pin_queries.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 struct pin_run {
   std::string out;   // pin table rows
   std::string err;   // standard error

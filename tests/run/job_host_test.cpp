@@ -14,6 +14,8 @@
 #include "run/job_host.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 class JobHost : public ::testing::Test {

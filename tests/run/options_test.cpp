@@ -11,6 +11,8 @@
 #include "run/options.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 struct parsed {

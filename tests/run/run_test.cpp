@@ -9,6 +9,8 @@
 #include "deck/netlist.h"
 #include "test_support.h"
 
+using namespace tarsel;
+
 namespace {
 
 // A pipe holding text, read end open as a stream: the netlist then comes
