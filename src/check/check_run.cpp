@@ -133,12 +133,12 @@ std::string writetransistor(const planned_case& k, const std::string& name) {
 // Writes one file of the check whole (created as the job files are, never
 // through a link); "" when written, else fail_fmt with the name and why.
 template <class F>
-std::string writewhole(const std::string& name, const char* fail_fmt, F write) {
+std::string writewhole(const std::string& name, const char* fail_fmt, F fill) {
   const int fd = createfile(name, "runchecks");
   FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
   int err = errno;
   if (f) {
-    write(f);
+    fill(f);
     errno = 0;
     bool bad = std::fflush(f) != 0 || std::ferror(f) != 0;
     err = errno;
@@ -173,14 +173,14 @@ std::function<std::string()> deckwriter(const planned_case& k, bool transistor) 
 
 // The turn of one job: its simulator run or report, then its printed
 // waveform; empty when the job failed (told).
-chk_wave runcheckjob(const std::string& base, const std::function<std::string()>& write,
+chk_wave runcheckjob(const std::string& base, const std::function<std::string()>& deck_writer,
                      const std::string& model) {
   static constexpr char kFailedFmt[] =
       "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
   setjobfiles(base);
   progressjob();
-  jobturn([&write] {
-    const std::string failed = write();
+  jobturn([&deck_writer] {
+    const std::string failed = deck_writer();
     if (!failed.empty()) std::fputs(failed.c_str(), stderr);
   });
   chk_wave w;
@@ -200,9 +200,9 @@ chk_wave runcheckjob(const std::string& base, const std::function<std::string()>
 // Writes one report file; false after the message when it cannot be
 // written whole.
 template <class F>
-bool writereport(const std::string& name, F write) {
+bool writereport(const std::string& name, F fill) {
   static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check report %s: %s\n";
-  const std::string failed = writewhole(name, kFailFmt, write);
+  const std::string failed = writewhole(name, kFailFmt, fill);
   std::fputs(failed.c_str(), stderr);
   return failed.empty();
 }

@@ -34,7 +34,7 @@ struct job_kind_row {
   void (*body)(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
                corner c);
   // Reads the job's printed output; sets aborted when the job failed.
-  void (*read)(job_kind kind, corner c, int& aborted);
+  void (*reader)(job_kind kind, corner c, int& aborted);
   // Writes to the IBIS file before the first corner's job and after the
   // last one (nullptr: nothing).
   void (*before)(FILE* out, const pin_entry& model_pin);

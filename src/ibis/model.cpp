@@ -232,7 +232,7 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   for (const corner c : kCorners) {
     int& aborted = abortflag(kind, c);
     job_plan job = plannedjob(model_pin, modelbuild, kind, c);
-    job.read = [&] { row.read(kind, c, aborted); };
+    job.reader = [&] { row.reader(kind, c, aborted); };
     runjob(model_pin, job, aborted);
     if (aborted) {
       ++totals.jobs_aborted;

@@ -165,7 +165,7 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   progressjob();
   jobturn([&job] { writedeck(job, jobstate.spice_in); });
   aborted = 0;
-  if (job.read) job.read();
+  if (job.reader) job.reader();
 }
 
 }  // namespace tarsel

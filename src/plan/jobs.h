@@ -19,7 +19,7 @@ struct job_plan {
   corner at;                  // the corner of its models and supply
   const char* deck_fail_fmt;  // message when the deck cannot be created (one %s)
   std::function<void(FILE* deck)> body;  // writes the deck body (sources, analysis, print)
-  std::function<void()> read;            // calls the job's reader (aborted already cleared)
+  std::function<void()> reader;          // calls the job's reader (aborted already cleared)
 };
 
 // The turn of one job: its file names from the prefix and the model pin's

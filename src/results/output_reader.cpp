@@ -59,7 +59,7 @@ bool readsnumbered(double& x, double& y) {
   return std::sscanf(line(), "%d %lf %le", &index, &x, &y) == 3;
 }
 
-bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+bool bothfinite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 // Reads until a line contains an abort word (1) or is the marker (0); the
 // end of the file before either aborts.
@@ -91,7 +91,7 @@ int spice2(FILE* out, const point_sink& sink) {
     if (!readpiece(out)) return 1;
     if (line()[0] == 'Y') break;
     double x, y;
-    if (!readstwo(x, y) || !finite(x, y)) return 1;
+    if (!readstwo(x, y) || !bothfinite(x, y)) return 1;
     sink(x, y);
   }
   return tailcontains(out, "ABORT");
@@ -114,7 +114,7 @@ int pspice(FILE* out, table_kind kind, const point_sink& sink) {
     if (!readpiece(out)) return 1;
   } while (!readstwo(x, y));
   do {
-    if (!finite(x, y)) return 1;
+    if (!bothfinite(x, y)) return 1;
     sink(x, y);
     if (!readpiece(out)) return 1;
   } while (readstwo(x, y));
@@ -137,7 +137,7 @@ int spice3like(FILE* out, const char* marker, const char* end_word,
     if (contains(end_word)) return 0;
     double x, y;
     if (numbered ? readsnumbered(x, y) : readstwo(x, y)) {
-      if (!finite(x, y)) return 1;
+      if (!bothfinite(x, y)) return 1;
       sink(x, y);
     }
   }

@@ -242,11 +242,11 @@ struct run_end {
 struct ibis_copy {
   std::string text;
   FILE* stream = nullptr;
-  void close() {
+  void closestream() {
     if (stream) std::fclose(stream);
     stream = nullptr;
   }
-  ~ibis_copy() { close(); }
+  ~ibis_copy() { closestream(); }
 };
 
 // The report files' name without ".check.html": the IBIS file's name
@@ -306,7 +306,7 @@ int convert(const char* in_name, const char* out_name) {
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
   const bool copied = !copy.stream || std::fflush(copy.stream) == 0;
-  copy.close();
+  copy.closestream();
   if (!commitoutput(out_name, lackstypical()) || !copied) return -1;
   static constexpr char kNoCheck[] =
       "tarsel: warning: check: not run, the IBIS file lacks typical data.\n";
