@@ -198,7 +198,7 @@ int closerun(const char* out_name) {
       "%.1f s elapsed.\n";
   auto plural = [](int n) { return n == 1 ? "" : "s"; };
   const run_totals& t = totals;
-  const int corners = t.jobs_aborted - t.typ_aborted;
+  const int corner_aborts = t.jobs_aborted - t.typ_aborted;
   int status = 0;
   if (t.typ_aborted > 0) {
     std::fprintf(stderr, kTypicalFmt, t.typ_aborted, plural(t.typ_aborted));
@@ -214,7 +214,7 @@ int closerun(const char* out_name) {
   }
   if (!runfiles.committed.empty())
     std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
-  if (corners > 0) std::fprintf(stderr, kCornersFmt, corners, plural(corners));
+  if (corner_aborts > 0) std::fprintf(stderr, kCornersFmt, corner_aborts, plural(corner_aborts));
   const int run = jobstate.jobs_run;
   std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run),
                t.jobs_aborted, plural(t.jobs_aborted), elapsedseconds());
