@@ -190,6 +190,8 @@ bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 // a signal, beyond the recorded leaders, is such a process: it is ended.
 
 bool adopting = false;  // tarsel is the subreaper of its simulators
+pid_t holder_pid = -1;  // salloc holding the run's allocation (keepholder)
+int holder_fd = -1;     // its command's standard input
 
 // Up to max children of tarsel's that lead no recorded group, into pids;
 // their number. Read from /proc with async-signal-safe calls only.
@@ -217,7 +219,7 @@ std::size_t strays(pid_t* pids, std::size_t max) {
       pid = pid * 10 + (text[i] - '0');
       continue;
     }
-    bool recorded = false;
+    bool recorded = pid == holder_pid;
     for (const auto& g : running) recorded = recorded || g.pid == pid;
     if (pid > 0 && !recorded) pids[n++] = pid;
     pid = 0;
@@ -491,10 +493,29 @@ std::size_t endstalegroups(const std::vector<pid_t>& groups) {
   return ending.size();
 }
 
+void keepholder(pid_t pid, int hold_fd) {
+  holder_pid = pid;
+  holder_fd = hold_fd;
+}
+
+void forgetholder() {
+  holder_pid = -1;
+  holder_fd = -1;
+}
+
 void endallgroupsonsignal() {
   endgroups(running.data(), running.size());
   running.clear();  // the process is about to exit: strays are all that is left
   endstrays();
+  if (holder_pid <= 0) return;
+  // salloc gives the allocation back when its command ends, which the
+  // closed hold does; SIGKILL only once the grace period is over.
+  close(holder_fd);
+  for (int step = 0; step < kGraceSteps; ++step) {
+    if (waitpid(holder_pid, nullptr, WNOHANG) != 0) return;
+    pause_step();
+  }
+  kill(holder_pid, SIGKILL);
 }
 
 // ======================================================= the job's simulator

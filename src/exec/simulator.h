@@ -90,6 +90,15 @@ void adoptorphans();
 // tarsel adopted: the end of every run.
 void endallgroups();
 
+// The one child of tarsel that is neither a simulator nor a stray: salloc,
+// holding the run's Slurm allocation until its command's standard input,
+// hold_fd, is closed. The end of the strays leaves it running (its owner
+// gives the allocation back when the run's jobs are done); a run-ending
+// signal closes hold_fd and gives salloc the grace period to give the
+// allocation back before it is killed. forgetholder: given back.
+void keepholder(pid_t pid, int hold_fd);
+void forgetholder();
+
 // The same from a signal handler: only async-signal-safe calls, for the
 // process is about to exit.
 void endallgroupsonsignal();

@@ -66,6 +66,7 @@ int release() {
   while (jobhost.salloc > 0 && waitpid(jobhost.salloc, &status, 0) < 0 && errno == EINTR) {
   }
   jobhost.salloc = -1;
+  forgetholder();
   return status;
 }
 
@@ -111,6 +112,7 @@ bool takeallocation() {
   }
   jobhost.salloc = pid;
   jobhost.hold_fd = hold[1];
+  keepholder(pid, hold[1]);
 
   // The id line; salloc waits here for as long as the cluster is full.
   std::string line;

@@ -53,6 +53,11 @@ cd "$work" || exit 1
 # A released allocation is still listed while slurmctld completes it: give
 # it the few seconds Slurm takes, no more.
 slurm_wait 10 slurm_no_jobs || { echo "FAIL: Slurm jobs left after the runs:"; squeue; fail=1; }
+# The own run gave its allocation back by ending salloc's command, so that
+# salloc completed the job; a salloc ended by a signal leaves it CANCELLED.
+own_job=$(awk 'NR == 1 { print $1 }' "$work/own.steps")
+scontrol show job "$own_job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
+  { echo "FAIL: own: salloc did not complete Slurm job $own_job:"; scontrol show job "$own_job" -o; fail=1; }
 jobs_after=$(scontrol show jobs -o | grep -c '^JobId=')
 [ $((jobs_after - jobs_before)) = 2 ] ||
   { echo "FAIL: $((jobs_after - jobs_before)) Slurm jobs for two runs (one allocation each)"; fail=1; }
