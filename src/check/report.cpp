@@ -136,7 +136,7 @@ static constexpr char kPageHead[] =
 static constexpr char kStyle[] =
     "</title>\n<style>\n"
     "body { font-family: sans-serif; margin: 1.5em; color: #222; }\n"
-    "table { border-collapse: collapse; margin: 0.5em 0 1em; }\n"
+    "table { border-collapse: collapse; margin: 0.5em 0 1em; font-size: 0.85em; }\n"
     "th, td { border: 1px solid #bbb; padding: 2px 6px; text-align: right; }\n"
     "th { background: #eee; } td.l { text-align: left; }\n"
     "td.worst { background: #fde2c8; font-weight: bold; }\n"
