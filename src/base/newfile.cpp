@@ -31,7 +31,9 @@ int createfile(const std::string& name, const char* func, int access) {
       close(fd);
       refuseunlessregular(name, func);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // access holds no status flag but the access mode: clearing them all
+    // clears O_NONBLOCK alone.
+    fcntl(fd, F_SETFL, access & O_APPEND);
   }
   return fd;
 }
@@ -61,7 +63,7 @@ FILE* openjobfile(const std::string& name, const char* func) {
     refuseunlessregular(name, func);
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // O_NONBLOCK, the only status flag it was opened with, cleared
   FILE* f = fdopen(fd, "r");
   if (f == nullptr) close(fd);
   return f;

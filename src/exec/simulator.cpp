@@ -136,14 +136,21 @@ void endrest(pid_t pgid) {
 // recordgroupsin), and the lines before the groups' own.
 int record_fd = -1;
 std::string record_head;
+std::size_t record_size = SIZE_MAX;  // the record file's length; SIZE_MAX: unknown
 
 // Rewrites the record file: its head, then "group PGID" for each group.
 void recordgroups() {
   if (record_fd < 0) return;
   std::string text = record_head;
   for (const auto& g : running) text += "group " + std::to_string(g.pid) + "\n";
-  if (pwrite(record_fd, text.data(), text.size(), 0) >= 0)
-    (void)!ftruncate(record_fd, static_cast<off_t>(text.size()));
+  // A record at least as long as the last covers it whole: only a shorter
+  // one leaves a tail to cut.
+  if (pwrite(record_fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+      (text.size() < record_size && ftruncate(record_fd, static_cast<off_t>(text.size())) != 0)) {
+    record_size = SIZE_MAX;
+    return;
+  }
+  record_size = text.size();
 }
 
 void forget(pid_t pid) {
@@ -454,6 +461,7 @@ void recordgroupsin(int fd, const std::string& head) {
   signal_block held;
   record_fd = fd;
   record_head = head;
+  record_size = SIZE_MAX;
   if (fd >= 0) recordgroups();
 }
 
