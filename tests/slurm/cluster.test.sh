@@ -115,6 +115,11 @@ for sig in TERM KILL; do
   kill -"$sig" "$pid"
   { wait "$pid"; } 2>/dev/null
   slurm_wait 15 slurm_no_jobs || { echo "FAIL: $sig: a Slurm job is left"; squeue; fail=1; }
+  # salloc gave the job back itself (its command ended with the hold), not
+  # ended by a signal of its own.
+  job=$(awk 'NR == 1 { print $1 }' steps)
+  scontrol show job "$job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
+    { echo "FAIL: $sig: salloc did not complete Slurm job $job:"; scontrol show job "$job" -o; fail=1; }
   for n in $(seq 1 50); do
     left=""
     for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
