@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vt_wave wave;
   fuzz_quiet_begin();
   try {
-    if (vt) getwavedata(aborted, wave);
+    if (vt) getwavedata(aborted, wave, kVtTimeLimit, kVtVoltLimit);
     else getrampdata(aborted, c, rising, modelbuild.ramp_results);
   } catch (const fatal_error&) {
   }

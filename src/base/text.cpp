@@ -151,4 +151,19 @@ bool saysonly(const char* text, const char* word) {
   return std::strncmp(text, word, n) == 0 && text[n + std::strspn(text + n, " \t\r\n")] == '\0';
 }
 
+double ibisscale(char letter) {
+  switch (letter) {
+    case 'T': return 1e12;
+    case 'G': return 1e9;
+    case 'M': return 1e6;
+    case 'k': return 1e3;
+    case 'm': return 1e-3;
+    case 'u': return 1e-6;
+    case 'n': return 1e-9;
+    case 'p': return 1e-12;
+    case 'f': return 1e-15;
+    default: return 0;
+  }
+}
+
 }  // namespace tarsel

@@ -104,4 +104,9 @@ void checkdeckread(FILE* in, const char* func);
 // alone: saysonly("  extract\n", "extract") is true, "extracted" is not.
 bool saysonly(const char* text, const char* word);
 
+// The multiplier an IBIS number's scale letter stands for (T, G, M mega,
+// k, m milli, u, n, p, f; letters are case-sensitive), 0 for any other
+// character.
+double ibisscale(char letter);
+
 }  // namespace tarsel

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/fatal.h"
+#include "base/text.h"
 
 namespace tarsel {
 
@@ -79,20 +80,8 @@ bool ibisnumber(const std::string& text, double& value) {
   char* end = nullptr;
   const double v = std::strtod(s, &end);
   if (end == s || !std::isfinite(v)) return false;
-  double scale = 1;
-  switch (*end) {
-    case 'f': scale = 1e-15; break;
-    case 'p': scale = 1e-12; break;
-    case 'n': scale = 1e-9; break;
-    case 'u': scale = 1e-6; break;
-    case 'm': scale = 1e-3; break;
-    case 'k': scale = 1e3; break;
-    case 'M': scale = 1e6; break;
-    case 'G': scale = 1e9; break;
-    case 'T': scale = 1e12; break;
-    default: break;
-  }
-  value = v * scale;
+  const double scale = ibisscale(*end);
+  value = scale != 0 ? v * scale : v;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "base/settings.h"
+#include "base/text.h"
 #include "exec/job_state.h"
 #include "ibis/model.h"
 #include "pins/pin_queries.h"
@@ -107,14 +108,7 @@ std::optional<double> ccomptypical(const std::string& text) {
   char* end = nullptr;
   const double x = std::strtod(s, &end);
   if (end == s || !std::isfinite(x)) return std::nullopt;
-  // IBIS scale letters are case-sensitive: M is mega, m milli.
-  static constexpr struct {
-    char letter;
-    double scale;
-  } kScales[] = {{'T', 1e12}, {'G', 1e9},  {'M', 1e6},  {'k', 1e3}, {'m', 1e-3},
-                 {'u', 1e-6}, {'n', 1e-9}, {'p', 1e-12}, {'f', 1e-15}};
-  for (const auto& s2 : kScales)
-    if (*end == s2.letter) return x * s2.scale;
+  if (const double scale = ibisscale(*end); scale != 0) return x * scale;
   // No scale letter: a plain number, or one with its unit (F) only.
   if (*end == '\0' || *end == ' ' || *end == '\t' || *end == '\n' || *end == '\r' || *end == 'F')
     return x;

@@ -19,6 +19,10 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
   static constexpr char kLastValueFmt[] = "%4.2f/%.2fn\n";
   static constexpr char kNa[] = "    NA       ";
   static constexpr char kLastNa[] = "    NA\n";
+  static constexpr char kNoSlopeFmt[] =
+      "tarsel: warning: model %s: the %s %s edge has no slope to measure (dV %.3g V in "
+      "%.3g ns); its dV/dt is written as NA.\n";
+  static constexpr const char* kCornerWords[] = {"typical", "minimum", "maximum"};
 
   std::fputs(rising ? kRisingLabel : kFallingLabel, out);
   const pin_entry* power = modelbuild.power_pin;
@@ -35,15 +39,12 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
     // nor a slope that is none: a time that is not positive, a swing of
     // the wrong sign, or a driver that does not switch (a swing below 1 %
     // of the supply).
-    const bool slope = std::isfinite(dv) && std::isfinite(dt) && dt > 0 && swing > 0;
-    const bool switches = dv >= 0.01 * std::fabs(supply);
-    static constexpr char kNoSlopeFmt[] =
-        "tarsel: warning: model %s: the %s %s edge has no slope to measure (dV %.3g V in "
-        "%.3g ns); its dV/dt is written as NA.\n";
-    if (!aborted[c] && (!slope || !switches) && model)
-      std::fprintf(stderr, kNoSlopeFmt, model, c == corner::typ ? "typical" : c == corner::min ? "minimum" : "maximum", rising ? "rising" : "falling",
-                   swing, dt);
-    if (aborted[c] || !slope || !switches) {
+    const bool usable = std::isfinite(dv) && std::isfinite(dt) && dt > 0 && swing > 0 &&
+                        dv >= 0.01 * std::fabs(supply);
+    if (!aborted[c] && !usable && model)
+      std::fprintf(stderr, kNoSlopeFmt, model, kCornerWords[static_cast<int>(c)],
+                   rising ? "rising" : "falling", swing, dt);
+    if (aborted[c] || !usable) {
       std::fputs(last ? kLastNa : kNa, out);
       if (c == corner::typ && !aborted[c]) ++totals.typ_na;  // an aborted job is counted as such
     }

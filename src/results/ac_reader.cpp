@@ -164,37 +164,6 @@ bool spice3like(grammar& g, std::string_view marker, std::string_view end_word,
   }
 }
 
-// ------------------------------------------------- the simulator's own words
-
-constexpr std::string_view kErrorWords[] = {"Error",     "error",     "ERROR",     "Fatal",
-                                            "fatal",     "FATAL",     "not found", "Could not",
-                                            "could not", "cannot",    "Cannot",    "singular",
-                                            "Singular",  "aborted",   "ABORT"};
-
-// A line as it can stand in a message: trimmed, no control characters, at
-// most 200 characters (a longer one ends in "...").
-std::string showable(std::string_view line) {
-  std::string s(line);
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  s.erase(0, s.find_first_not_of(" \t"));
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  if (s.size() > 200) s = s.substr(0, 200) + " ...";
-  return s;
-}
-
-std::vector<std::string> errorwords(std::string_view text) {
-  std::vector<std::string> found;
-  for (std::string_view l : splitlines(text)) {
-    if (found.size() == 2) break;
-    const bool err = std::any_of(std::begin(kErrorWords), std::end(kErrorWords),
-                                 [l](std::string_view w) { return holds(l, w); });
-    const std::string s = showable(l);
-    if (err && std::find(found.begin(), found.end(), s) == found.end()) found.push_back(s);
-  }
-  return found;
-}
-
 }  // namespace
 
 ac_result readacoutput(simulator version, ac_form form, std::string_view out,
@@ -215,8 +184,8 @@ ac_result readacoutput(simulator version, ac_form form, std::string_view out,
   ac_result r;
   r.aborted = aborted;
   if (aborted) {
-    if (has_msg) r.words = errorwords(msg);
-    if (r.words.empty()) r.words = errorwords(out);
+    if (has_msg) r.words = errorlinesin(msg);
+    if (r.words.empty()) r.words = errorlinesin(out);
   } else {
     r.points = std::move(g.points);
   }

@@ -35,7 +35,7 @@ struct ac_result {
   bool aborted = false;          // the simulator failed, or the table is missing or broken
   // When aborted: the simulator's own words, at most two distinct lines of
   // its error stream (else of its printed output) that tell of an error,
-  // trimmed and stripped of control characters.
+  // trimmed and stripped of control characters (errorlinesin).
   std::vector<std::string> words;
 };
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/newfile.h"
@@ -282,28 +283,49 @@ bool readshown(FILE* f, char (&piece)[kShownBytes]) {
   return n > 0 || c != EOF;
 }
 
-// The first two distinct error lines of a file: lines with an error word
-// first, then lines that only tell of the failure. Only the start of each
-// line is looked at: a line shows at most 200 characters, and a simulator
-// may write one of a gigabyte.
-std::vector<std::string> errorlines(const std::string& name) {
+// The first two distinct error lines among the lines it is given: lines
+// with an error word first, then lines that only tell of the failure.
+struct error_lines {
   std::vector<std::string> strong, weak;
-  job_file f(name);
-  if (!f.f) return {};
-  static char piece[kShownBytes];
-  auto add = [](std::vector<std::string>& to, const std::string& text) {
-    if (to.size() < 2 && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
-  };
-  while (readshown(f.f, piece) && strong.size() < 2) {
-    const std::string line = showable(piece);
+
+  bool full() const { return strong.size() >= 2; }
+  void take(const std::string& line) {
     if (holdsany(line, kErrorWords)) add(strong, line);
     else if (holdsany(line, kFailWords)) add(weak, line);
   }
-  for (const auto& w : weak) add(strong, w);
-  return strong;
+  std::vector<std::string> lines() {
+    for (const auto& w : weak) add(strong, w);
+    return strong;
+  }
+  static void add(std::vector<std::string>& to, const std::string& text) {
+    if (to.size() < 2 && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
+  }
+};
+
+// The error lines of a file. Only the start of each line is looked at: a
+// line shows at most 200 characters, and a simulator may write one of a
+// gigabyte.
+std::vector<std::string> errorlines(const std::string& name) {
+  job_file f(name);
+  if (!f.f) return {};
+  static char piece[kShownBytes];
+  error_lines found;
+  while (!found.full() && readshown(f.f, piece)) found.take(showable(piece));
+  return found.lines();
 }
 
 }  // namespace
+
+std::vector<std::string> errorlinesin(std::string_view text) {
+  error_lines found;
+  while (!text.empty() && !found.full()) {
+    const std::size_t end = text.find('\n');
+    found.take(showable(std::string(text.substr(0, std::min(end, kShownBytes - 1)))));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return found.lines();
+}
 
 void showsimulatorlines() {
   static constexpr char kLineFmt[] = "tarsel: %s: %s\n";

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarsel {
 
@@ -40,6 +43,12 @@ int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_point
 // Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
 // false at end of file.
 bool readpiece(FILE* f);
+
+// The simulator's own words in a text it wrote: its first two distinct
+// lines that tell of an error (lines naming the cause before lines that
+// only say the run failed), trimmed, control characters made blanks, at
+// most 200 characters each.
+std::vector<std::string> errorlinesin(std::string_view text);
 
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)

@@ -7,7 +7,6 @@
 #include "base/corner.h"
 #include "pins/pin_entry.h"
 #include "results/model_state.h"
-#include "results/output_reader.h"
 
 namespace tarsel {
 
@@ -33,7 +32,6 @@ void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& in
 // No 20 %/80 % crossings are looked for. A sample whose time lies beyond
 // time_limit or whose voltage lies beyond volt_limit (what the table can
 // hold) also fails the job, with a message.
-void getwavedata(int& aborted, vt_wave& kept, double time_limit = kReadLimit,
-                 double volt_limit = kReadLimit);
+void getwavedata(int& aborted, vt_wave& kept, double time_limit, double volt_limit);
 
 }  // namespace tarsel
