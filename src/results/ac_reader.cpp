@@ -76,8 +76,10 @@ int readrow(std::string_view line, bool numbered, ac_form form, bool radians, ac
   if (form == ac_form::rectangular) {
     pt = {f, a, b};
   } else {
-    const double phase = radians ? b : b * std::numbers::pi / 180.0;
+    const double phase = radians ? b : b * (std::numbers::pi / 180.0);
     pt = {f, a * std::cos(phase), a * std::sin(phase)};
+    // A point that is no number after the turn fails the row.
+    if (!std::isfinite(pt.re) || !std::isfinite(pt.im)) return -1;
   }
   return 1;
 }

@@ -204,6 +204,14 @@ TEST(AcReader, MagnitudeAndPhaseTurnedRectangular) {
   r = readacoutput(simulator::spice3, ac_form::polar, printed(l), "");
   ASSERT_EQ(r.points.size(), 1u);
   EXPECT_NEAR(r.points[0].im, -2.0e-03, 1e-9);
+
+  // A phase near the largest double in degrees: its conversion to radians
+  // must not overflow into a point that is no number.
+  l.sim = simulator::spice2;
+  l.rows = {"1.0e+08 2.0e-03 -1.0e+308"};
+  r = readacoutput(simulator::spice2, ac_form::polar, printed(l), "");
+  for (const ac_point& p : r.points)
+    EXPECT_TRUE(std::isfinite(p.re) && std::isfinite(p.im)) << p.re << " " << p.im;
 }
 
 // ================================================================ computation
