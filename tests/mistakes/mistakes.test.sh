@@ -8,9 +8,10 @@
 # (tests/ibis_check.sh) and hold none of the messages.
 #
 # Rows on the GF180 pad cell (the shared circuits, bi_t_3v3) run ngspice
-# through the spice3 adapter; the others run the stand-in of tests/failsim, which
-# answers every job with a made-up table. Without the shared circuits or
-# ngspice the GF180 rows are skipped, saying why.
+# through the spice3 adapter, or the simulator stand-ins their base names;
+# the standin rows run the stand-in of tests/failsim on a deck of its own,
+# which answers every job with a made-up table. Without the shared circuits
+# or ngspice the rows on the GF180 deck are skipped, saying why.
 # Arguments: tarsel binary, source tree, shared folder.
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -98,9 +99,8 @@ masked() { sed 's/^\[Date\].*$/[Date]/' "$1"; }
 
 row() {
   local base=$2
-  case $base in
-    gf180 | nongspice) if [ -z "$gf180" ]; then skipped=$((skipped + 1)); return; fi ;;
-  esac
+  # Every base but the stand-in runs the GF180 deck.
+  if [ "$base" != standin ] && [ -z "$gf180" ]; then skipped=$((skipped + 1)); return; fi
   onerow "$@" &
   while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
 }
@@ -293,7 +293,7 @@ row enable-pin-not-in-the-list standin 255 - out.ibs 's/^\*I\/O pad6 1e-8 3 4 /*
   '@tarsel: (getpin) No pin of the pin list is named 9.|*I/O pad6 1e-8 3 9 '
 
 wait
-[ "$skipped" = 0 ] || echo "skipped $skipped GF180 rows: $skip"
+[ "$skipped" = 0 ] || echo "skipped $skipped rows on the GF180 deck: $skip"
 cat "$root/results"/* 2>/dev/null
 failed=$(ls "$root/results" | wc -l)
 echo "$(ls "$root/ran" | wc -l) rows run, $failed failed"
