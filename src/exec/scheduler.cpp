@@ -116,6 +116,7 @@ void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
   q = job_queue_state{};
   if (settings.jobs <= 1) return;
+  q.jobs.reserve(jobs.size());
   std::unordered_set<std::string> decks;  // deck names listed so far
   for (queued_job& j : jobs) {
     // The three names differ only in their extension: the deck's name tells.
@@ -125,6 +126,9 @@ void queuejobs(std::vector<queued_job> jobs) {
       if (!j.reuse && !j.trywrite().empty()) break;  // this job and the rest at their turn
     }
     q.jobs.push_back(std::move(j));
+    // A listed job's simulator starts while the decks after it are being
+    // written: the first ones run while the rest of the list is written.
+    startjobs();
   }
 }
 

@@ -2,9 +2,10 @@
 // at once, and hands each one back at its turn, in list order, with every
 // output as in a run of one job after another.
 //
-// The list is taken before the first job runs (queuejobs). With more than
+// The list is taken before the first job's turn (queuejobs). With more than
 // one job at once, the deck of every job is written then, in order, and the
-// simulators start in list order while fewer than settings.jobs run. At its
+// simulators start in list order while fewer than settings.jobs run, the
+// first ones as soon as their decks are written. At its
 // turn (jobturn) a job waits until its simulator has ended and is then
 // reported exactly where a run of one job after another would start and
 // report it; its reader follows. A job that is not on the list (every job
@@ -67,8 +68,8 @@ bool reusedoutput(const std::string& spice_out);
 bool reusedoutput();  // of the job whose turn it is (jobstate)
 
 // Takes the run's planned jobs, in order: with settings.jobs above 1 writes
-// their decks (up to the first that cannot be written, which ends the list)
-// and lists them; with one job at a time lists none.
+// their decks (up to the first that cannot be written, which ends the list),
+// lists them and starts the first; with one job at a time lists none.
 void queuejobs(std::vector<queued_job> jobs);
 
 // The turn of the next job, whose file names jobstate holds: waits for it
