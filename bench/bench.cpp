@@ -22,7 +22,9 @@
 //   7. Slurm: the six cmos33 models at -j 8 with a srun launcher (one
 //      allocation for the run, its jobs as steps) against local -j 8, on the
 //      cluster that SLURM_CONF names (bench/run.sh brings up the tests'
-//      one-node cluster); not measured without one.
+//      one-node cluster); not measured without one. Beside it, Slurm's own
+//      cost on the same decks: xargs -P 8 running each as a step of one
+//      allocation against xargs -P 8 running them here.
 //   8. tarsel's own time for 100,000 pins (and 25,000, to show it grows
 //      with the pins, not their square);
 //   9. peak resident set size of tarsel for a netlist of one 2 GB line.
@@ -647,9 +649,46 @@ int main(int argc, char** argv) {
       std::vector<double> t_slurm, t_local, ratio;
       pairs(5, [&] { return checked(true); }, [&] { return checked(false); }, t_slurm, t_local);
       for (std::size_t r = 0; r < t_slurm.size(); ++r) ratio.push_back(t_slurm[r] / t_local[r]);
-      char v[200];
-      std::snprintf(v, sizeof v, "%.2f (Slurm %.2f s, local %.2f s); outputs %s", median(ratio),
-                    median(t_slurm), median(t_local), same ? "identical" : "DIFFER");
+
+      // Slurm's own cost on the same decks, without tarsel: xargs -P 8
+      // running each as a step of one allocation, against xargs -P 8
+      // running them here; one ngspice thread each, as tarsel holds them.
+      const fs::path direct = work / "six-direct";
+      fs::remove_all(direct);
+      fs::create_directories(direct);
+      std::string list;
+      for (auto& e : fs::directory_iterator(d))
+        if (e.path().extension() == ".spi") {
+          fs::copy_file(e.path(), direct / e.path().filename());
+          list += e.path().filename().string() + "\n";
+        }
+      writetext(direct / "jobs.list", list);
+      auto run_xargs = [&](bool slurm) {
+        std::vector<std::string> args;
+        if (slurm) args = {"salloc", "-n", "8", "-c", "1", "--quiet", "--"};
+        args.insert(args.end(), {"xargs", "-P", "8", "-n", "1", "-a", "jobs.list", "sh", "-c"});
+        args.push_back(std::string(slurm ? "exec srun -n1 --exact --quiet " : "exec ") +
+                       "ngspice -b \"$1\" >\"${1%.spi}.out\" 2>\"${1%.spi}.msg\"");
+        args.push_back("sh");
+        g_threads = "1";
+        const double t = spawn(args, direct.string()).wall;
+        g_threads = "";
+        return t;
+      };
+      std::vector<double> x_slurm, x_local, x_ratio, over_floor;
+      pairs(5, [&] { return run_xargs(true); }, [&] { return run_xargs(false); }, x_slurm,
+            x_local);
+      for (std::size_t r = 0; r < x_slurm.size(); ++r) x_ratio.push_back(x_slurm[r] / x_local[r]);
+      for (std::size_t r = 0; r < t_slurm.size(); ++r) over_floor.push_back(t_slurm[r] / x_slurm[r]);
+      fs::remove_all(direct);
+
+      char v[400];
+      std::snprintf(v, sizeof v,
+                    "%.2f (Slurm %.2f s, local %.2f s); outputs %s. Without tarsel, xargs -P 8 "
+                    "steps / xargs -P 8 here: %.2f (%.2f s / %.2f s); tarsel through Slurm / "
+                    "xargs steps: %.3f",
+                    median(ratio), median(t_slurm), median(t_local), same ? "identical" : "DIFFER",
+                    median(x_ratio), median(x_slurm), median(x_local), median(over_floor));
       rows.push_back({"7. Slurm: tarsel -j 8 --launcher 'srun -n1 --exact --quiet' (one-node "
                       "cluster) / local -j 8, six cmos33 models (median of 5)",
                       v, "<= 2.5; outputs identical"});
