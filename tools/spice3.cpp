@@ -22,7 +22,19 @@
 //
 // Built as a small program of its own (no tarsel library): it runs once per
 // simulator job, so it starts and ends in about the time of a bare exec.
+//
+// A one-thread ngspice (OMP_THREAD_LIMIT or OMP_NUM_THREADS is 1, as tarsel
+// sets it when jobs run side by side) starts on this program's processor.
+// Left to itself the kernel would move a program that execs away from its
+// parent's processor, to one that has been idle, where a short run (a DC
+// sweep takes 20-30 ms) spends its first milliseconds with cold caches: 2-3
+// ms a job, 8 % of a run of one-thread jobs. So this program holds itself to
+// its processor while it starts ngspice, and gives ngspice and itself their
+// own set of processors back as soon as ngspice runs. An ngspice of more
+// threads is started as it is: its OpenMP runtime counts the processors it
+// may use as it loads, and would count one.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,6 +44,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -55,6 +68,29 @@ constexpr std::size_t kOverlap = 35;
 
 // The signals passed on to ngspice.
 constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// True when the environment holds ngspice's OpenMP runtime to one thread.
+bool onethread() {
+  static constexpr const char* kNames[] = {"OMP_THREAD_LIMIT", "OMP_NUM_THREADS"};
+  for (const char* name : kNames) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && std::strcmp(v, "1") == 0) return true;
+  }
+  return false;
+}
+
+// For a one-thread ngspice, holds this process to the processor it runs on;
+// false, with nothing changed, for more threads or when that cannot be
+// done. allowed: the processors it had.
+bool holdtoprocessor(cpu_set_t& allowed) {
+  if (!onethread() || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  const int cpu = sched_getcpu();
+  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
 
 volatile sig_atomic_t child_pid = 0;
 volatile sig_atomic_t caught = 0;  // the signal passed on, 0 for none
@@ -146,8 +182,14 @@ int main(int argc, char** argv) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+  cpu_set_t allowed;
+  const bool held = holdtoprocessor(allowed);
   pid_t pid = 0;
   const int err = posix_spawnp(&pid, "ngspice", &fa, &attr, argv, environ);
+  if (held) {
+    if (err == 0) sched_setaffinity(pid, sizeof allowed, &allowed);
+    sched_setaffinity(0, sizeof allowed, &allowed);
+  }
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   close(errpipe[1]);

@@ -124,6 +124,30 @@ gone=1
 for c in $child; do kill -0 "$c" 2>/dev/null && { gone=0; kill -KILL "$c"; }; done
 check "SIGTERM: ngspice ended with the adapter" [ "$gone" = 1 ]
 
+# --- the processors ngspice may use: the adapter's own set, once it runs
+# (a one-thread ngspice is started on the adapter's processor alone), and
+# from its start for more threads, whose runtime counts them as it loads
+mkdir fake
+cat >fake/ngspice <<'EOF'
+#!/bin/sh
+grep Cpus_allowed_list /proc/$$/status >&2
+sleep 0.1
+grep Cpus_allowed_list /proc/$$/status
+EOF
+chmod +x fake/ngspice
+cpus=$(getconf _NPROCESSORS_ONLN)
+for set in "0-$((cpus - 1))" 0,$((cpus - 1)); do
+  [ "$cpus" -gt 1 ] || break
+  own="Cpus_allowed_list:	$set"
+  PATH=$work/fake:$PATH OMP_THREAD_LIMIT=1 taskset -c "$set" "$spice3" -b good.spi >cpus.out 2>cpus.msg
+  check "processors ($set), one thread: ngspice runs on the adapter's set" \
+    [ "$(head -n 1 cpus.out)" = "$own" ]
+  PATH=$work/fake:$PATH taskset -c "$set" env -u OMP_THREAD_LIMIT -u OMP_NUM_THREADS \
+    "$spice3" -b good.spi >cpus.out 2>cpus.msg
+  check "processors ($set), threads: ngspice starts with the adapter's set" \
+    [ "$(cat cpus.msg)" = "$own" ]
+done
+
 # --- no ngspice on the search path
 mkdir empty
 PATH=$work/empty "$spice3" -b good.spi >none.out 2>none.msg
