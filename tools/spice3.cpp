@@ -23,16 +23,15 @@
 // Built as a small program of its own (no tarsel library): it runs once per
 // simulator job, so it starts and ends in about the time of a bare exec.
 //
-// A one-thread ngspice (OMP_THREAD_LIMIT or OMP_NUM_THREADS is 1, as tarsel
-// sets it when jobs run side by side) starts on this program's processor.
-// Left to itself the kernel would move a program that execs away from its
-// parent's processor, to one that has been idle, where a short run (a DC
-// sweep takes 20-30 ms) spends its first milliseconds with cold caches: 2-3
-// ms a job, 8 % of a run of one-thread jobs. So this program holds itself to
-// its processor while it starts ngspice, and gives ngspice and itself their
-// own set of processors back as soon as ngspice runs. An ngspice of more
-// threads is started as it is: its OpenMP runtime counts the processors it
-// may use as it loads, and would count one.
+// A one-thread ngspice (OMP_THREAD_LIMIT=1, as tarsel sets it when jobs run
+// side by side) starts on this program's processor. Left to itself the
+// kernel would move a program that execs away from its parent's processor,
+// to one that has been idle, where a short run (a DC sweep takes 20-30 ms)
+// spends its first milliseconds with cold caches: 2-3 ms a job, 8 % of a run
+// of one-thread jobs. So this program holds itself to its processor while it
+// starts ngspice, and gives ngspice and itself their own set of processors
+// back as soon as ngspice runs. An ngspice of more threads is started as it
+// is: its threads would start on the one processor.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -70,13 +69,11 @@ constexpr std::size_t kOverlap = 35;
 constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // True when the environment holds ngspice's OpenMP runtime to one thread.
+// (ngspice sets its thread count itself, over OMP_NUM_THREADS: only the
+// limit holds it.)
 bool onethread() {
-  static constexpr const char* kNames[] = {"OMP_THREAD_LIMIT", "OMP_NUM_THREADS"};
-  for (const char* name : kNames) {
-    const char* v = std::getenv(name);
-    if (v != nullptr && std::strcmp(v, "1") == 0) return true;
-  }
-  return false;
+  const char* limit = std::getenv("OMP_THREAD_LIMIT");
+  return limit != nullptr && std::strcmp(limit, "1") == 0;
 }
 
 // For a one-thread ngspice, holds this process to the processor it runs on;
