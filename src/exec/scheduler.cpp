@@ -126,8 +126,8 @@ void queuejobs(std::vector<queued_job> jobs) {
       if (!j.reuse && !j.trywrite().empty()) break;  // this job and the rest at their turn
     }
     q.jobs.push_back(std::move(j));
-    // A listed job's simulator starts while the decks after it are being
-    // written: the first ones run while the rest of the list is written.
+    // Started at once while a slot is free: the first jobs run while the
+    // later decks are written.
     startjobs();
   }
 }

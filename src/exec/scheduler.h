@@ -5,13 +5,13 @@
 // The list is taken before the first job's turn (queuejobs). With more than
 // one job at once, the deck of every job is written then, in order, and the
 // simulators start in list order while fewer than settings.jobs run, the
-// first ones as soon as their decks are written. At its
-// turn (jobturn) a job waits until its simulator has ended and is then
-// reported exactly where a run of one job after another would start and
-// report it; its reader follows. A job that is not on the list (every job
-// when one job runs at a time, the jobs after a deck that could not be
-// written) is run at its turn: its deck written, its simulator run in the
-// foreground and reported.
+// first ones as soon as their decks are written. At its turn (jobturn) a
+// job waits until its simulator has ended and is then reported exactly
+// where a run of one job after another would start and report it; its
+// reader follows. A job that is not on the list (every job when one job
+// runs at a time, the jobs after a deck that could not be written) is run
+// at its turn: its deck written, its simulator run in the foreground and
+// reported.
 //
 // Each running simulator is recorded with its process group (simulator.h):
 // the job time limit holds for each from its own start, and an interrupt or
