@@ -128,6 +128,24 @@ run_figures spawn(const std::vector<std::string>& args, const std::string& dir,
   return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss, own};
 }
 
+// ngspice alone on the decks of dir's jobs.list, n at a time through xargs,
+// each held to one thread as tarsel holds it when jobs run side by side:
+// `before` in front of xargs (an allocation's salloc) and `launcher` in
+// front of each ngspice (a step's srun). The wall time.
+double xargsngspice(int n, const fs::path& dir, std::vector<std::string> before = {},
+                    const std::string& launcher = "") {
+  std::vector<std::string> args = std::move(before);
+  args.insert(args.end(), {"xargs", "-P", std::to_string(n), "-n", "1", "-a", "jobs.list", "sh",
+                           "-c",
+                           "exec " + launcher +
+                               "ngspice -b \"$1\" >\"${1%.spi}.out\" 2>\"${1%.spi}.msg\"",
+                           "sh"});
+  g_threads = "1";
+  const double t = spawn(args, dir.string()).wall;
+  g_threads = "";
+  return t;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -226,6 +244,21 @@ std::vector<std::string> startedjobs(const fs::path& log) {
     if (!deck.empty() && deck.back() == '.') deck.pop_back();
     jobs.push_back(deck);
   }
+  return jobs;
+}
+
+// The decks of the run in `from` (its log's order) copied into a fresh
+// folder `to`, with jobs.list naming them in that order for xargs; the list.
+std::vector<std::string> directdecks(const fs::path& from, const fs::path& to) {
+  const std::vector<std::string> jobs = startedjobs(from / "log");
+  fs::remove_all(to);
+  fs::create_directories(to);
+  std::string list;
+  for (auto& j : jobs) {
+    fs::copy_file(from / j, to / j);
+    list += j + "\n";
+  }
+  writetext(to / "jobs.list", list);
   return jobs;
 }
 
@@ -393,15 +426,7 @@ int main(int argc, char** argv) {
       };
       run_j(1);  // warm-up, and the decks, outputs and messages every run must match
       const std::string expected = runoutputs(d, ibis);
-      const std::vector<std::string> jobs = startedjobs(d / "log");
-      fs::remove_all(direct);
-      fs::create_directories(direct);
-      std::string list;
-      for (auto& j : jobs) {
-        fs::copy_file(d / j, direct / j);
-        list += j + "\n";
-      }
-      writetext(direct / "jobs.list", list);
+      const std::vector<std::string> jobs = directdecks(d, direct);
       auto run_direct = [&] {  // ngspice alone, one deck after another
         g_threads = "";
         double t = 0;
@@ -413,16 +438,7 @@ int main(int argc, char** argv) {
         }
         return t;
       };
-      auto run_xargs = [&](int n) {  // ngspice alone, n at a time, one thread each
-        g_threads = "1";
-        const double t =
-            spawn({"xargs", "-P", std::to_string(n), "-n", "1", "-a", "jobs.list", "sh", "-c",
-                   "exec ngspice -b \"$1\" >\"${1%.spi}.out\" 2>\"${1%.spi}.msg\"", "sh"},
-                  direct.string())
-                .wall;
-        g_threads = "";
-        return t;
-      };
+      auto run_xargs = [&](int n) { return xargsngspice(n, direct); };
       bool same = true;
       auto run_checked = [&](int n, const std::vector<std::string>& more = {}) {
         const double t = run_j(n, more);
@@ -653,27 +669,12 @@ int main(int argc, char** argv) {
       // Slurm's own cost on the same decks, without tarsel: xargs -P 8
       // running each as a step of one allocation, against xargs -P 8
       // running them here; one ngspice thread each, as tarsel holds them.
-      const fs::path direct = work / "six-direct";
-      fs::remove_all(direct);
-      fs::create_directories(direct);
-      std::string list;
-      for (auto& e : fs::directory_iterator(d))
-        if (e.path().extension() == ".spi") {
-          fs::copy_file(e.path(), direct / e.path().filename());
-          list += e.path().filename().string() + "\n";
-        }
-      writetext(direct / "jobs.list", list);
+      const fs::path direct = d / "direct";
+      directdecks(d, direct);
       auto run_xargs = [&](bool slurm) {
-        std::vector<std::string> args;
-        if (slurm) args = {"salloc", "-n", "8", "-c", "1", "--quiet", "--"};
-        args.insert(args.end(), {"xargs", "-P", "8", "-n", "1", "-a", "jobs.list", "sh", "-c"});
-        args.push_back(std::string(slurm ? "exec srun -n1 --exact --quiet " : "exec ") +
-                       "ngspice -b \"$1\" >\"${1%.spi}.out\" 2>\"${1%.spi}.msg\"");
-        args.push_back("sh");
-        g_threads = "1";
-        const double t = spawn(args, direct.string()).wall;
-        g_threads = "";
-        return t;
+        return slurm ? xargsngspice(8, direct, {"salloc", "-n", "8", "-c", "1", "--quiet", "--"},
+                                    "srun -n1 --exact --quiet ")
+                     : xargsngspice(8, direct);
       };
       std::vector<double> x_slurm, x_local, x_ratio, over_floor;
       pairs(5, [&] { return run_xargs(true); }, [&] { return run_xargs(false); }, x_slurm,
