@@ -208,25 +208,20 @@ static bool readbounded(const std::string& name, std::string& text) {
 }
 
 ac_result readacjob() {
-  static constexpr char kOpenFailFmt[] = "tarsel: unable to open spice deck output file %s\n";
-  static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
   ac_result r;
   r.aborted = true;
   std::string out, msg;
   // A simulator ended at the time limit did not finish, whatever it printed.
   if (!jobstate.timed_out) {
     if (!readbounded(jobstate.spice_out, out))
-      std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
+      reportunopened();
     else {
       const simulator s = decksettings.spice;
       if (s == simulator::spice3 || s == simulator::hspice) readbounded(jobstate.spice_msg, msg);
       r = readacoutput(s, kAcPrintForm, out, msg);
     }
   }
-  if (r.aborted) {
-    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-    showsimulatorlines();
-  }
+  if (r.aborted) reportaborted();
   return r;
 }
 

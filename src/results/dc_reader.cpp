@@ -68,7 +68,6 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
     ++i;
   }
 
-  static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
   static constexpr char kCountFmt1[] =
       "tarsel: SPICE job %s has different number of output points than the \n";
   static constexpr char kCountFmt2[] =
@@ -76,8 +75,7 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
   static constexpr char kCountFmt3[] =
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
-    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-    showsimulatorlines();
+    reportaborted();
     return;
   }
   if (!first_run && points != m.sweep_points) {

@@ -210,12 +210,10 @@ static int readgrammar(table_kind kind, const point_sink& sink) {
   // A simulator ended at the time limit did not finish, whatever it printed.
   if (jobstate.timed_out) return 1;
 
-  static constexpr char kOpenFailFmt[] =
-      "tarsel: unable to open spice deck output file %s\n";
   job_file out(jobstate.spice_out);
   int aborted = 0;
   if (!out.f) {
-    std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
+    reportunopened();
     aborted = 1;
   }
   // SPICE3 and HSPICE report failures on their error stream; it is read
@@ -325,6 +323,17 @@ std::vector<std::string> errorlinesin(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return found.lines();
+}
+
+void reportunopened() {
+  static constexpr char kOpenFailFmt[] = "tarsel: unable to open spice deck output file %s\n";
+  std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
+}
+
+void reportaborted() {
+  static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
+  std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+  showsimulatorlines();
 }
 
 void showsimulatorlines() {

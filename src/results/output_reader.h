@@ -50,6 +50,14 @@ bool readpiece(FILE* f);
 // most 200 characters each.
 std::vector<std::string> errorlinesin(std::string_view text);
 
+// "unable to open" for the printed output of the job whose turn it is.
+void reportunopened();
+
+// The report of an aborted DC or AC job whose turn it is: "SPICE job ...
+// aborted. Output in ...", then the simulator's own words
+// (showsimulatorlines).
+void reportaborted();
+
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)
 // that tell of an error, each prefixed with the file's name. A text already
