@@ -506,7 +506,7 @@ void pinkeyword(pin_entry& p, const char* line) {
 
 const char* typename_of(int type) {
   static const char* const kNames[] = {"Input", "Output", "I/O", "3-state", "Open_drain"};
-  return type >= kInput && type <= kOpenDrain ? kNames[type - 1] : "?";
+  return buildsmodel(type) ? kNames[type - 1] : "?";
 }
 
 // Vinh and Vinl lines of IBIS read "Vinh = 2.0V": the deck's text after the

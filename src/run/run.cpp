@@ -152,7 +152,7 @@ bool checksimulator() {
   if (!settings.launcher.empty() || decksettings.iterate) return true;
   bool jobs = false;
   for (const pin_entry& p : pinstate.pins)
-    if (p.model_type >= kInput && p.model_type <= kOpenDrain && !p.no_model) jobs = true;
+    if (buildsmodel(p.model_type) && !p.no_model) jobs = true;
   if (!jobs) return true;
   const spice_command cmd = spicecommand("", "", "");
   if (cmd.argv.empty() || onsearchpath(cmd.argv[0])) return true;
