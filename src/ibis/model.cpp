@@ -39,17 +39,23 @@ model_build modelbuild;
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
-// Calls f with the pin of each model the run builds, in the run's order:
-// one per model name, on its first pin, unless that pin has NoModel. Stops
-// when f returns false.
-template <class F>
-static void eachmodelpin(F f) {
+std::vector<const pin_entry*> modelpins() {
+  std::vector<const pin_entry*> pins;
   std::unordered_set<std::string_view> names;  // a component may have thousands
   for (const auto& p : pinstate.pins) {
     if (!buildsmodel(p.model_type)) continue;
     if (!names.insert(p.model_name).second) continue;
-    if (!p.no_model && !f(p)) return;
+    if (!p.no_model) pins.push_back(&p);
   }
+  return pins;
+}
+
+// Calls f with the pin of each model the run builds, in the run's order.
+// Stops when f returns false.
+template <class F>
+static void eachmodelpin(F f) {
+  for (const pin_entry* p : modelpins())
+    if (!f(*p)) return;
 }
 
 static int modelcount() {
