@@ -169,6 +169,14 @@ std::function<std::string()> deckwriter(const planned_case& k, bool transistor) 
   };
 }
 
+// The scheduler's job of a case's side: a deck that cannot be written is
+// told and the job runs on, failing alone.
+queued_job checkjob(const std::string& base, std::function<std::string()> deck_writer) {
+  queued_job q = namedjob(base, std::move(deck_writer));
+  q.deck_fatal = false;
+  return q;
+}
+
 // ======================================================= the run
 
 // The turn of one job: its simulator run or report, then its printed
@@ -179,10 +187,7 @@ chk_wave runcheckjob(const std::string& base, const std::function<std::string()>
       "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
   setjobfiles(base);
   progressjob();
-  jobturn([&deck_writer] {
-    const std::string failed = deck_writer();
-    if (!failed.empty()) std::fputs(failed.c_str(), stderr);
-  });
+  jobturn(checkjob(base, deck_writer));
   chk_wave w;
   const int aborted = readjoboutput(table_kind::waveform, [&w](double t, double v) {
     if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point
@@ -233,18 +238,9 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
   const std::vector<planned_case> cases = plancases(report.models);
 
   std::vector<queued_job> jobs;
-  if (settings.jobs > 1) {
-    for (const planned_case& k : cases)
-      for (const bool transistor : {true, false}) {
-        const std::string& base = transistor ? k.transistor : k.behaviour;
-        queued_job q;
-        q.spice_in = base + ".spi";
-        q.spice_out = base + ".out";
-        q.spice_msg = base + ".msg";
-        q.trywrite = deckwriter(k, transistor);
-        jobs.push_back(std::move(q));
-      }
-  }
+  for (const planned_case& k : cases)
+    for (const bool transistor : {true, false})
+      jobs.push_back(checkjob(transistor ? k.transistor : k.behaviour, deckwriter(k, transistor)));
   // The status line counts the checked models and each one's jobs.
   int models = 0;
   for (std::size_t i = 0; i < cases.size(); ++i)

@@ -19,41 +19,65 @@ job_queue_state jobqueue;
 
 // ======================================================= the scheduler
 
-// Starts jobs in list order while fewer than settings.jobs run. A deferred
-// job holds up the jobs after it until its turn comes.
+static bool fileexists(const std::string& name);
+
+// [Iterate]: an existing printed output is read again instead of rerun.
+// Only the .out file counts; a stale .spi or .msg changes nothing.
+// Judges a job for [Iterate] and writes its deck unless its output is
+// reused: false when the deck could not be written.
+static bool preparejob(queued_job& j) {
+  j.prepared = true;
+  j.reuse = decksettings.iterate && fileexists(j.spice_out);
+  if (!j.reuse) j.deck_failed = j.trywrite ? j.trywrite() : "";
+  return j.deck_failed.empty();
+}
+
+// A job that needs no simulator: finished, its slot kept until its turn.
+static void finishidle(queued_job& j) {
+  j.finished = true;
+  j.idle = true;
+}
+
+// Starts jobs in list order while a slot is free. A deferred job, and one
+// whose deck could not be written, holds up the jobs after it until its
+// turn comes.
 static void startjobs() {
   job_queue_state& q = jobqueue;
   while (q.next_start < q.jobs.size() && q.running < settings.jobs) {
     const std::size_t k = q.next_start;
     queued_job& j = q.jobs[k];
     if (j.deferred && !j.released) return;
+    if (!j.prepared && !preparejob(j) && !j.released) return;
+    if (!j.deck_failed.empty() && !j.released) return;
     ++q.next_start;
     j.started = true;
+    ++q.running;
     if (j.reuse) {
-      j.finished = true;
+      finishidle(j);
       continue;
     }
     const spice_command cmd = spicecommand(j.spice_in, j.spice_out, j.spice_msg);
     if (cmd.argv.empty()) {  // no simulator chosen: nothing runs, nothing is said
-      j.finished = true;
+      finishidle(j);
       continue;
     }
     j.child = startspice(cmd, j.spice_out);
     if (j.child.foreground) {  // run at its turn
-      j.finished = true;
+      finishidle(j);
       continue;
     }
     if (j.child.pid < 0) {
       j.result = endedspice(j.child, 0, false);
-      j.finished = true;
+      finishidle(j);
       continue;
     }
     q.by_pid[j.child.pid] = k;
-    ++q.running;
   }
 }
 
-// Runs the scheduler until job k has ended.
+// Runs the scheduler until job k has ended. Returns as soon as it has:
+// the slot it frees is filled at the next turn, after its reader, so that
+// with one slot the next deck is written only then.
 static void awaitjob(std::size_t k) {
   job_queue_state& q = jobqueue;
   for (;;) {
@@ -69,19 +93,21 @@ static void awaitjob(std::size_t k) {
       for (auto& [p, i] : q.by_pid) {
         q.jobs[i].result = endedspice(q.jobs[i].child, 0, false);
         q.jobs[i].finished = true;
+        --q.running;
       }
       q.by_pid.clear();
-      q.running = 0;
       q.jobs[k].finished = true;
       return;
     }
     const auto it = q.by_pid.find(pid);
     if (it == q.by_pid.end()) continue;  // not one of the jobs
-    queued_job& j = q.jobs[it->second];
+    const std::size_t i = it->second;
+    queued_job& j = q.jobs[i];
     q.by_pid.erase(it);
     --q.running;
     j.result = endedspice(j.child, status, timed_out);
     j.finished = true;
+    if (i == k) return;
   }
 }
 
@@ -107,44 +133,53 @@ static bool fileexists(const std::string& name) {
   return true;
 }
 
-bool reusedoutput(const std::string& spice_out) {
-  return decksettings.iterate && fileexists(spice_out);
+queued_job namedjob(const std::string& base, std::function<std::string()> trywrite) {
+  queued_job q;
+  q.spice_in = base + ".spi";
+  q.spice_out = base + ".out";
+  q.spice_msg = base + ".msg";
+  q.trywrite = std::move(trywrite);
+  return q;
 }
-bool reusedoutput() { return reusedoutput(jobstate.spice_out); }
+
+// Lists a job at the end of the list: deferred when an earlier job of the
+// list has its file names (the three differ only in their extension, so
+// the deck's name tells).
+static void listjob(queued_job j) {
+  job_queue_state& q = jobqueue;
+  for (const queued_job& o : q.jobs)
+    if (o.spice_in == j.spice_in) {
+      j.deferred = true;
+      break;
+    }
+  q.jobs.push_back(std::move(j));
+}
 
 void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
   q = job_queue_state{};
-  if (settings.jobs <= 1) return;
   q.jobs.reserve(jobs.size());
   std::unordered_set<std::string> decks;  // deck names listed so far
   for (queued_job& j : jobs) {
-    // The three names differ only in their extension: the deck's name tells.
     j.deferred = !decks.insert(j.spice_in).second;
-    if (!j.deferred) {
-      j.reuse = reusedoutput(j.spice_out);
-      if (!j.reuse && !j.trywrite().empty()) break;  // this job and the rest at their turn
-    }
     q.jobs.push_back(std::move(j));
-    // Started at once while a slot is free: the first jobs run while the
-    // later decks are written.
-    startjobs();
   }
+  startjobs();
 }
 
-void jobturn(const std::function<void()>& writedeck) {
+// Tells why the deck of the job whose turn it is could not be written:
+// the end of the run, or the job runs on.
+static void tellfaileddeck(const queued_job& j) {
+  if (j.deck_failed.empty()) return;
+  std::fputs(j.deck_failed.c_str(), stderr);
+  if (j.deck_fatal) fatal();
+}
+
+// The turn itself; a fatal error in it leaves the list to jobturn.
+static void turn(queued_job& job) {
   job_queue_state& q = jobqueue;
+  if (q.next_turn >= q.jobs.size()) listjob(std::move(job));
   const std::size_t k = q.next_turn++;
-  if (k >= q.jobs.size()) {
-    // [Iterate]: an existing printed output is read again instead of
-    // rerun. Only the .out file counts; a stale .spi or .msg changes
-    // nothing.
-    if (!reusedoutput()) {
-      writedeck();
-      callspice();
-    }
-    return;
-  }
   queued_job& j = q.jobs[k];
   if (j.spice_in != jobstate.spice_in) {
     // The plan and the driver list the same jobs by construction; a job
@@ -154,22 +189,36 @@ void jobturn(const std::function<void()>& writedeck) {
     std::fprintf(stderr, kOrderFmt, j.spice_in.c_str(), jobstate.spice_in.c_str());
     fatal();
   }
-  if (j.deferred) {
-    j.reuse = reusedoutput();
-    if (!j.reuse) writedeck();
+  if (!j.started) {
+    if (!j.prepared) preparejob(j);
     j.released = true;
+    tellfaileddeck(j);
   }
-  if (j.reuse) return;
+  if (j.reuse) {
+    awaitjob(k);  // takes its slot, given back here
+    if (j.idle) --q.running;
+    return;
+  }
   foldstart(jobstate.spice_in);  // the status line names this job's deck
   statusshow();  // the status line while the job's simulator may still run
   awaitjob(k);
   statushide();
+  if (j.idle) --q.running;
   if (j.child.foreground) {
     callspice();  // refuses the link as a run of one job after another does, at this job's turn
   } else {
     reportspice(j.result);
   }
   j.result = spice_result{};
+}
+
+void jobturn(queued_job job) {
+  try {
+    turn(job);
+  } catch (...) {
+    endjobqueue();  // a fatal error ends every simulator still running
+    throw;
+  }
 }
 
 }  // namespace tarsel

@@ -143,10 +143,10 @@ bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
 // the pin list, the header and the netlist alone: no deck depends on a
 // job's output. The list ends before the first model whose start ends the
 // run; it is empty when a driving buffer names a pin that is not there
-// (the clamp decks look its pins up) or when one job runs at a time.
+// (the clamp decks look its pins up, and that error is told at the turn of
+// the job whose deck meets it: each job then joins the list at its turn).
 std::vector<queued_job> planrun() {
   std::vector<queued_job> jobs;
-  if (settings.jobs <= 1) return jobs;
   pin_names names;
   for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
   for (const auto& p : pinstate.pins)
@@ -163,13 +163,7 @@ std::vector<queued_job> planrun() {
         if (isackind(row.kind) != ac || !modelhas(row, p)) continue;
         for (const corner c : kCorners) {
           const job_plan job = plannedjob(p, f, row.kind, c);
-          const std::string base = job.prefix + p.pin;
-          queued_job q;
-          q.spice_in = base + ".spi";
-          q.spice_out = base + ".out";
-          q.spice_msg = base + ".msg";
-          q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
-          jobs.push_back(std::move(q));
+          jobs.push_back(queuedjob(job, job.prefix + p.pin));
         }
       }
     }

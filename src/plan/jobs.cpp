@@ -153,17 +153,14 @@ std::string trywritedeck(const job_plan& job, const std::string& name) {
   return closedeck(deck, name);
 }
 
-void writedeck(const job_plan& job, const std::string& name) {
-  const std::string failed = trywritedeck(job, name);
-  if (failed.empty()) return;
-  std::fputs(failed.c_str(), stderr);
-  fatal();
+queued_job queuedjob(const job_plan& job, const std::string& base) {
+  return namedjob(base, [job, name = base + ".spi"] { return trywritedeck(job, name); });
 }
 
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
   setjobnames(job.prefix, model_pin);
   progressjob();
-  jobturn([&job] { writedeck(job, jobstate.spice_in); });
+  jobturn(queuedjob(job, job.prefix + model_pin.pin));
   aborted = 0;
   if (job.reader) job.reader();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/corner.h"
+#include "exec/scheduler.h"
 #include "pins/pin_entry.h"
 
 namespace tarsel {
@@ -38,8 +39,11 @@ void setjobnames(const std::string& prefix, const pin_entry& model_pin);
 // Returns "" when it is written, else the message that tells why not,
 // which is not printed.
 std::string trywritedeck(const job_plan& job, const std::string& name);
-// The same, a failure told and fatal.
-void writedeck(const job_plan& job, const std::string& name);
+
+// The scheduler's job (exec/scheduler.h) of a planned job whose files are
+// base + ".spi", ".out", ".msg": its deck written by trywritedeck, a
+// failure fatal at its turn.
+queued_job queuedjob(const job_plan& job, const std::string& base);
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);
