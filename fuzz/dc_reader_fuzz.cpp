@@ -46,7 +46,7 @@ void read_job(int row, int first_run, int supply_relative, int save_as) {
   int aborted = 0;
   fuzz_quiet_begin();
   try {
-    getspicedata(aborted, static_cast<corner>(row - 1), first_run, supply_relative, save_as,
+    getspicedata(jobfiles("pdtA"), aborted, static_cast<corner>(row - 1), first_run, supply_relative, save_as,
                  modelbuild.dc);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault

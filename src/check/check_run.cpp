@@ -185,18 +185,17 @@ chk_wave runcheckjob(const std::string& base, const std::function<std::string()>
                      const std::string& model) {
   static constexpr char kFailedFmt[] =
       "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
-  setjobfiles(base);
   progressjob();
-  jobturn(checkjob(base, deck_writer));
+  const job_files job = jobturn(checkjob(base, deck_writer));
   chk_wave w;
-  const int aborted = readjoboutput(table_kind::waveform, [&w](double t, double v) {
+  const int aborted = readjoboutput(job, table_kind::waveform, [&w](double t, double v) {
     if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point
     w.t.push_back(t);
     w.v.push_back(v);
   });
   if (aborted || w.t.size() < 2) {
-    if (aborted) showsimulatorlines();
-    std::fprintf(stderr, kFailedFmt, jobstate.spice_in.c_str(), model.c_str());
+    if (aborted) showsimulatorlines(job);
+    std::fprintf(stderr, kFailedFmt, job.spice_in.c_str(), model.c_str());
     return chk_wave{};
   }
   return w;

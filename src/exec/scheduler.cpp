@@ -27,7 +27,7 @@ static bool fileexists(const std::string& name);
 // reused: false when the deck could not be written.
 static bool preparejob(queued_job& j) {
   j.prepared = true;
-  j.reuse = decksettings.iterate && fileexists(j.spice_out);
+  j.reuse = decksettings.iterate && fileexists(j.files.spice_out);
   if (!j.reuse) j.deck_failed = j.trywrite ? j.trywrite() : "";
   return j.deck_failed.empty();
 }
@@ -56,12 +56,12 @@ static void startjobs() {
       finishidle(j);
       continue;
     }
-    const spice_command cmd = spicecommand(j.spice_in, j.spice_out, j.spice_msg);
+    const spice_command cmd = spicecommand(j.files);
     if (cmd.argv.empty()) {  // no simulator chosen: nothing runs, nothing is said
       finishidle(j);
       continue;
     }
-    j.child = startspice(cmd, j.spice_out);
+    j.child = startspice(cmd, j.files.spice_out);
     if (j.child.foreground) {  // run at its turn
       finishidle(j);
       continue;
@@ -119,13 +119,6 @@ void endjobqueue() {
 
 // ======================================================= the list and the turns
 
-void setjobfiles(const std::string& base) {
-  jobstate.spice_in = base + ".spi";
-  jobstate.spice_out = base + ".out";
-  jobstate.spice_msg = base + ".msg";
-  jobstate.timed_out = false;
-}
-
 static bool fileexists(const std::string& name) {
   FILE* f = openjobfile(name, "runjob");
   if (f == nullptr) return false;
@@ -135,9 +128,7 @@ static bool fileexists(const std::string& name) {
 
 queued_job namedjob(const std::string& base, std::function<std::string()> trywrite) {
   queued_job q;
-  q.spice_in = base + ".spi";
-  q.spice_out = base + ".out";
-  q.spice_msg = base + ".msg";
+  q.files = jobfiles(base);
   q.trywrite = std::move(trywrite);
   return q;
 }
@@ -148,7 +139,7 @@ queued_job namedjob(const std::string& base, std::function<std::string()> trywri
 static void listjob(queued_job j) {
   job_queue_state& q = jobqueue;
   for (const queued_job& o : q.jobs)
-    if (o.spice_in == j.spice_in) {
+    if (o.files.spice_in == j.files.spice_in) {
       j.deferred = true;
       break;
     }
@@ -161,7 +152,7 @@ void queuejobs(std::vector<queued_job> jobs) {
   q.jobs.reserve(jobs.size());
   std::unordered_set<std::string> decks;  // deck names listed so far
   for (queued_job& j : jobs) {
-    j.deferred = !decks.insert(j.spice_in).second;
+    j.deferred = !decks.insert(j.files.spice_in).second;
     q.jobs.push_back(std::move(j));
   }
   startjobs();
@@ -176,19 +167,11 @@ static void tellfaileddeck(const queued_job& j) {
 }
 
 // The turn itself; a fatal error in it leaves the list to jobturn.
-static void turn(queued_job& job) {
+static job_files turn(queued_job& job) {
   job_queue_state& q = jobqueue;
   if (q.next_turn >= q.jobs.size()) listjob(std::move(job));
   const std::size_t k = q.next_turn++;
   queued_job& j = q.jobs[k];
-  if (j.spice_in != jobstate.spice_in) {
-    // The plan and the driver list the same jobs by construction; a job
-    // handed back for another would have its reader read the wrong output.
-    static constexpr char kOrderFmt[] =
-        "tarsel: (jobturn) internal error: job %s was planned where %s runs.\n";
-    std::fprintf(stderr, kOrderFmt, j.spice_in.c_str(), jobstate.spice_in.c_str());
-    fatal();
-  }
   if (!j.started) {
     if (!j.prepared) preparejob(j);
     j.released = true;
@@ -197,24 +180,25 @@ static void turn(queued_job& job) {
   if (j.reuse) {
     awaitjob(k);  // takes its slot, given back here
     if (j.idle) --q.running;
-    return;
+    return j.files;
   }
-  foldstart(jobstate.spice_in);  // the status line names this job's deck
+  foldstart(j.files.spice_in);  // the status line names this job's deck
   statusshow();  // the status line while the job's simulator may still run
   awaitjob(k);
   statushide();
   if (j.idle) --q.running;
   if (j.child.foreground) {
-    callspice();  // refuses the link as a run of one job after another does, at this job's turn
+    callspice(j.files);  // refuses the link as a run of one job after another does, at this job's turn
   } else {
-    reportspice(j.result);
+    reportspice(j.files, j.result);
   }
   j.result = spice_result{};
+  return j.files;
 }
 
-void jobturn(queued_job job) {
+job_files jobturn(queued_job job) {
   try {
-    turn(job);
+    return turn(job);
   } catch (...) {
     endjobqueue();  // a fatal error ends every simulator still running
     throw;

@@ -25,13 +25,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "exec/job_state.h"
 #include "exec/simulator.h"
 
 namespace tarsel {
 
 // A job of the list.
 struct queued_job {
-  std::string spice_in, spice_out, spice_msg;
+  job_files files;  // its file names, and what its run left for its reader
   // Writes the job's deck: "" when written, else why not (told at the
   // job's turn).
   std::function<std::string()> trywrite;
@@ -67,10 +68,6 @@ struct job_queue_state {
 };
 extern job_queue_state jobqueue;
 
-// The turn of a job: its file names in jobstate, base + ".spi", ".out",
-// ".msg".
-void setjobfiles(const std::string& base);
-
 // A job of the list with the file names base + ".spi", ".out", ".msg" and
 // the deck writer trywrite.
 queued_job namedjob(const std::string& base, std::function<std::string()> trywrite);
@@ -78,12 +75,13 @@ queued_job namedjob(const std::string& base, std::function<std::string()> trywri
 // Takes the run's planned jobs, in order, and starts the first ones.
 void queuejobs(std::vector<queued_job> jobs);
 
-// The turn of the next job, whose file names jobstate holds (job: the job
-// itself, added at the list's end when the list does not hold it): waits
-// for it and reports it, writing a deferred job's deck first. A deck that
-// could not be written is told here (and is fatal when job.deck_fatal).
-// Nothing runs for a job whose output [Iterate] reuses.
-void jobturn(queued_job job);
+// The turn of the next job of the list (job joins the list's end when no
+// listed job is left: a follow-up a reader adds, a job a test runs on its
+// own): waits for it and reports it, writing a deferred job's deck first.
+// A deck that could not be written is told here (and is fatal when
+// deck_fatal). Nothing runs for a job whose output [Iterate] reuses.
+// Returns the job's files and outcome, for its reader.
+job_files jobturn(queued_job job);
 
 // Ends every simulator still running and empties the list.
 void endjobqueue();

@@ -26,7 +26,7 @@ namespace {
 
 // The reader of the four DC kinds: getspicedata with the arguments of the
 // curve and corner.
-void readdcjob(job_kind kind, corner c, int& aborted) {
+void readdcjob(const job_files& job, job_kind kind, corner c, int& aborted) {
   // The typical run sets the sweep's voltages and points; the POWER clamp
   // and pullup voltages are taken from the supply; the clamp sweeps are
   // saved for their tables (save_as 2 GND clamp, 3 POWER clamp).
@@ -36,10 +36,10 @@ void readdcjob(job_kind kind, corner c, int& aborted) {
   const dc_curve curve = static_cast<dc_curve>(kind);
   const std::size_t most = sweeppoints(modelbuild, curve, c);
   switch (curve) {
-    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2, modelbuild.dc, most); break;
-    case kPulldown: getspicedata(aborted, c, first_run, 0, 0, modelbuild.dc, most); break;
-    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3, modelbuild.dc, most); break;
-    case kPullup: getspicedata(aborted, c, first_run, 1, 0, modelbuild.dc, most); break;
+    case kGndClamp: getspicedata(job, aborted, c, first_run, 0, 2, modelbuild.dc, most); break;
+    case kPulldown: getspicedata(job, aborted, c, first_run, 0, 0, modelbuild.dc, most); break;
+    case kPowerClamp: getspicedata(job, aborted, c, first_run, 1, 3, modelbuild.dc, most); break;
+    case kPullup: getspicedata(job, aborted, c, first_run, 1, 0, modelbuild.dc, most); break;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "base/corner.h"
 #include "base/settings.h"
 #include "pins/pin_entry.h"
+#include "exec/job_state.h"
 #include "plan/job_kind.h"
 
 namespace tarsel {
@@ -34,7 +35,7 @@ struct job_kind_row {
   void (*body)(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
                corner c);
   // Reads the job's printed output; sets aborted when the job failed.
-  void (*reader)(job_kind kind, corner c, int& aborted);
+  void (*reader)(const job_files& job, job_kind kind, corner c, int& aborted);
   // Writes to the IBIS file before the first corner's job and after the
   // last one (nullptr: nothing).
   void (*before)(FILE* out, const pin_entry& model_pin);

@@ -163,7 +163,7 @@ std::vector<queued_job> planrun() {
         if (isackind(row.kind) != ac || !modelhas(row, p)) continue;
         for (const corner c : kCorners) {
           const job_plan job = plannedjob(p, f, row.kind, c);
-          jobs.push_back(queuedjob(job, job.prefix + p.pin));
+          jobs.push_back(queuedjob(job, jobbase(job.prefix, p)));
         }
       }
     }
@@ -232,7 +232,7 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   for (const corner c : kCorners) {
     int& aborted = abortflag(kind, c);
     job_plan job = plannedjob(model_pin, modelbuild, kind, c);
-    job.reader = [&] { row.reader(kind, c, aborted); };
+    job.reader = [&](const job_files& files) { row.reader(files, kind, c, aborted); };
     runjob(model_pin, job, aborted);
     if (aborted) {
       ++totals.jobs_aborted;

@@ -55,8 +55,8 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
 
 // ======================================================= the section
 
-void readrampjob(job_kind kind, corner c, int& aborted) {
-  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0, modelbuild.ramp_results);
+void readrampjob(const job_files& job, job_kind kind, corner c, int& aborted) {
+  getrampdata(job, aborted, c, kind == job_kind::ramp_rise ? 1 : 0, modelbuild.ramp_results);
 }
 
 void ramphead(FILE* out, const pin_entry&) {

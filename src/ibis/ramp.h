@@ -6,13 +6,14 @@
 
 #include "base/corner.h"
 #include "pins/pin_entry.h"
+#include "exec/job_state.h"
 #include "plan/job_kind.h"
 
 namespace tarsel {
 
 // The table's reader of the two [Ramp] kinds: getrampdata raising the
 // corner's modelstate.ramp_aborted.
-void readrampjob(job_kind kind, corner c, int& aborted);
+void readrampjob(const job_files& job, job_kind kind, corner c, int& aborted);
 
 // The section around the jobs: its head before the rising jobs, the
 // dV/dt_r line after them, the dV/dt_f line and the closing line after the

@@ -54,8 +54,8 @@ vt_fixture loadof(int fixture) {
 
 // A sample the table cannot hold (no edge runs for a tenth of a second,
 // no pad sees 100 kV) fails the job instead of being passed over.
-void readvtjob(job_kind, corner c, int& aborted) {
-  getwavedata(aborted, modelbuild.waves[c], kVtTimeLimit, kVtVoltLimit);
+void readvtjob(const job_files& job, job_kind, corner c, int& aborted) {
+  getwavedata(job, aborted, modelbuild.waves[c], kVtTimeLimit, kVtVoltLimit);
 }
 
 void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {

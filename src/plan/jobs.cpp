@@ -26,10 +26,9 @@ namespace tarsel {
 
 // ======================================================= names
 
-// Prefix + pin name + extension; a pin name of any length just makes a
-// longer name.
-void setjobnames(const std::string& prefix, const pin_entry& model_pin) {
-  setjobfiles(prefix + model_pin.pin);
+// A pin name of any length just makes a longer name.
+std::string jobbase(const std::string& prefix, const pin_entry& model_pin) {
+  return prefix + model_pin.pin;
 }
 
 // ======================================================= the deck frame
@@ -158,11 +157,10 @@ queued_job queuedjob(const job_plan& job, const std::string& base) {
 }
 
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
-  setjobnames(job.prefix, model_pin);
   progressjob();
-  jobturn(queuedjob(job, job.prefix + model_pin.pin));
+  const job_files files = jobturn(queuedjob(job, jobbase(job.prefix, model_pin)));
   aborted = 0;
-  if (job.reader) job.reader();
+  if (job.reader) job.reader(files);
 }
 
 }  // namespace tarsel

@@ -38,19 +38,19 @@ void saveclamp(const dc_results& m, sweep_buffer& clamp, int& clamp_points, int 
 
 }  // namespace
 
-dc_read readdcsweep(std::size_t max_points) {
+dc_read readdcsweep(const job_files& job, std::size_t max_points) {
   dc_read r;
   auto store = [&r](double v, double current) { r.points.emplace_back(v, current); };
-  r.aborted = readjoboutput(table_kind::dc_sweep, store, max_points) != 0;
+  r.aborted = readjoboutput(job, table_kind::dc_sweep, store, max_points) != 0;
   return r;
 }
 
-void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
+void getspicedata(const job_files& job, int& aborted, corner c, int first_run, int supply_relative,
                   int save_as, dc_results& m, std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
-  const dc_read read = readdcsweep(max_points);
+  const dc_read read = readdcsweep(job, max_points);
   if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
@@ -75,13 +75,13 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
   static constexpr char kCountFmt3[] =
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
-    reportaborted();
+    reportaborted(job);
     return;
   }
   if (!first_run && points != m.sweep_points) {
-    std::fprintf(stderr, kCountFmt1, jobstate.spice_in.c_str());
+    std::fprintf(stderr, kCountFmt1, job.spice_in.c_str());
     std::fputs(kCountFmt2, stderr);
-    std::fprintf(stderr, kCountFmt3, jobstate.spice_out.c_str());
+    std::fprintf(stderr, kCountFmt3, job.spice_out.c_str());
     aborted = 1;
     return;
   }

@@ -154,7 +154,7 @@ bool checksimulator() {
   for (const pin_entry& p : pinstate.pins)
     if (buildsmodel(p.model_type) && !p.no_model) jobs = true;
   if (!jobs) return true;
-  const spice_command cmd = spicecommand("", "", "");
+  const spice_command cmd = spicecommand(job_files{});
   if (cmd.argv.empty() || onsearchpath(cmd.argv[0])) return true;
   std::fprintf(stderr, kMissingFmt, cmd.argv[0].c_str());
   if (decksettings.spice_line.empty()) {

@@ -70,12 +70,10 @@ TEST(AcReader, JobWhoseTurnItIs) {
     SCOPED_TRACE(r.what);
     resetstate();
     decksettings.spice = simulator::spice3;
-    jobstate.spice_in = "c2t5.spi";
-    jobstate.spice_out = kFixtures + r.out;
-    jobstate.spice_msg = kFixtures + (*r.msg ? r.msg : "nosuch.msg");
-    jobstate.timed_out = r.timed_out;
+    const job_files job{"c2t5.spi", kFixtures + r.out,
+                        kFixtures + (*r.msg ? r.msg : "nosuch.msg"), r.timed_out};
     testing::internal::CaptureStderr();
-    const ac_result res = readacjob();
+    const ac_result res = readacjob(job);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(res.aborted, r.points == 0);
     EXPECT_EQ(res.points.size(), r.points);

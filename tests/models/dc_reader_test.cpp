@@ -21,9 +21,6 @@ class DcReader : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    jobstate.spice_in = "gct1.spi";
-    jobstate.spice_out = "gct1.out";
-    jobstate.spice_msg = "gct1.msg";
     power_.vpwr_typ = 5.0f;
     modelstate.power_pin = &power_;
   }
@@ -36,10 +33,11 @@ class DcReader : public TempDirTest {
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(aborted, c, first_run, supply_relative, save_as, modelbuild.dc);
+    getspicedata(job_, aborted, c, first_run, supply_relative, save_as, modelbuild.dc);
     return testing::internal::GetCapturedStderr();
   }
   pin_entry power_;
+  const job_files job_ = jobfiles("gct1");
 };
 
 constexpr char kAbortedLine[] = "tarsel: SPICE job gct1.spi aborted. Output in gct1.out.\n";
@@ -124,9 +122,6 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    jobstate.spice_in = "gct1.spi";
-    jobstate.spice_out = "gct1.out";
-    jobstate.spice_msg = "gct1.msg";
     std::remove("gct1.msg");
     int aborted;
     const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
@@ -176,9 +171,6 @@ TEST_F(DcReader, SimulatorLinesOfAnAbortedJob) {
   for (const auto& [name, jobs] : runs) {
     SCOPED_TRACE(name);
     resetstate();
-    jobstate.spice_in = "gct1.spi";
-    jobstate.spice_out = "gct1.out";
-    jobstate.spice_msg = "gct1.msg";
     for (const job& j : jobs) {
       std::remove("gct1.msg");
       int aborted;
@@ -277,7 +269,7 @@ TEST_F(DcReader, MissingOutputFile) {
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(aborted, corner::typ, 1, 0, 2, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, 1, 0, 2, modelbuild.dc);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
     EXPECT_EQ(aborted, 1);
@@ -381,9 +373,9 @@ TEST_F(DcReader, ReaderLimitsFailTheJob) {
     testing::internal::CaptureStderr();
     int aborted = 0;
     if (c.transient) {
-      aborted = readjoboutput(table_kind::waveform, [&](double, double) { ++points; });
+      aborted = readjoboutput(job_, table_kind::waveform, [&](double, double) { ++points; });
     } else {
-      const dc_read r = readdcsweep(c.max_points);
+      const dc_read r = readdcsweep(job_, c.max_points);
       aborted = r.aborted;
       points = r.points.size();
     }

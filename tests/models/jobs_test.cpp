@@ -49,6 +49,7 @@ struct test_job {
   int aborted_seen = -1;
   int aborted = 1;  // the frame must clear it before the reader runs
   FILE* deck_seen = nullptr;
+  job_files files;  // what the reader was handed
   // A job of this prefix, at the corner its last letter names.
   job_plan plan(const char* prefix, const char* fail = kDot) {
     const corner at = prefix[2] == 'n' ? corner::min : prefix[2] == 'x' ? corner::max : corner::typ;
@@ -57,9 +58,10 @@ struct test_job {
               deck_seen = deckstate.spice_deck == deck ? deck : nullptr;
               std::fputs("VOUTTSL out 0 DC 0\n", deck);
             },
-            [this] {
+            [this](const job_files& f) {
               ++reads;
               aborted_seen = aborted;
+              files = f;
             }};
   }
 };
@@ -166,7 +168,8 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
 TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
   nodepush("stale");
   std::size_t seen = 99;
-  job_plan plan{"gct", corner::typ, kDot, [&](FILE*) { seen = nodecount(); }, [] {}};
+  job_plan plan{"gct", corner::typ, kDot, [&](FILE*) { seen = nodecount(); },
+                nullptr};
   int aborted = 0;
   testing::internal::CaptureStderr();
   runjob(modelpin("1"), plan, aborted);
@@ -183,9 +186,9 @@ TEST_F(JobTest, FileNamesFollowPrefixAndPin) {
     runjob(modelpin(pin), job.plan("gct"), job.aborted);
     testing::internal::GetCapturedStderr();
     const std::string base = std::string("gct") + pin;
-    EXPECT_EQ(jobstate.spice_in, base + ".spi");
-    EXPECT_EQ(jobstate.spice_out, base + ".out");
-    EXPECT_EQ(jobstate.spice_msg, base + ".msg");
+    EXPECT_EQ(job.files.spice_in, base + ".spi");  // the files the reader is handed
+    EXPECT_EQ(job.files.spice_out, base + ".out");
+    EXPECT_EQ(job.files.spice_msg, base + ".msg");
     EXPECT_TRUE(fs::exists(base + ".spi"));
     EXPECT_TRUE(fs::exists(base + ".out"));
     EXPECT_TRUE(fs::exists(base + ".msg"));
@@ -337,9 +340,6 @@ TEST_F(JobTest, LinkInPlaceOfAJobFileIsRefused) {
 
 TEST(SpiceCommand, FourCommandLinesAsArgumentVectors) {
   resetstate();
-  jobstate.spice_in = "gct12.spi";
-  jobstate.spice_out = "gct12.out";
-  jobstate.spice_msg = "gct12.msg";
   using V = std::vector<std::string>;
   struct row {
     int version;
@@ -357,7 +357,7 @@ TEST(SpiceCommand, FourCommandLinesAsArgumentVectors) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.version);
     decksettings.spice = static_cast<simulator>(r.version);
-    spice_command c = spicecommand();
+    spice_command c = spicecommand(jobfiles("gct12"));
     EXPECT_EQ(c.argv, r.argv);
     EXPECT_EQ(c.stdout_file, r.out);
     EXPECT_EQ(c.stderr_file, r.err);
@@ -565,7 +565,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
                   std::fputs(".DC VOUTTSL 0 1 0.5\n", deck);
                   std::fputs(".PRINT DC I(VOUTTSL)\n", deck);
                 },
-                [] {}};
+                nullptr};
   int aborted = 1;
   testing::internal::CaptureStderr();
   runjob(modelpin("IO1"), plan, aborted);
@@ -617,7 +617,7 @@ TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
                   std::fputs("VOUTTSL out 0 DC 0\n.DC VOUTTSL 0 1 0.5\n", deck);
                   std::fputs(".PRINT DC I(VOUTTSL)\n", deck);
                 },
-                [] {}};
+                nullptr};
   int aborted = 0;
   testing::internal::CaptureStderr();
   runjob(modelpin("1"), plan, aborted);

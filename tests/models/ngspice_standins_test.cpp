@@ -133,9 +133,6 @@ class NgspiceStandins : public TempDirTest {
     if (!havengspice()) GTEST_SKIP() << "ngspice is not installed";
     power_.vpwr_typ = 5.0f;
     modelstate.power_pin = &power_;
-    jobstate.spice_in = "pdt1.spi";
-    jobstate.spice_out = "pdt1.out";
-    jobstate.spice_msg = "pdt1.msg";
   }
   // Points of the last DC reading: rows 0 and 1.
   std::vector<double> points(int n) const {
@@ -147,13 +144,14 @@ class NgspiceStandins : public TempDirTest {
     return p;
   }
   pin_entry power_;
+  const job_files job_ = jobfiles("pdt1");
 };
 
 TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
+  getspicedata(job_, aborted, corner::typ, 1, 0, 0, modelbuild.dc);
   ASSERT_EQ(aborted, 0);
   ASSERT_EQ(modelbuild.dc.sweep_points, 51);
   const std::vector<double> want = points(51);
@@ -165,7 +163,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
     modelbuild.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, 1, 0, 0, modelbuild.dc);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelbuild.dc.sweep_points, 51);
     EXPECT_EQ(points(51), want);
@@ -176,7 +174,7 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
-  getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
+  getrampdata(job_, aborted, corner::typ, 1, modelbuild.ramp_results);
   ASSERT_EQ(aborted, 0);
   const ramp_result want = modelbuild.ramp_results[corner::typ];
   // Each reading starts from fresh rows, so equal rows mean equal points.
@@ -191,7 +189,7 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
     modelbuild.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
     aborted = 0;
-    getrampdata(aborted, corner::typ, 1, modelbuild.ramp_results);
+    getrampdata(job_, aborted, corner::typ, 1, modelbuild.ramp_results);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelstate.sweep_data.rows[0], wantrows.rows[0]);
     EXPECT_EQ(modelstate.sweep_data.rows[1], wantrows.rows[1]);
@@ -247,9 +245,9 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       int aborted = 0;
       testing::internal::CaptureStderr();
       if (transient)
-        getrampdata(aborted, corner::min, 1, modelbuild.ramp_results);
+        getrampdata(job_, aborted, corner::min, 1, modelbuild.ramp_results);
       else
-        getspicedata(aborted, corner::typ, 1, 0, 0, modelbuild.dc);
+        getspicedata(job_, aborted, corner::typ, 1, 0, 0, modelbuild.dc);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

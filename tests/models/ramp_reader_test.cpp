@@ -31,9 +31,6 @@ class RampReader : public TempDirTest {
     names();
   }
   void names() {
-    jobstate.spice_in = "rut1.spi";
-    jobstate.spice_out = "rut1.out";
-    jobstate.spice_msg = "rut1.msg";
     std::remove("rut1.msg");
   }
   // Runs the reader on out (and msg, when given) and returns its stderr.
@@ -44,7 +41,7 @@ class RampReader : public TempDirTest {
     if (msg) writefile("rut1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getrampdata(aborted, c, rising, modelbuild.ramp_results);
+    getrampdata(job_, aborted, c, rising, modelbuild.ramp_results);
     return testing::internal::GetCapturedStderr();
   }
   static listing waveform(int version, const std::vector<sample>& w) {
@@ -56,6 +53,7 @@ class RampReader : public TempDirTest {
     return l;
   }
   pin_entry power_;
+  const job_files job_ = jobfiles("rut1");
 };
 
 constexpr char kAborted[] = "tarsel: SPICE job rut1.spi aborted.  Output in rut1.out.\n";
@@ -189,7 +187,7 @@ TEST_F(RampReader, MissingOutputAndEmptyTable) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
-  getrampdata(aborted, corner::min, 0, modelbuild.ramp_results);
+  getrampdata(job_, aborted, corner::min, 0, modelbuild.ramp_results);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open spice deck output file rut1.out\n" + std::string(kAborted));
   EXPECT_EQ(aborted, 1);
