@@ -21,10 +21,10 @@ job_queue_state jobqueue;
 
 static bool fileexists(const std::string& name);
 
-// [Iterate]: an existing printed output is read again instead of rerun.
-// Only the .out file counts; a stale .spi or .msg changes nothing.
-// Judges a job for [Iterate] and writes its deck unless its output is
-// reused: false when the deck could not be written.
+// Judges a job for [Iterate] (an existing printed output is read again
+// instead of rerun; only the .out file counts, a stale .spi or .msg changes
+// nothing) and writes its deck unless its output is reused: false when the
+// deck could not be written.
 static bool preparejob(queued_job& j) {
   j.prepared = true;
   j.reuse = decksettings.iterate && fileexists(j.files.spice_out);
@@ -32,46 +32,42 @@ static bool preparejob(queued_job& j) {
   return j.deck_failed.empty();
 }
 
-// A job that needs no simulator: finished, its slot kept until its turn.
-static void finishidle(queued_job& j) {
-  j.finished = true;
-  j.idle = true;
+// Starts job k in a free slot; false when it must wait for its turn (a
+// deferred job, one whose deck could not be written). A job that needs no
+// simulator is finished at once and keeps its slot until its turn.
+static bool startjob(std::size_t k) {
+  job_queue_state& q = jobqueue;
+  queued_job& j = q.jobs[k];
+  if (j.deferred && !j.released) return false;
+  if (!j.prepared && !preparejob(j) && !j.released) return false;
+  if (!j.deck_failed.empty() && !j.released) return false;
+  j.started = true;
+  ++q.running;
+  // Nothing runs when the output is reused or no simulator is chosen
+  // (nothing is said then).
+  const spice_command cmd = j.reuse ? spice_command{} : spicecommand(j.files);
+  if (!cmd.argv.empty()) {
+    j.child = startspice(cmd, j.files.spice_out);
+    // not started: why is told at its turn (a job file that is a link is
+    // refused there, in the foreground)
+    if (j.child.pid < 0 && !j.child.foreground) j.result = endedspice(j.child, 0, false);
+  }
+  if (j.child.pid < 0) {
+    j.finished = true;
+    j.idle = true;
+    return true;
+  }
+  q.by_pid[j.child.pid] = k;
+  return true;
 }
 
-// Starts jobs in list order while a slot is free. A deferred job, and one
-// whose deck could not be written, holds up the jobs after it until its
-// turn comes.
+// Starts jobs in list order while a slot is free. A job that must wait for
+// its turn holds up the jobs after it.
 static void startjobs() {
   job_queue_state& q = jobqueue;
   while (q.next_start < q.jobs.size() && q.running < settings.jobs) {
-    const std::size_t k = q.next_start;
-    queued_job& j = q.jobs[k];
-    if (j.deferred && !j.released) return;
-    if (!j.prepared && !preparejob(j) && !j.released) return;
-    if (!j.deck_failed.empty() && !j.released) return;
+    if (!q.jobs[q.next_start].started && !startjob(q.next_start)) return;
     ++q.next_start;
-    j.started = true;
-    ++q.running;
-    if (j.reuse) {
-      finishidle(j);
-      continue;
-    }
-    const spice_command cmd = spicecommand(j.files);
-    if (cmd.argv.empty()) {  // no simulator chosen: nothing runs, nothing is said
-      finishidle(j);
-      continue;
-    }
-    j.child = startspice(cmd, j.files.spice_out);
-    if (j.child.foreground) {  // run at its turn
-      finishidle(j);
-      continue;
-    }
-    if (j.child.pid < 0) {
-      j.result = endedspice(j.child, 0, false);
-      finishidle(j);
-      continue;
-    }
-    q.by_pid[j.child.pid] = k;
   }
 }
 
@@ -81,6 +77,9 @@ static void startjobs() {
 static void awaitjob(std::size_t k) {
   job_queue_state& q = jobqueue;
   for (;;) {
+    // A follow-up, listed behind jobs already started, takes the first
+    // free slot.
+    if (!q.jobs[k].started && q.running < settings.jobs) startjob(k);
     startjobs();
     if (q.jobs[k].finished) return;
     int status = 0;
@@ -133,19 +132,6 @@ queued_job namedjob(const std::string& base, std::function<std::string()> trywri
   return q;
 }
 
-// Lists a job at the end of the list: deferred when an earlier job of the
-// list has its file names (the three differ only in their extension, so
-// the deck's name tells).
-static void listjob(queued_job j) {
-  job_queue_state& q = jobqueue;
-  for (const queued_job& o : q.jobs)
-    if (o.files.spice_in == j.files.spice_in) {
-      j.deferred = true;
-      break;
-    }
-  q.jobs.push_back(std::move(j));
-}
-
 void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
   q = job_queue_state{};
@@ -166,10 +152,22 @@ static void tellfaileddeck(const queued_job& j) {
   if (j.deck_fatal) fatal();
 }
 
-// The turn itself; a fatal error in it leaves the list to jobturn.
-static job_files turn(queued_job& job) {
+// Lists a follow-up as the next turn: the jobs after it move one place on.
+static void listnext(queued_job j) {
   job_queue_state& q = jobqueue;
-  if (q.next_turn >= q.jobs.size()) listjob(std::move(job));
+  const std::size_t at = q.next_turn;
+  for (const queued_job& o : q.jobs)
+    if (o.files.spice_in == j.files.spice_in) j.deferred = true;
+  q.jobs.insert(q.jobs.begin() + static_cast<std::ptrdiff_t>(at), std::move(j));
+  for (auto& [pid, i] : q.by_pid)
+    if (i >= at) ++i;
+  if (q.next_start > at) ++q.next_start;
+}
+
+// The turn of the next listed job; a fatal error in it leaves the list to
+// the caller.
+static job_files turn() {
+  job_queue_state& q = jobqueue;
   const std::size_t k = q.next_turn++;
   queued_job& j = q.jobs[k];
   if (!j.started) {
@@ -196,13 +194,24 @@ static job_files turn(queued_job& job) {
   return j.files;
 }
 
-job_files jobturn(queued_job job) {
+// The turn of the next listed job, the list's jobs ended by a fatal error.
+static job_files guardedturn() {
   try {
-    return turn(job);
+    return turn();
   } catch (...) {
     endjobqueue();  // a fatal error ends every simulator still running
     throw;
   }
+}
+
+job_files jobturn(queued_job job) {
+  if (jobqueue.next_turn >= jobqueue.jobs.size()) listnext(std::move(job));
+  return guardedturn();
+}
+
+job_files followupturn(queued_job job) {
+  listnext(std::move(job));
+  return guardedturn();
 }
 
 }  // namespace tarsel

@@ -12,10 +12,9 @@
 // turn (jobturn) a job waits until its simulator has ended and is then
 // reported exactly where a run of one job after another would start and
 // report it; its reader follows. A job whose deck could not be written
-// holds the list until its turn, where the failure is told. A job handed
-// to its turn that is not on the list (a follow-up a reader adds, a job a
-// test runs on its own) joins the list's end there and runs in the same
-// loop.
+// holds the list until its turn, where the failure is told. A reader may
+// add follow-up jobs (followupturn): each is listed as the next turn and
+// runs in the same loop.
 //
 #pragma once
 
@@ -76,12 +75,20 @@ queued_job namedjob(const std::string& base, std::function<std::string()> trywri
 void queuejobs(std::vector<queued_job> jobs);
 
 // The turn of the next job of the list (job joins the list's end when no
-// listed job is left: a follow-up a reader adds, a job a test runs on its
-// own): waits for it and reports it, writing a deferred job's deck first.
+// listed job is left: a job a test runs on its own, a job of a list that
+// ended early): waits for it and reports it, writing a deferred job's deck first.
 // A deck that could not be written is told here (and is fatal when
 // deck_fatal). Nothing runs for a job whose output [Iterate] reuses.
 // Returns the job's files and outcome, for its reader.
 job_files jobturn(queued_job job);
+
+// The turn of a follow-up, a job the reader of the job whose turn just
+// ended adds (the check's rerun of a case, a finer rerun of an edge): it is
+// listed as the next turn, ahead of the jobs not yet turned, takes the
+// first free slot, and is waited for and reported as every listed job is;
+// at every settings.jobs its deck, start and report come at the same place
+// in the run. Returns its files for its reader.
+job_files followupturn(queued_job job);
 
 // Ends every simulator still running and empties the list.
 void endjobqueue();

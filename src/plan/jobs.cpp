@@ -156,11 +156,19 @@ queued_job queuedjob(const job_plan& job, const std::string& base) {
   return namedjob(base, [job, name = base + ".spi"] { return trywritedeck(job, name); });
 }
 
-void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
-  progressjob();
-  const job_files files = jobturn(queuedjob(job, jobbase(job.prefix, model_pin)));
+// The reader's part of a turn.
+static void readjob(const job_plan& job, const job_files& files, int& aborted) {
   aborted = 0;
   if (job.reader) job.reader(files);
+}
+
+void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+  progressjob();
+  readjob(job, jobturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
+}
+
+void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+  readjob(job, followupturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
 }
 
 }  // namespace tarsel

@@ -29,6 +29,10 @@ struct job_plan {
 // and then the reader, handed the job's files. `aborted` is set to 0 just
 // before the reader is called.
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
+// The same for a follow-up that a reader adds (a rerun that depends on
+// what the job before it printed): it runs as the next turn, ahead of the
+// rest of the list, at every settings.jobs (exec/scheduler.h).
+void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
 // The base of a job's file names: prefix + model pin name (".spi", ".out"
 // and ".msg" follow).

@@ -18,6 +18,7 @@
 
 #include "base/settings.h"
 #include "jobs_env.h"
+#include "exec/scheduler.h"
 #include "ibis/model.h"
 #include "pin_builder.h"
 #include "test_support.h"
@@ -108,5 +109,48 @@ TEST_F(JobQueueTest, CollidingJobNamesRunInTurnAsInASequentialRun) {
   EXPECT_NE(one.ibis.find("[Model]\t\tin_second"), std::string::npos);
   EXPECT_NE(one.files.at("gct6.spi").find("VOUTTSL pad9"), std::string::npos);
   EXPECT_EQ(one.files.at("gct6.msg").find("stand-in: gct6.spi sum ") , 0u);
+  resetstate();
+}
+
+// A reader may add a follow-up job: it is the next turn, ahead of the jobs
+// listed after the one whose reader added it, at every job count; with one
+// job at a time nothing after it is written or started before its turn.
+TEST_F(JobQueueTest, FollowUpIsTheNextTurnAtEveryJobCount) {
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    const std::string sub = "f" + std::to_string(jobs);
+    fs::create_directory(sub);
+    ASSERT_EQ(chdir(sub.c_str()), 0);
+    resetstate();
+    decksettings.spice = simulator::spice3;
+    settings.jobs = jobs;
+    auto deck = [](const std::string& base) {
+      return namedjob(base, [base] {
+        writefile(base + ".spi", "* " + base + "\n");
+        return std::string();
+      });
+    };
+    std::vector<queued_job> list;
+    for (const char* base : {"qa", "qb", "qc"}) list.push_back(deck(base));
+    testing::internal::CaptureStderr();
+    queuejobs(std::move(list));
+    std::vector<std::string> read;
+    read.push_back(jobturn(deck("qa")).spice_out);
+    const bool b_written = fs::exists("qb.spi");
+    read.push_back(followupturn(deck("qf")).spice_out);
+    read.push_back(jobturn(deck("qb")).spice_out);
+    read.push_back(jobturn(deck("qc")).spice_out);
+    endjobqueue();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, (std::vector<std::string>{"qa.out", "qf.out", "qb.out", "qc.out"}));
+    EXPECT_EQ(err,
+              "tarsel: Starting SPICE3 job, input file qa.spi.\n"
+              "tarsel: Starting SPICE3 job, input file qf.spi.\n"
+              "tarsel: Starting SPICE3 job, input file qb.spi.\n"
+              "tarsel: Starting SPICE3 job, input file qc.spi.\n");
+    EXPECT_EQ(b_written, jobs > 1) << "one job at a time writes a deck only at its turn";
+    for (const char* f : {"qa.out", "qf.out", "qb.out", "qc.out"}) EXPECT_TRUE(fs::exists(f)) << f;
+    ASSERT_EQ(chdir(".."), 0);
+  }
   resetstate();
 }
