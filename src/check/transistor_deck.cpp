@@ -7,7 +7,7 @@ namespace tarsel {
 
 void checkbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c,
                bool rising, chk_load load) {
-  edgedrive(deck, f, model_pin, c, rising ? 1 : 0);
+  edgedrive(deck, f, model_pin, c, rising);
   loadcards(deck, load, model_pin.spice_node.c_str(), f.ground_pin->spice_node.c_str(),
             f.power_pin->spice_node.c_str());
   edgeanalysis(deck, model_pin, edge_steps::waveform);

@@ -150,7 +150,7 @@ bool measuresccomp(const pin_entry& model_pin) {
   return ccompsource(model_pin) != c_comp_source::as_given;
 }
 
-void readacjobrow(const job_files& job, job_kind, corner c, int& aborted) {
+void readacjobrow(const job_files& job, const job_kind_row&, corner c, int& aborted) {
   const ac_result r = readacjob(job);
   c_comp_values& v = modelbuild.c_comp;
   if (r.aborted) {

@@ -100,9 +100,7 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
                            corner c) {
   const job_kind_row& row = jobkindrow(kind);
   return {jobprefix(kind, c), c, row.deck_fail_fmt,
-          [&model_pin, f, kind, c, body = row.body](FILE* deck) {
-            body(deck, f, model_pin, kind, c);
-          },
+          [&model_pin, f, &row, c](FILE* deck) { row.body(deck, f, model_pin, row, c); },
           nullptr};
 }
 
@@ -158,9 +156,9 @@ std::vector<queued_job> planrun() {
     if (!planframe(p, names, f)) return false;
     // In the order makemodel runs them: the AC rows first (the C_comp line
     // comes before every table), then the others in table order.
-    for (const bool ac : {true, false}) {
+    for (const job_stage stage : {job_stage::ac, job_stage::tables}) {
       for (const job_kind_row& row : jobkinds()) {
-        if (isackind(row.kind) != ac || !modelhas(row, p)) continue;
+        if (row.stage != stage || !modelhas(row, p)) continue;
         for (const corner c : kCorners) {
           const job_plan job = plannedjob(p, f, row.kind, c);
           jobs.push_back(queuedjob(job, jobbase(job.prefix, p)));
@@ -232,7 +230,7 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   for (const corner c : kCorners) {
     int& aborted = abortflag(kind, c);
     job_plan job = plannedjob(model_pin, modelbuild, kind, c);
-    job.reader = [&](const job_files& files) { row.reader(files, kind, c, aborted); };
+    job.reader = [&](const job_files& files) { row.reader(files, row, c, aborted); };
     runjob(model_pin, job, aborted);
     if (aborted) {
       ++totals.jobs_aborted;
@@ -241,13 +239,15 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   }
 }
 
-void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last) {
-  for (const job_kind_row& row : jobkinds()) {
-    if (row.kind < first || row.kind > last || !modelhas(row, model_pin)) continue;
-    if (row.before) row.before(out, model_pin);
-    runkind(model_pin, row.kind);
-    if (row.after) row.after(out, model_pin);
-  }
+void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row) {
+  if (row.before) row.before(out, model_pin, row);
+  runkind(model_pin, row.kind);
+  if (row.after) row.after(out, model_pin, row);
+}
+
+void runrows(const pin_entry& model_pin, FILE* out, job_stage stage) {
+  for (const job_kind_row& row : jobkinds())
+    if (row.stage == stage && modelhas(row, model_pin)) runrow(model_pin, out, row);
 }
 
 void makemodel(const pin_entry& pin, FILE* out) {
@@ -290,7 +290,7 @@ void makemodel(const pin_entry& pin, FILE* out) {
   if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
   std::fputs("|\n", out);
   // A measured C_comp: its AC jobs run first.
-  runrows(pin, out, job_kind::ac_off_0, job_kind::ac_high_4);
+  runrows(pin, out, job_stage::ac);
   ccompline(out, pin);
   std::fputs("|\n", out);
   std::fputs(kBar, out);
@@ -306,7 +306,7 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   // The jobs, row by row of the table of curves, each row's three corners
   // in order, with what the row writes before and after them.
-  runrows(pin, out, job_kind::gnd_clamp, job_kind::vt_fall_supply);
+  runrows(pin, out, job_stage::tables);
 
   ++totals.models_written;
 }

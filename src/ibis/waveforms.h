@@ -18,7 +18,7 @@ namespace tarsel {
 // run only in an IBIS 2.1 file for a model that drives its pin; an
 // open-drain output only sinks, so it has the tables into a load to the
 // supply alone.
-void readvtjob(const job_files& job, job_kind kind, corner c, int& aborted);
-void vttable(FILE* out, const pin_entry& model_pin, job_kind kind);
+void readvtjob(const job_files& job, const job_kind_row& row, corner c, int& aborted);
+void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
 
 }  // namespace tarsel

@@ -26,7 +26,7 @@ double typicalsupply() {
 // Copies the current run's row (and, for the typical run, the voltages) into
 // a clamp buffer, so that later sweeps may overwrite sweep_data.
 void saveclamp(const dc_results& m, sweep_buffer& clamp, int& clamp_points, int row,
-               int first_run) {
+               bool first_run) {
   const sweep_buffer& sweep = m.sweep_data;
   for (int i = 0; i < m.sweep_points; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -45,8 +45,8 @@ dc_read readdcsweep(const job_files& job, std::size_t max_points) {
   return r;
 }
 
-void getspicedata(const job_files& job, int& aborted, corner c, int first_run, int supply_relative,
-                  int save_as, dc_results& m, std::size_t max_points) {
+void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
+                  clamp_copy keep, dc_results& m, std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
@@ -57,7 +57,7 @@ void getspicedata(const job_files& job, int& aborted, corner c, int first_run, i
   const double supply = typicalsupply();
   for (const auto& [v, current] : read.points) {
     if (first_run) {
-      m.sweep_data.set(0, i, supply_relative ? supply - v : v);
+      m.sweep_data.set(0, i, from_supply ? supply - v : v);
       ++m.sweep_points;
     } else {
       ++points;
@@ -85,8 +85,8 @@ void getspicedata(const job_files& job, int& aborted, corner c, int first_run, i
     aborted = 1;
     return;
   }
-  if (save_as == 2) saveclamp(m, m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
-  if (save_as == 3) saveclamp(m, m.power_clamp_data, m.power_clamp_points, row, first_run);
+  if (keep == clamp_copy::gnd_clamp) saveclamp(m, m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
+  if (keep == clamp_copy::power_clamp) saveclamp(m, m.power_clamp_data, m.power_clamp_points, row, first_run);
 }
 
 }  // namespace tarsel

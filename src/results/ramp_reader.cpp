@@ -28,7 +28,7 @@ struct crossings {
 // does so in the edge's direction (strictly), or when sample i sits on it.
 // Tests every segment: a waveform that rings through a level is measured
 // at its last passage.
-void crossing(const sweep_buffer& w, std::size_t i, int rising, double level,
+void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
               double& time, bool& found) {
   const double t0 = w.get(0, i), v0 = w.get(1, i);
   const double t1 = w.get(0, i + 1), v1 = w.get(1, i + 1);
@@ -44,7 +44,7 @@ void crossing(const sweep_buffer& w, std::size_t i, int rising, double level,
   }
 }
 
-crossings measure(const job_files& job, std::size_t n, int rising) {
+crossings measure(const job_files& job, std::size_t n, bool rising) {
   const sweep_buffer& w = modelstate.sweep_data;
   crossings c;
   const double first = w.get(1, 0);
@@ -93,7 +93,8 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 
 }  // namespace
 
-void getrampdata(const job_files& job, int& aborted, corner c, int rising, per_corner<ramp_result>& into) {
+void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
+                 per_corner<ramp_result>& into) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(job, aborted);

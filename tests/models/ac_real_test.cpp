@@ -138,12 +138,12 @@ class AcRealCircuits : public TempDirTest {
     c_comp_values values;
     for (const job_kind_row& row : jobkinds())
       for (const corner k : kCorners) {
-      if (!isackind(row.kind) || !modelhas(row, pad)) continue;
+      if (row.stage != job_stage::ac || !modelhas(row, pad)) continue;
       const std::string name = jobprefix(row.kind, k) + pad.pin;
       const std::string deck = capture([&](FILE* f) {
         std::fprintf(f, "* %s\n%s", name.c_str(), net.c_str());
         writetemperature(f, k);
-        acjobbody(f, modelbuild, pad, row.kind, k);
+        acjobbody(f, modelbuild, pad, row, k);
         std::fputs(".END\n", f);
       });
       writefile(name + ".spi", deck);

@@ -418,7 +418,7 @@ class AcDeckTest : public TempDirTest {
   std::string body(const pin_entry& m, job_kind kind, corner c) {
     modelbuild.input_pin = isdriver(m.model_type) ? &getpin(m.inpin.c_str()) : nullptr;
     modelbuild.enable_pin = has_enable(m) ? &getpin(m.enable.c_str()) : nullptr;
-    const std::string s = capture([&](FILE* f) { acjobbody(f, modelbuild, m, kind, c); });
+    const std::string s = capture([&](FILE* f) { acjobbody(f, modelbuild, m, jobkindrow(kind), c); });
     EXPECT_EQ(nodecount(), 0u) << "node list left filled";
     return s;
   }
@@ -441,7 +441,7 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
     p.c_comp_extract = 1;
     std::vector<std::string> typ;
     for (const job_kind_row& k : jobkinds())
-      if (isackind(k.kind) && modelhas(k, p)) typ.push_back(jobprefix(k.kind, corner::typ));
+      if (k.stage == job_stage::ac && modelhas(k, p)) typ.push_back(jobprefix(k.kind, corner::typ));
     ASSERT_EQ(static_cast<int>(typ.size()), r.rows) << r.type;
     if (r.rows == 0) continue;
     EXPECT_EQ(typ.front(), r.first);

@@ -37,7 +37,7 @@ void usemodel(const pin_entry& model) {
   modelbuild.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
 }
 
-std::string body(const pin_entry& model, dc_curve curve, corner c) {
+std::string body(const pin_entry& model, job_kind curve, corner c) {
   std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, model, curve, c); });
   EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
@@ -77,7 +77,7 @@ class DcDeckTest : public TempDirTest {
 };
 
 TEST_F(DcDeckTest, ExampleBodiesComeOutLineForLine) {
-  EXPECT_EQ(body(*model_, kGndClamp, corner::min),
+  EXPECT_EQ(body(*model_, job_kind::gnd_clamp, corner::min),
             "VPWRTSL vdd 0 4.500000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL in3 0 0.800000\n"
@@ -85,7 +85,7 @@ TEST_F(DcDeckTest, ExampleBodiesComeOutLineForLine) {
             "V6TSL in6 0 0.000000\n"
             ".DC VOUTTSL -5.000000 5.010000 0.100000\n"
             ".PRINT DC I(VOUTTSL)\n");
-  EXPECT_EQ(body(*model_, kPullup, corner::min),
+  EXPECT_EQ(body(*model_, job_kind::pullup, corner::min),
             "VPWRTSL vdd 0 4.500000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 0.800000\n"
@@ -99,7 +99,7 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
   static constexpr char kStop[] = "tarsel: unable to open spice deck file %s.\n";
   static constexpr char kNoStop[] = "tarsel: unable to open spice deck file %s\n";
   struct row {
-    dc_curve curve;
+    job_kind curve;
     corner at;
     const char* prefix;
     const char* supply;
@@ -109,18 +109,18 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
   };
   const corner t = corner::typ, n = corner::min, x = corner::max;
   const row rows[] = {
-      {kGndClamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[t]},
-      {kGndClamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[n]},
-      {kGndClamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[x]},
-      {kPulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[t]},
-      {kPulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[n]},
-      {kPulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[x]},
-      {kPowerClamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &modelbuild.power_clamp_aborted[t]},
-      {kPowerClamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &modelbuild.power_clamp_aborted[n]},
-      {kPowerClamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &modelbuild.power_clamp_aborted[x]},
-      {kPullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &modelbuild.pullup_aborted[t]},
-      {kPullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &modelbuild.pullup_aborted[n]},
-      {kPullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &modelbuild.pullup_aborted[x]},
+      {job_kind::gnd_clamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[t]},
+      {job_kind::gnd_clamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[n]},
+      {job_kind::gnd_clamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[x]},
+      {job_kind::pulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[t]},
+      {job_kind::pulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[n]},
+      {job_kind::pulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[x]},
+      {job_kind::power_clamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &modelbuild.power_clamp_aborted[t]},
+      {job_kind::power_clamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &modelbuild.power_clamp_aborted[n]},
+      {job_kind::power_clamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &modelbuild.power_clamp_aborted[x]},
+      {job_kind::pullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &modelbuild.pullup_aborted[t]},
+      {job_kind::pullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &modelbuild.pullup_aborted[n]},
+      {job_kind::pullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &modelbuild.pullup_aborted[x]},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefix);
@@ -128,7 +128,7 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l.front(), std::string("VPWRTSL vdd 0 ") + r.supply);
     EXPECT_EQ(l[l.size() - 2], std::string(".DC VOUTTSL ") + r.dc + " 0.100000");
-    const auto kind = static_cast<job_kind>(r.curve);
+    const auto kind = r.curve;
     EXPECT_EQ(jobprefix(kind, r.at), r.prefix);
     EXPECT_STREQ(jobkindrow(kind).deck_fail_fmt, r.fail);
     EXPECT_EQ(&abortflag(kind, r.at), r.flag);
@@ -144,12 +144,12 @@ TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
   pin_entry& in = addtestpin("3", "in3", kInput);
   pin_entry& out = addbuffer("5", "out5", kOutput, "3");
   modelbuild.input_pin = &in;
-  const auto dcline = [&](dc_curve curve, corner c) {
+  const auto dcline = [&](job_kind curve, corner c) {
     const std::vector<std::string> l = lines(body(out, curve, c));
     return l[l.size() - 2];
   };
-  EXPECT_EQ(dcline(kPullup, corner::min), ".DC VOUTTSL -7.920001 4.120000 0.100000");
-  EXPECT_EQ(dcline(kPullup, corner::typ), ".DC VOUTTSL -4.010000 8.030000 0.100000");
+  EXPECT_EQ(dcline(job_kind::pullup, corner::min), ".DC VOUTTSL -7.920001 4.120000 0.100000");
+  EXPECT_EQ(dcline(job_kind::pullup, corner::typ), ".DC VOUTTSL -4.010000 8.030000 0.100000");
   resetstate();
 }
 
@@ -158,20 +158,20 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
     const char* what;
     int type;
     bool enable;
-    dc_curve curve;
+    job_kind curve;
     bool vina, vena;
   };
   const row rows[] = {
-      {"Input model, GND clamp", kInput, false, kGndClamp, false, false},
-      {"Input model, POWER clamp", kInput, false, kPowerClamp, false, false},
-      {"Output model, pulldown", kOutput, false, kPulldown, true, false},
-      {"Output model, pullup", kOutput, false, kPullup, true, false},
-      {"Open_drain model, GND clamp", kOpenDrain, false, kGndClamp, true, false},
-      {"Open_drain model, pulldown", kOpenDrain, false, kPulldown, true, false},
-      {"I/O model, GND clamp", kIO, true, kGndClamp, true, false},
-      {"I/O model, POWER clamp", kIO, true, kPowerClamp, true, false},
-      {"I/O model, pulldown", kIO, true, kPulldown, true, true},
-      {"3-state model, pullup", kThreeState, true, kPullup, true, true},
+      {"Input model, GND clamp", kInput, false, job_kind::gnd_clamp, false, false},
+      {"Input model, POWER clamp", kInput, false, job_kind::power_clamp, false, false},
+      {"Output model, pulldown", kOutput, false, job_kind::pulldown, true, false},
+      {"Output model, pullup", kOutput, false, job_kind::pullup, true, false},
+      {"Open_drain model, GND clamp", kOpenDrain, false, job_kind::gnd_clamp, true, false},
+      {"Open_drain model, pulldown", kOpenDrain, false, job_kind::pulldown, true, false},
+      {"I/O model, GND clamp", kIO, true, job_kind::gnd_clamp, true, false},
+      {"I/O model, POWER clamp", kIO, true, job_kind::power_clamp, true, false},
+      {"I/O model, pulldown", kIO, true, job_kind::pulldown, true, true},
+      {"3-state model, pullup", kThreeState, true, job_kind::pullup, true, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -199,15 +199,15 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
   struct row {
     const char* what;
     int type;
-    dc_curve curve;
+    job_kind curve;
     int polarity;
     const char* vina;
   };
   const row rows[] = {
-      {"Open_drain GND clamp", kOpenDrain, kGndClamp, 0, "VINATSL in3 0 2.000000"},
-      {"Open_drain GND clamp, inverting", kOpenDrain, kGndClamp, 1, "VINATSL in3 0 0.800000"},
-      {"Open_drain pulldown", kOpenDrain, kPulldown, 0, "VINATSL in3 0 0.800000"},
-      {"I/O GND clamp", kIO, kGndClamp, 0, "VINATSL in3 0 0.800000"},
+      {"Open_drain GND clamp", kOpenDrain, job_kind::gnd_clamp, 0, "VINATSL in3 0 2.000000"},
+      {"Open_drain GND clamp, inverting", kOpenDrain, job_kind::gnd_clamp, 1, "VINATSL in3 0 0.800000"},
+      {"Open_drain pulldown", kOpenDrain, job_kind::pulldown, 0, "VINATSL in3 0 0.800000"},
+      {"I/O GND clamp", kIO, job_kind::gnd_clamp, 0, "VINATSL in3 0 0.800000"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -238,7 +238,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   addtestpin("12", "0", kInput);          // tied to ground: nothing to hold
   usemodel(m);
 
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, kPulldown, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 2.000000\n"
@@ -248,7 +248,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             ".PRINT DC I(VOUTTSL)\n");
   // In a clamp deck the enable node has no source of its own before the
   // holding pass, so the enable pin gets one and pin 9 is skipped.
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, kGndClamp, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::gnd_clamp, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL vdd 0 0.800000\n"
@@ -285,7 +285,7 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
     for (auto& b : r.buffers) addbuffer(b[0], b[0], b[2][0] ? kThreeState : kOutput, b[1], b[2]);
     pin_entry& m = addtestpin("m", "m", kInput);
     usemodel(m);
-    for (dc_curve curve : {kGndClamp, kPowerClamp}) {
+    for (job_kind curve : {job_kind::gnd_clamp, job_kind::power_clamp}) {
       const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, curve, corner::typ); });
       EXPECT_TRUE(hasline(s, r.held)) << s;
     }
@@ -304,26 +304,26 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
   scoped_env log("REPLAY_LOG", dir + "/replay.log");
   writefile("tarsel.tmp", "R1 out5 0 1k\n");
   struct row {
-    dc_curve curve;
+    job_kind curve;
     const char* prefixes[3];
     per_corner<int>* flags;
     const char* fail_message;
   };
   const row rows[] = {
-      {kGndClamp, {"gct", "gcn", "gcx"}, &modelbuild.gnd_clamp_aborted,
+      {job_kind::gnd_clamp, {"gct", "gcn", "gcx"}, &modelbuild.gnd_clamp_aborted,
        "tarsel: unable to open spice deck file gct5.spi.\n"},
-      {kPulldown, {"pdt", "pdn", "pdx"}, &modelbuild.pulldown_aborted,
+      {job_kind::pulldown, {"pdt", "pdn", "pdx"}, &modelbuild.pulldown_aborted,
        "tarsel: unable to open spice deck file pdt5.spi\n"},
-      {kPowerClamp, {"pct", "pcn", "pcx"}, &modelbuild.power_clamp_aborted,
+      {job_kind::power_clamp, {"pct", "pcn", "pcx"}, &modelbuild.power_clamp_aborted,
        "tarsel: unable to open spice deck file pct5.spi\n"},
-      {kPullup, {"put", "pun", "pux"}, &modelbuild.pullup_aborted,
+      {job_kind::pullup, {"put", "pun", "pux"}, &modelbuild.pullup_aborted,
        "tarsel: unable to open spice deck file put5.spi.\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefixes[0]);
     std::filesystem::remove("replay.log");
     testing::internal::CaptureStderr();
-    runkind(*model_, static_cast<job_kind>(r.curve));
+    runkind(*model_, r.curve);
     testing::internal::GetCapturedStderr();
     std::string want;
     for (const char* p : r.prefixes) {
@@ -340,7 +340,7 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
     std::filesystem::remove(std::string(r.prefixes[0]) + "5.spi");
     std::filesystem::create_directory(std::string(r.prefixes[0]) + "5.spi");
     testing::internal::CaptureStderr();
-    EXPECT_THROW(runkind(*model_, static_cast<job_kind>(r.curve)), fatal_error);
+    EXPECT_THROW(runkind(*model_, r.curve), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.fail_message);
   }
 }
@@ -350,7 +350,7 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   addtestsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", kOutput, "99");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelbuild, m, kPulldown, corner::typ); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, corner::typ); }), fatal_error);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   resetstate();
 }

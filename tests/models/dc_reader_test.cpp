@@ -26,14 +26,14 @@ class DcReader : public TempDirTest {
   }
   // Runs the reader on out (and msg, when given) and returns its stderr.
   std::string read(int version, const std::string& out, const char* msg, int& aborted,
-                   corner c = corner::typ, int first_run = 1, int supply_relative = 0,
-                   int save_as = 0) {
+                   corner c = corner::typ, bool first_run = true, bool from_supply = false,
+                   clamp_copy keep = clamp_copy::none) {
     decksettings.spice = static_cast<simulator>(version);
     writefile("gct1.out", out);
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, c, first_run, supply_relative, save_as, modelbuild.dc);
+    getspicedata(job_, aborted, c, first_run, from_supply, keep, modelbuild.dc);
     return testing::internal::GetCapturedStderr();
   }
   pin_entry power_;
@@ -191,14 +191,14 @@ TEST_F(DcReader, StoresReversedCurrentsAndVoltages) {
   int aborted;
   listing l;
   l.rows = {"-5.0 1.5e-3", "0.0 -2.0e-3"};
-  read(kSpice2, printed(l), nullptr, aborted, corner::typ, 1, 0);
+  read(kSpice2, printed(l), nullptr, aborted, corner::typ, true, false);
   ASSERT_EQ(aborted, 0);
   EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 0), -5.0);
   EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 0), -1.5e-3);
   EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 1), 2.0e-3);
 
   // Pullup and POWER clamp sweeps are recorded against the typical supply.
-  read(kSpice2, printed(l), nullptr, aborted, corner::typ, 1, 1);
+  read(kSpice2, printed(l), nullptr, aborted, corner::typ, true, true);
   EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 0), 10.0);
   EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 1), 5.0);
 }
@@ -269,7 +269,7 @@ TEST_F(DcReader, MissingOutputFile) {
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, corner::typ, 1, 0, 2, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::gnd_clamp, modelbuild.dc);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
     EXPECT_EQ(aborted, 1);
@@ -281,7 +281,7 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
   int aborted;
   listing typ;
   typ.version = kSpice3;
-  read(kSpice3, printed(typ), nullptr, aborted, corner::typ, 1, 0, 2);
+  read(kSpice3, printed(typ), nullptr, aborted, corner::typ, true, false, clamp_copy::gnd_clamp);
   ASSERT_EQ(aborted, 0);
   EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 3);
   EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 2), 1.0);
@@ -289,7 +289,7 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
 
   listing min = typ;  // the minimum run prints one point more
   min.rows.push_back("2.0 -4.0e-3");
-  const std::string err = read(kSpice3, printed(min), nullptr, aborted, corner::min, 0, 0, 2);
+  const std::string err = read(kSpice3, printed(min), nullptr, aborted, corner::min, false, false, clamp_copy::gnd_clamp);
   EXPECT_EQ(err,
             "tarsel: SPICE job gct1.spi has different number of output points than the \n"
             "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n"
@@ -302,13 +302,13 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
   // A maximum run that matches is saved into its row; row 0 stays the typical one.
   listing max = typ;
   max.rows = {"9.0 -1.0e-3", "9.0 -2.0e-3", "9.0 -3.0e-3"};
-  read(kSpice3, printed(max), nullptr, aborted, corner::max, 0, 0, 2);
+  read(kSpice3, printed(max), nullptr, aborted, corner::max, false, false, clamp_copy::gnd_clamp);
   EXPECT_EQ(aborted, 0);
   EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(3, 2), 3.0e-3);
   EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 2), 1.0);
 
   // A POWER clamp sweep goes to its own buffer, relative to the supply.
-  read(kHspice, printed(with(kHspice, nullptr)), nullptr, aborted, corner::typ, 1, 1, 3);
+  read(kHspice, printed(with(kHspice, nullptr)), nullptr, aborted, corner::typ, true, true, clamp_copy::power_clamp);
   EXPECT_EQ(modelbuild.dc.power_clamp_points, 3);
   EXPECT_EQ(modelbuild.dc.power_clamp_data.get(0, 0), 6.0);
   EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 0), -1.0);
@@ -320,7 +320,7 @@ TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
   l.rows.clear();
   for (int i = 0; i < 400; ++i) l.rows.push_back(pointrow(i * 0.1, i * 1e-3));
   int aborted;
-  read(kSpice3, printed(l), nullptr, aborted, corner::typ, 1, 1, 3);
+  read(kSpice3, printed(l), nullptr, aborted, corner::typ, true, true, clamp_copy::power_clamp);
   EXPECT_EQ(aborted, 0);
   EXPECT_EQ(modelbuild.dc.sweep_points, 400);
   EXPECT_DOUBLE_EQ(modelbuild.dc.sweep_data.get(1, 399), -0.399);

@@ -151,7 +151,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(job_, aborted, corner::typ, 1, 0, 0, modelbuild.dc);
+  getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, modelbuild.dc);
   ASSERT_EQ(aborted, 0);
   ASSERT_EQ(modelbuild.dc.sweep_points, 51);
   const std::vector<double> want = points(51);
@@ -163,7 +163,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
     modelbuild.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(job_, aborted, corner::typ, 1, 0, 0, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, modelbuild.dc);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelbuild.dc.sweep_points, 51);
     EXPECT_EQ(points(51), want);
@@ -174,7 +174,7 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
-  getrampdata(job_, aborted, corner::typ, 1, modelbuild.ramp_results);
+  getrampdata(job_, aborted, corner::typ, true, modelbuild.ramp_results);
   ASSERT_EQ(aborted, 0);
   const ramp_result want = modelbuild.ramp_results[corner::typ];
   // Each reading starts from fresh rows, so equal rows mean equal points.
@@ -189,7 +189,7 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
     modelbuild.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
     aborted = 0;
-    getrampdata(job_, aborted, corner::typ, 1, modelbuild.ramp_results);
+    getrampdata(job_, aborted, corner::typ, true, modelbuild.ramp_results);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelstate.sweep_data.rows[0], wantrows.rows[0]);
     EXPECT_EQ(modelstate.sweep_data.rows[1], wantrows.rows[1]);
@@ -245,9 +245,9 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       int aborted = 0;
       testing::internal::CaptureStderr();
       if (transient)
-        getrampdata(job_, aborted, corner::min, 1, modelbuild.ramp_results);
+        getrampdata(job_, aborted, corner::min, true, modelbuild.ramp_results);
       else
-        getspicedata(job_, aborted, corner::typ, 1, 0, 0, modelbuild.dc);
+        getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, modelbuild.dc);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

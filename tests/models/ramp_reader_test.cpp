@@ -35,7 +35,7 @@ class RampReader : public TempDirTest {
   }
   // Runs the reader on out (and msg, when given) and returns its stderr.
   std::string read(int version, const std::string& out, int& aborted, corner c = corner::typ,
-                   int rising = 1, const char* msg = nullptr) {
+                   bool rising = true, const char* msg = nullptr) {
     decksettings.spice = static_cast<simulator>(version);
     writefile("rut1.out", out);
     if (msg) writefile("rut1.msg", msg);
@@ -64,7 +64,7 @@ const std::vector<sample> kFall = {{0, 5}, {1e-9, 5}, {2e-9, 2.5}, {3e-9, 0}, {4
 
 TEST_F(RampReader, CleanEdgesInEveryForm) {
   for (int version : {kSpice2, kSpice3, kPspice, kHspice}) {
-    for (int rising : {1, 0}) {
+    for (bool rising : {true, false}) {
       SCOPED_TRACE(testing::Message() << "version " << version << " rising " << rising);
       int aborted;
       const corner c = rising ? corner::typ : corner::max;
@@ -126,7 +126,7 @@ TEST_F(RampReader, Crossings) {
 
 TEST_F(RampReader, RecordIsWrittenEvenWithoutACrossing) {
   int aborted;
-  read(kHspice, printed(waveform(kHspice, kFall)), aborted, corner::min, 1);
+  read(kHspice, printed(waveform(kHspice, kFall)), aborted, corner::min, true);
   EXPECT_EQ(aborted, 1);
   EXPECT_EQ(modelbuild.ramp_results[corner::min].volt20, 4.0);
   EXPECT_EQ(modelbuild.ramp_results[corner::min].volt80, 1.0);
@@ -172,7 +172,7 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       listing l = waveform(c.version, kRise);
       if (c.edit) c.edit(l);
       int aborted;
-      const std::string err = read(c.version, printed(l), aborted, at, 1, c.msg);
+      const std::string err = read(c.version, printed(l), aborted, at, true, c.msg);
       EXPECT_EQ(aborted, 1);
       // The simulator's own error lines, if any, follow.
       const std::string head =
@@ -187,7 +187,7 @@ TEST_F(RampReader, MissingOutputAndEmptyTable) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
-  getrampdata(job_, aborted, corner::min, 0, modelbuild.ramp_results);
+  getrampdata(job_, aborted, corner::min, false, modelbuild.ramp_results);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open spice deck output file rut1.out\n" + std::string(kAborted));
   EXPECT_EQ(aborted, 1);

@@ -222,6 +222,12 @@ TEST(RampLines, ValuesAndNaPerCorner) {
   resetstate();
 }
 
+// The model's [Ramp] rows, as the model driver runs them.
+void ramprows(const pin_entry& m, FILE* f) {
+  for (const job_kind k : {job_kind::ramp_rise, job_kind::ramp_fall})
+    if (modelhas(jobkindrow(k), m)) runrow(m, f, jobkindrow(k));
+}
+
 class RampSectionTest : public TempDirTest {
  protected:
   void SetUp() override {
@@ -233,7 +239,7 @@ class RampSectionTest : public TempDirTest {
 TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
   addsupplyandinput(0);
   pin_entry& m = addtestpin("5", "in5", kInput);
-  EXPECT_EQ(capture([&](FILE* f) { runrows(m, f, job_kind::ramp_rise, job_kind::ramp_fall); }), "");
+  EXPECT_EQ(capture([&](FILE* f) { ramprows(m, f); }), "");
   EXPECT_EQ(readfile("rut5.spi"), "");
 }
 
@@ -248,7 +254,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   testing::internal::CaptureStderr();
   addsupplyandinput(0);
   pin_entry& m = addmodel("out5", kOutput);
-  EXPECT_EQ(capture([&](FILE* f) { runrows(m, f, job_kind::ramp_rise, job_kind::ramp_fall); }),
+  EXPECT_EQ(capture([&](FILE* f) { ramprows(m, f); }),
             "[Ramp]\n"
             "|  variable       typ          min          max\n"
             "|\n"
@@ -264,7 +270,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   std::filesystem::remove("rdx5.spi");
   std::filesystem::create_directory("rdx5.spi");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { runrows(m, f, job_kind::ramp_rise, job_kind::ramp_fall); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { ramprows(m, f); }), fatal_error);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
   ASSERT_GE(err.size(), want.size());
