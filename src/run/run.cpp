@@ -269,7 +269,15 @@ std::string reportbase(const char* in_name, const char* out_name) {
 
 int convert(const char* in_name, const char* out_name) {
   if (!openinput(in_name)) return -1;
-  if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
+  if (!checkoutput(in_name, out_name)) return -1;
+  // The files the run writes beside the IBIS file, each one of its outputs.
+  std::size_t csv = 0, html = 0;
+  if (settings.check != check_mode::off) {
+    const std::string base = reportbase(in_name, out_name);
+    csv = addoutput(base + ".check.csv");
+    html = addoutput(base + ".check.html");
+  }
+  if (!checkoutputs(in_name)) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
   checkoutputname(out_name);
   settings.ibis_on_stdout = out_name == nullptr;
@@ -295,14 +303,7 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
-  // The files the run writes beside the IBIS file, each one of its outputs.
-  std::size_t csv = 0, html = 0;
-  if (settings.check != check_mode::off) {
-    const std::string base = reportbase(in_name, out_name);
-    csv = addoutput(base + ".check.csv");
-    html = addoutput(base + ".check.html");
-  }
-  if (!checkrunfiles(in_name)) return -1;
+  if (!checkjobfiles(in_name)) return -1;
   if (!checksimulator()) return -1;
   if (!openoutputs()) return -1;
   // From here on the run writes the working directory's shared files.

@@ -426,16 +426,37 @@ struct written_file {
   place at;
 };
 
-// Every path the run's outputs may take, checked in place: the names
-// tarsel made up, and the IBIS file's incomplete name beside an older
-// file. False after the message.
-bool writtenfiles(std::vector<written_file>& files) {
+// Every name the run's outputs may take: each output's, and the IBIS
+// file's incomplete name beside an older file.
+std::vector<written_file> writtenfiles() {
+  std::vector<written_file> files;
+  for (const run_output& o : runfiles.outputs)
+    if (!o.name.empty()) files.push_back({o.name, placeof(o.target)});  // "": the standard output
+  if (!runfiles.aside.empty()) files.push_back({runfiles.aside_shown, placeof(runfiles.aside)});
+  return files;
+}
+
+constexpr char kStdoutIsFmt[] =
+    "tarsel: (%s) the standard output is %s, which this run writes itself; send the standard "
+    "output elsewhere.\n";
+
+// The standard output when it is a regular file: that file, else none.
+struct stdout_file {
+  struct stat st {};
+  bool file = false;
+  stdout_file() { file = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode); }
+  bool is(const struct stat& other) const { return file && samefile(st, other); }
+};
+
+}  // namespace
+
+bool checkoutputs(const char* in_name) {
+  static constexpr char kTwoOutputsFmt[] =
+      "tarsel: (checkoutput) the output files %s and %s of this run are one file; name another "
+      "output file.\n";
   run_files& f = runfiles;
-  for (run_output& o : f.outputs) {
-    if (o.name.empty()) continue;  // the standard output
+  for (run_output& o : f.outputs)
     if (o.made_up && !checkmadeup(o.target, &o)) return false;
-    files.push_back({o.name, placeof(o.target)});
-  }
   const run_output& ibis = f.outputs[kIbisOutput];
   if (ibis.existed) {
     f.aside = incompletename(ibis.target);
@@ -446,35 +467,17 @@ bool writtenfiles(std::vector<written_file>& files) {
     else
       f.aside_shown = f.aside;
     if (!checkmadeup(f.aside, nullptr)) return false;
-    files.push_back({f.aside_shown, placeof(f.aside)});
   }
-  return true;
-}
-
-}  // namespace
-
-bool checkrunfiles(const char* in_name) {
-  static constexpr char kStdoutIsFmt[] =
-      "tarsel: (checkoutput) the standard output is %s, which this run writes itself; send the "
-      "standard output elsewhere.\n";
-  static constexpr char kTwoOutputsFmt[] =
-      "tarsel: (checkoutput) the output files %s and %s of this run are one file; name another "
-      "output file.\n";
-  std::vector<written_file> files;
-  if (!writtenfiles(files)) return false;
-  struct stat out_st;
-  const bool stdout_file = fstat(STDOUT_FILENO, &out_st) == 0 && S_ISREG(out_st.st_mode);
-  auto isstdout = [&](const place& p) {
-    return stdout_file && p.exists && samefile(p.file, out_st);
-  };
+  const std::vector<written_file> files = writtenfiles();
+  const stdout_file out;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const written_file& w = files[i];
-    if (w.at.exists && samefile(w.at.file, runfiles.deck)) {
+    if (w.at.exists && samefile(w.at.file, f.deck)) {
       std::fprintf(stderr, kOutputIsDeckFmt, w.name.c_str(), in_name);
       return false;
     }
-    if (isstdout(w.at)) {
-      std::fprintf(stderr, kStdoutIsFmt, w.name.c_str());
+    if (w.at.exists && out.is(w.at.file)) {
+      std::fprintf(stderr, kStdoutIsFmt, "checkoutput", w.name.c_str());
       return false;
     }
     for (std::size_t j = 0; j < i; ++j)
@@ -491,14 +494,17 @@ bool checkrunfiles(const char* in_name) {
         std::fprintf(stderr, kOwnFileFmt, w.name.c_str(), own);
         return false;
       }
-    if (isstdout(p)) {
-      std::fprintf(stderr, kStdoutIsFmt, own);
+    if (p.exists && out.is(p.file)) {
+      std::fprintf(stderr, kStdoutIsFmt, "checkoutput", own);
       return false;
     }
   }
+  return true;
+}
 
-  // The job files. A run names six to ten per curve and model pin, and few
-  // of them exist before it starts: only the names the working directory
+bool checkjobfiles(const char* in_name) {
+  // A run names six to ten job files per curve and model pin, and few of
+  // them exist before it starts: only the names the working directory
   // lists (compared without case, for file systems that ignore it) are
   // looked at, unless the directory cannot be read.
   std::unordered_set<std::string> listed;
@@ -513,6 +519,8 @@ bool checkrunfiles(const char* in_name) {
     listed.clear();
     all = true;
   }
+  const std::vector<written_file> files = writtenfiles();
+  const stdout_file out;
   std::vector<const written_file*> in_cwd;
   struct stat cwd;
   if (stat(".", &cwd) == 0)
@@ -539,8 +547,8 @@ bool checkrunfiles(const char* in_name) {
         std::fprintf(stderr, kJobIsOutputFmt, w.name.c_str(), job.c_str());
         return false;
       }
-    if (stdout_file && samefile(st, out_st)) {
-      std::fprintf(stderr, kStdoutIsFmt, job.c_str());
+    if (out.is(st)) {
+      std::fprintf(stderr, kStdoutIsFmt, "checkjobfiles", job.c_str());
       return false;
     }
   }

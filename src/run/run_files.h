@@ -93,15 +93,21 @@ bool openoutput(const char* out_name);
 
 // One more output of the run, a file beside the IBIS file whose name tarsel
 // made (NAME.check.csv); returns its place in runfiles.outputs. Checked by
-// checkrunfiles, opened by openoutputs, committed with the IBIS file.
+// checkoutputs and checkjobfiles, opened by openoutputs, committed with
+// the IBIS file.
 std::size_t addoutput(const std::string& name);
 
-// Once the pin list is read and every output added: the outputs are none
-// of the input deck, the standard output, each other and the run's own
-// files (tarsel.tmp, tarsel.lock, the job files), none of the job files is
-// the input deck, and the standard output is none of the files the run
-// writes. False after a message naming both.
-bool checkrunfiles(const char* in_name);
+// Before anything is created, once every output is added: no output is
+// the input deck, the standard output or another output, nor tarsel.tmp or
+// tarsel.lock, and the standard output is neither of those two; a name
+// tarsel made holds a regular file or nothing. False after a message
+// naming both.
+bool checkoutputs(const char* in_name);
+
+// Once the pin list is read: no output is one of the run's job files (by
+// name, or by device and inode), none of them is the input deck or the
+// standard output. False after a message naming both.
+bool checkjobfiles(const char* in_name);
 
 // Creates the temporary file of every output added (the IBIS file's is
 // made by openoutput); false after the message when one cannot be made.
