@@ -83,26 +83,17 @@ std::string folderof(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool isworkingdirectory(const std::string& folder) {
-  struct stat a, b;
-  return stat(folder.c_str(), &a) == 0 && stat(".", &b) == 0 && samefile(a, b);
-}
-
 // Finds where the IBIS output goes. A regular file is replaced, through a
 // link when out_name is one (as writing through it would change that
 // file); a new name is taken as given; a device or a pipe is written in
-// place. False after the message for a folder or the input deck.
-bool findtarget(const char* in_name, const char* out_name, run_output& o) {
+// place. False after the message for a folder.
+bool findtarget(const char* out_name, run_output& o) {
   o.name = out_name;
   o.target = out_name;
   struct stat st;
   if (stat(out_name, &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, kNoOutputFmt, out_name);
-      return false;
-    }
-    if (samefile(st, runfiles.deck)) {
-      std::fprintf(stderr, kOutputIsDeckFmt, out_name, in_name);
       return false;
     }
     if (S_ISREG(st.st_mode)) {
@@ -231,17 +222,7 @@ bool checkoutput(const char* in_name, const char* out_name) {
     return false;
   }
   runfiles.outputs.assign(1, run_output{});
-  if (!out_name) return true;
-  run_output& o = runfiles.outputs[kIbisOutput];
-  if (!findtarget(in_name, out_name, o)) return false;
-  const bool in_cwd = isworkingdirectory(folderof(o.target));
-  for (const char* own : {kTempFile, kLockFile}) {
-    if (in_cwd && lastname(o.target) == own) {
-      std::fprintf(stderr, kOwnFileFmt, out_name, own);
-      return false;
-    }
-  }
-  return true;
+  return !out_name || findtarget(out_name, runfiles.outputs[kIbisOutput]);
 }
 
 namespace {

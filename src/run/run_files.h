@@ -76,11 +76,10 @@ extern run_files runfiles;
 // message when it cannot be opened.
 bool openinput(const char* name);
 
-// Before anything is created: the output name's length, and that neither the
-// output (out_name; nullptr for the standard output), the standard output
-// nor tarsel.tmp is the input deck, and the output is not tarsel.tmp or
-// tarsel.lock. Makes the IBIS file the run's first output. False after a
-// message naming both files.
+// Before anything is created: the output name's length (not a folder), and
+// that neither the standard output nor tarsel.tmp is the input deck. Makes
+// the IBIS file (out_name; nullptr for the standard output) the run's
+// first output, for checkoutputs. False after the message.
 bool checkoutput(const char* in_name, const char* out_name);
 
 // Takes the lock on the working directory (once the deck and the output
