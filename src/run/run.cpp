@@ -1,11 +1,11 @@
 // The run driver: see run.h. One straight sequence: the command line, the
-// input deck and the output (run_files.cpp: checked, written under a
-// temporary name), the deck header and IBIS file header, the pin list and
+// input deck and the run's outputs (run_files.cpp: checked, written under
+// temporary names), the deck header and IBIS file header, the pin list and
 // pin table, the simulator program looked up, the lock on the working
 // directory, the netlist copy into tarsel.tmp, where the jobs run
-// (job_host.cpp), the models, [End], the check, and the
-// outputs (the IBIS file, the reports) renamed into place together. However the run ends, nothing of it is left
-// running or half-written (run_end).
+// (job_host.cpp), the models, [End], the check, and the outputs (the IBIS
+// file, the reports) renamed into place together. However the run ends,
+// nothing of it is left running or half-written (run_end).
 #include "run/run.h"
 
 #include <fcntl.h>

@@ -161,7 +161,8 @@ bool openone(std::size_t which) {
       "written in place once the run has all its data, which is not atomic.\n";
   run_output& o = runfiles.outputs[which];
   FILE* out = nullptr;
-  int fd = o.in_place ? open(o.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : opentemporary(which);
+  int fd = o.in_place ? open(o.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
+                      : opentemporary(which);
   int err = errno;
   if (fd < 0 && !o.in_place && o.existed && (err == EACCES || err == EROFS || err == EPERM) &&
       access(o.target.c_str(), W_OK) == 0) {
