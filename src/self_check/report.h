@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "check/compare.h"
-#include "check/ibis_model.h"
+#include "self_check/compare.h"
+#include "self_check/ibis_model.h"
 
 namespace tarsel {
 

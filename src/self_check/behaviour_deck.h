@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "check/check_loads.h"
-#include "check/ibis_model.h"
+#include "self_check/check_loads.h"
+#include "self_check/ibis_model.h"
 
 namespace tarsel {
 

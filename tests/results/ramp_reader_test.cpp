@@ -204,7 +204,7 @@ TEST_F(RampReader, RealNgspiceWaveform) {
   // ngspice -b of a 0-5 V input edge at 1 ns (0.1 ns rise) into 1 ohm and
   // 50 ohm: the output follows at 50/51 of the input, a picosecond late.
   // The rows are ngspice's own time points, more than the print step asks.
-  const std::string real = readfile(TARSEL_TEST_DIR "/models/fixtures/ngspice_rise.out");
+  const std::string real = readfile(TARSEL_TEST_DIR "/results/fixtures/ngspice_rise.out");
   int aborted;
   const std::string err =
       read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", aborted);

@@ -23,7 +23,7 @@ using namespace tarsel;
 
 namespace {
 
-const std::string kFixtures = TARSEL_TEST_DIR "/models/fixtures/";
+const std::string kFixtures = TARSEL_TEST_DIR "/results/fixtures/";
 
 // ================================================================ reader
 

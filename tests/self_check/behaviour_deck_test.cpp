@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "check/behaviour_deck.h"
+#include "self_check/behaviour_deck.h"
 #include "check_support.h"
 
 using namespace tarsel;

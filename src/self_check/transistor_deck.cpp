@@ -1,5 +1,5 @@
 // The transistor-side check deck body: see transistor_deck.h.
-#include "check/transistor_deck.h"
+#include "self_check/transistor_deck.h"
 
 #include "plan/edge_decks.h"
 

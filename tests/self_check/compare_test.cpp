@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/compare.h"
+#include "self_check/compare.h"
 #include "test_support.h"
 
 using namespace tarsel;

@@ -2,7 +2,7 @@
 // tarsel writes, line by line: a keyword in square brackets at the start of
 // a line opens a section, "|" starts a comment, and inside a table each
 // line holds whitespace-separated numbers.
-#include "check/ibis_reader.h"
+#include "self_check/ibis_reader.h"
 
 #include <cmath>
 #include <cstdio>

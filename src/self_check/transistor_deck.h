@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "base/corner.h"
-#include "check/check_loads.h"
+#include "self_check/check_loads.h"
 #include "pins/pin_entry.h"
 #include "plan/deck_state.h"
 

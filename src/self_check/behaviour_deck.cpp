@@ -4,7 +4,7 @@
 //   I(pad) = kd(t) Ipd(V) + ku(t) Ipu(Vcc - V) + Igc(V) + Ipc(Vcc - V) + C_comp dV/dt.
 // ngspice draws each table as a B-source with pwl(), and ku, kd as PWL
 // voltage sources the B-sources read.
-#include "check/behaviour_deck.h"
+#include "self_check/behaviour_deck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // found 64 bytes at a time and compared with the node names still missing,
 // and only the lines that begin with a voltage source, a subcircuit card or
 // an include card are looked at further, without copies.
-#include "checks/netlist_checks.h"
+#include "netlist_checks/netlist_checks.h"
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "check/behaviour_deck.h"
+#include "self_check/behaviour_deck.h"
 #include "check_support.h"
 #include "run/run.h"
 
@@ -28,7 +28,7 @@ TEST_F(SlowTail, TablesAndTheirReSimulationKeepTheEdges) {
   // tarsel's simulator command for this deck is spice3, the adapter built with tarsel.
   const std::string path = std::string(TARSEL_ADAPTER_DIR) + ":" + std::getenv("PATH");
   setenv("PATH", path.c_str(), 1);
-  const std::string deck = std::string(TARSEL_TEST_DIR) + "/check/fixtures/slowtail.deck";
+  const std::string deck = std::string(TARSEL_TEST_DIR) + "/self_check/fixtures/slowtail.deck";
   std::string args[] = {"tarsel", "-j", "4", deck, "slow.ibs"};
   char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
                   args[4].data()};

@@ -1,7 +1,7 @@
 // SVG line plots: see svg_plot.h. The plot area is a fixed box; data map
 // linearly into it, between "nice" tick values (1, 2 or 5 times a power of
 // ten) that enclose every finite point and marker.
-#include "check/svg_plot.h"
+#include "self_check/svg_plot.h"
 
 #include <algorithm>
 #include <cmath>

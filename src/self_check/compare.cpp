@@ -1,5 +1,5 @@
 // The comparison of the self-check: see compare.h.
-#include "check/compare.h"
+#include "self_check/compare.h"
 
 #include <algorithm>
 #include <cmath>

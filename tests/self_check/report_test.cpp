@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "check/report.h"
+#include "self_check/report.h"
 #include "check_support.h"
 
 using namespace tarsel;

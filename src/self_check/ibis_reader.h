@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check/ibis_model.h"
+#include "self_check/ibis_model.h"
 
 namespace tarsel {
 

@@ -7,17 +7,17 @@
 #include <sstream>
 #include <string>
 
-#include "check/compare.h"
-#include "check/ibis_reader.h"
+#include "self_check/compare.h"
+#include "self_check/ibis_reader.h"
 #include "test_support.h"
 
 using namespace tarsel;
 
-// tests/check/fixtures/demo21.ibs: the IBIS 2.1 file tarsel writes for the
+// tests/self_check/fixtures/demo21.ibs: the IBIS 2.1 file tarsel writes for the
 // example deck (examples/demo.deck with "*[IBIS Ver] 2.1"), cut down to the
 // Output model dm_out and the Open_drain model dm_od.
 inline std::vector<chk_model> demomodels() {
-  const std::string path = std::string(TARSEL_TEST_DIR) + "/check/fixtures/demo21.ibs";
+  const std::string path = std::string(TARSEL_TEST_DIR) + "/self_check/fixtures/demo21.ibs";
   return readibis(readfile(path), path);
 }
 

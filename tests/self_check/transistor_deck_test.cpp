@@ -3,9 +3,9 @@
 // load in place of the 50-ohm fixture.
 #include <string>
 
-#include "check/transistor_deck.h"
+#include "self_check/transistor_deck.h"
 #include "ibis/model.h"
-#include "models/pin_builder.h"
+#include "pin_builder.h"
 #include "plan/edge_decks.h"
 #include "test_support.h"
 

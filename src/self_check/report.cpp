@@ -1,10 +1,10 @@
 // The self-check's report: see report.h.
-#include "check/report.h"
+#include "self_check/report.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "check/svg_plot.h"
+#include "self_check/svg_plot.h"
 
 namespace tarsel {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "deck/netlist.h"
-#include "checks/netlist_checks.h"
+#include "netlist_checks/netlist_checks.h"
 #include "pins/pin_list.h"
 #include "test_support.h"
 

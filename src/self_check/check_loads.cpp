@@ -1,5 +1,5 @@
 // The check loads: see check_loads.h.
-#include "check/check_loads.h"
+#include "self_check/check_loads.h"
 
 namespace tarsel {
 

@@ -3,7 +3,7 @@
 // transistor job and the behavioural job of each case side by side), and
 // read back at their turns; a job that fails leaves its case without
 // figures, told on standard error, and the rest of the check goes on.
-#include "check/check_run.h"
+#include "self_check/check_run.h"
 
 #include <unistd.h>
 
@@ -12,11 +12,11 @@
 
 #include "base/newfile.h"
 #include "base/settings.h"
-#include "check/behaviour_deck.h"
-#include "check/compare.h"
-#include "check/ibis_reader.h"
-#include "check/report.h"
-#include "check/transistor_deck.h"
+#include "self_check/behaviour_deck.h"
+#include "self_check/compare.h"
+#include "self_check/ibis_reader.h"
+#include "self_check/report.h"
+#include "self_check/transistor_deck.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
 #include "exec/scheduler.h"

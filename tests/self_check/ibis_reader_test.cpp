@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/fatal.h"
-#include "check/ibis_reader.h"
+#include "self_check/ibis_reader.h"
 #include "check_support.h"
 
 using namespace tarsel;

@@ -206,7 +206,7 @@ TEST_F(DcReader, StoresReversedCurrentsAndVoltages) {
 TEST_F(DcReader, RealNgspiceTableWithPageBreaks) {
   // ngspice -b output of a 101-point sweep, paged after 55 rows with a form
   // feed, the head again and its rules; SPICE3 closes it with the CPU line.
-  const std::string real = readfile(TARSEL_TEST_DIR "/models/fixtures/ngspice_dc.out");
+  const std::string real = readfile(TARSEL_TEST_DIR "/results/fixtures/ngspice_dc.out");
   ASSERT_NE(real.find("\f\nIndex"), std::string::npos);
   int aborted;
   read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", nullptr, aborted);
