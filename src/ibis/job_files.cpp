@@ -10,11 +10,9 @@ std::vector<std::string> runjobfiles() {
   static constexpr const char* kExtensions[] = {".spi", ".out", ".msg"};
   std::vector<std::string> names;
   for (const pin_entry* p : modelpins())
-    for (const job_kind_row& row : jobkinds()) {
-      if (!modelhas(row, *p)) continue;
+    for (const job_kind_row* row : modelrows(*p))
       for (const corner c : kCorners)
-        for (const char* ext : kExtensions) names.push_back(jobprefix(row.kind, c) + p->pin + ext);
-    }
+        for (const char* ext : kExtensions) names.push_back(jobprefix(row->kind, c) + p->pin + ext);
   return names;
 }
 

@@ -178,6 +178,14 @@ bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {
   return modelhas(row, model_pin.model_type);
 }
 
+std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin) {
+  std::vector<const job_kind_row*> rows;
+  for (const job_stage stage : {job_stage::ac, job_stage::tables})
+    for (const job_kind_row& row : kRows)
+      if (row.stage == stage && modelhas(row, model_pin)) rows.push_back(&row);
+  return rows;
+}
+
 int& abortflag(job_kind kind, corner c) { return (modelbuild.*jobkindrow(kind).aborted)[c]; }
 
 char cornerletter(corner c) {

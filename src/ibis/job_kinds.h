@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/corner.h"
 #include "base/settings.h"
@@ -70,6 +71,11 @@ bool modelhas(const job_kind_row& row, int model_type);
 // The same for the model of model_pin, the AC rows included when its
 // C_comp is measured (ibis/c_comp.h).
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin);
+
+// The rows the model of model_pin has (modelhas), in the order it runs
+// them: the AC stage's first (the C_comp line comes before every table),
+// then the tables', each stage in table order.
+std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin);
 
 // The flag a job of the kind at the corner raises when it fails, in
 // modelbuild (the [Ramp] rows share one per corner, as do the V-T rows and

@@ -78,10 +78,7 @@ off_t firstnetlistoffset() {
 
 // Jobs of a model: three corners of each row of the table of curves it has.
 static int jobcount(const pin_entry& model_pin) {
-  int jobs = 0;
-  for (const job_kind_row& row : jobkinds())
-    if (modelhas(row, model_pin)) jobs += static_cast<int>(kCorners.size());
-  return jobs;
+  return static_cast<int>(modelrows(model_pin).size() * kCorners.size());
 }
 
 // Step of every DC sweep of the model. The widest sweep spans three times
@@ -154,17 +151,12 @@ std::vector<queued_job> planrun() {
   eachmodelpin([&](const pin_entry& p) {
     model_frame f;
     if (!planframe(p, names, f)) return false;
-    // In the order makemodel runs them: the AC rows first (the C_comp line
-    // comes before every table), then the others in table order.
-    for (const job_stage stage : {job_stage::ac, job_stage::tables}) {
-      for (const job_kind_row& row : jobkinds()) {
-        if (row.stage != stage || !modelhas(row, p)) continue;
-        for (const corner c : kCorners) {
-          const job_plan job = plannedjob(p, f, row.kind, c);
-          jobs.push_back(queuedjob(job, jobbase(job.prefix, p)));
-        }
+    // In the order makemodel runs them.
+    for (const job_kind_row* row : modelrows(p))
+      for (const corner c : kCorners) {
+        const job_plan job = plannedjob(p, f, row->kind, c);
+        jobs.push_back(queuedjob(job, jobbase(job.prefix, p)));
       }
-    }
     return true;
   });
   return jobs;
@@ -246,8 +238,8 @@ void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row) {
 }
 
 void runrows(const pin_entry& model_pin, FILE* out, job_stage stage) {
-  for (const job_kind_row& row : jobkinds())
-    if (row.stage == stage && modelhas(row, model_pin)) runrow(model_pin, out, row);
+  for (const job_kind_row* row : modelrows(model_pin))
+    if (row->stage == stage) runrow(model_pin, out, *row);
 }
 
 void makemodel(const pin_entry& pin, FILE* out) {
