@@ -16,6 +16,10 @@ struct job_host_state {
   std::string job_id;             // the Slurm job the steps run in; empty: no Slurm
   pid_t salloc = -1;              // the salloc holding the allocation this run took, or -1
   int hold_fd = -1;               // its command's standard input: closing it ends the allocation
+  int err_fd = -1;                // salloc's standard error, read by tarsel (what it said)
+  std::string err_text;           // ... a line of it not yet ended
+  std::string named_job;          // the job salloc named (pending or granted), for scancel
+  bool granted = false;           // salloc said it granted the job
   bool set_job_id = false;        // SLURM_JOB_ID was set here
   bool set_thread_limit = false;  // OMP_THREAD_LIMIT was set here
 };
