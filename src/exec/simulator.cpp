@@ -209,7 +209,7 @@ volatile sig_atomic_t holder_granted = 0;  // the allocation was granted: its co
 char holder_job[32];    // the Slurm job salloc named, for scancel; "" for none
 bool holder_ended = false;  // salloc was reaped under the run, with holder_status
 int holder_status = 0;
-std::function<void(int)> holder_on_end;  // says so and ends the run (keepholder)
+std::function<void()> holder_on_end;  // looks whether it ended: then says so, ends the run
 
 // Up to max children of tarsel's that lead no recorded group, into pids;
 // their number. Read from /proc with async-signal-safe calls only.
@@ -351,6 +351,7 @@ void newgroupattr(posix_spawnattr_t& attr) {
 
 pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
                  std::string& why, bool flush_first) {
+  checkholder();  // no job starts once the run's allocation has ended
   // The output files are opened in the child, in this order, as a shell
   // opens a command's redirections: created or emptied, never through a
   // final symbolic link.
@@ -380,7 +381,6 @@ pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect er
     std::fflush(stdout);
     std::fflush(stderr);
   }
-  checkholder();  // no job starts once the run's allocation has ended
   pid_t pid = -1;
   int rc;
   {
@@ -520,7 +520,7 @@ void recordgroupsin(int fd, const std::string& head) {
   if (fd >= 0) recordgroups();
 }
 
-void keepholder(pid_t pid, int hold_fd, std::function<void(int)> on_end) {
+void keepholder(pid_t pid, int hold_fd, std::function<void()> on_end) {
   signal_block held;
   holder_pid = pid;
   holder_fd = hold_fd;
@@ -548,19 +548,15 @@ void forgetholder() {
 
 void checkholder() {
   if (holder_pid <= 0) return;
-  if (!holder_ended) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(holder_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid != holder_pid)
-      return;
+  siginfo_t info{};
+  if (!holder_ended &&
+      waitid(P_PID, static_cast<id_t>(holder_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == holder_pid) {
     while (waitpid(holder_pid, &holder_status, 0) < 0 && errno == EINTR) {
     }
     holder_ended = true;
   }
-  if (!holder_granted || !holder_on_end) return;
-  const auto on_end = std::move(holder_on_end);
-  holder_on_end = nullptr;  // said once
-  on_end(holder_status);
+  if (holder_granted && holder_on_end) holder_on_end();
 }
 
 bool holderended(int& status) {

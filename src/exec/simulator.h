@@ -97,15 +97,16 @@ void endallgroups();
 // gives the allocation back when the run's jobs are done). holderjob: the
 // Slurm job salloc named (for scancel), and whether it was granted.
 // forgetholder: given back.
-void keepholder(pid_t pid, int hold_fd, std::function<void(int status)> on_end);
+void keepholder(pid_t pid, int hold_fd, std::function<void()> on_end);
 void holderjob(const std::string& id, bool granted);
 void forgetholder();
 
-// A granted allocation whose salloc has exited under the run (scancel, the
-// time limit, a failed node) fails every job after it: on_end of
-// keepholder, called once with salloc's wait status, says so and ends the
-// run (fatal). Looked at before each job starts and at each job's report,
-// and the wait for jobs sees it exit.
+// A granted allocation that has ended under the run (scancel, its time
+// limit, a failed node) fails every job after it. checkholder, called
+// before each job starts, at each job's report and when the wait for jobs
+// sees salloc exit, reaps salloc if it has exited and calls on_end of
+// keepholder, which looks whether the allocation ended (salloc exited, or
+// said it was revoked) and then says so once and ends the run (fatal).
 void checkholder();
 // True once salloc was found ended (reaped), with its wait status.
 bool holderended(int& status);

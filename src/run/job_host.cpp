@@ -56,6 +56,9 @@ constexpr char kWaitingFmt[] = "tarsel: waiting for a Slurm allocation (job %s: 
 constexpr char kEndedFmt[] =
     "tarsel: (slurmallocation) the run's Slurm allocation (job %s) ended under it (salloc %s "
     "%d); the jobs after it are not started.\n";
+constexpr char kRevokedFmt[] =
+    "tarsel: (slurmallocation) the run's Slurm allocation (job %s) ended under it (salloc: "
+    "revoked); the jobs after it are not started.\n";
 constexpr char kPipeFmt[] = "tarsel: (slurmallocation) cannot make a pipe: %s\n";
 
 // The holder's script: the job's id on its standard output, then a wait for
@@ -139,6 +142,8 @@ void sallocsaid(const std::string& line) {
     std::fprintf(stderr, kWaitingFmt, job.c_str(), reason.empty() ? "pending" : reason.c_str());
     return;
   }
+  if (line.rfind("salloc: Job allocation ", 0) == 0 && line.find(" revoked") != std::string::npos)
+    jobhost.revoked = true;
   for (const char* course : kCourse)
     if (line.rfind(course, 0) == 0) return;
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -201,12 +206,21 @@ std::pair<const char*, int> howended(int status) {
   return {"exit status", WEXITSTATUS(status)};
 }
 
-// The allocation ended under the run: what salloc said, then one message,
-// and the end of the run (the jobs after it are not started).
-void allocationended(int status) {
+// Whether the allocation ended under the run (salloc exited, or said the
+// allocation was revoked): then what salloc said, one message, and the end
+// of the run, so that the jobs after it are not started.
+void checkallocation() {
   readsalloc(false);
-  const auto [how, n] = howended(status);
-  std::fprintf(stderr, kEndedFmt, jobhost.job_id.c_str(), how, n);
+  int status = 0;
+  const bool exited = holderended(status);
+  if (jobhost.ended_said || !(exited || jobhost.revoked)) return;
+  jobhost.ended_said = true;
+  if (exited) {
+    const auto [how, n] = howended(status);
+    std::fprintf(stderr, kEndedFmt, jobhost.job_id.c_str(), how, n);
+  } else {
+    std::fprintf(stderr, kRevokedFmt, jobhost.job_id.c_str());
+  }
   fatal();
 }
 
@@ -253,7 +267,7 @@ bool takeallocation() {
   jobhost.salloc = pid;
   jobhost.hold_fd = hold[1];
   jobhost.err_fd = err[0];
-  keepholder(pid, hold[1], allocationended);
+  keepholder(pid, hold[1], checkallocation);
 
   // The id line; salloc waits here for as long as the cluster is full,
   // saying why meanwhile.

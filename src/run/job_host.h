@@ -20,6 +20,8 @@ struct job_host_state {
   std::string err_text;           // ... a line of it not yet ended
   std::string named_job;          // the job salloc named (pending or granted), for scancel
   bool granted = false;           // salloc said it granted the job
+  bool revoked = false;           // ... and that the allocation was revoked (ended under the run)
+  bool ended_said = false;        // the allocation's end under the run was said
   bool set_job_id = false;        // SLURM_JOB_ID was set here
   bool set_thread_limit = false;  // OMP_THREAD_LIMIT was set here
 };
