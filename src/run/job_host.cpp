@@ -4,14 +4,19 @@
 // An allocation taken for the run is held by a salloc whose command prints
 // the job's id and then reads its standard input, a pipe from tarsel, until
 // the pipe closes:
-//   salloc -n JOBS -c 1 --quiet --job-name=tarsel ARGS -- sh -c 'echo ...; exec cat'
+//   salloc -n JOBS -c 1 --job-name=tarsel ARGS -- sh -c 'echo ...; exec cat'
 // Each simulator job is then `srun ...` with SLURM_JOB_ID in its
 // environment, a step of that allocation. When tarsel closes the pipe (the
 // end of the run) or its process ends in any way, the command ends and
-// salloc gives the allocation back; a request still waiting for resources
-// when tarsel ends is given back as soon as it is granted, since the echo
-// then finds nobody reading. salloc leads a process group of its own, so
-// that a Ctrl-C at the terminal reaches tarsel, which ends the run in order.
+// salloc gives the allocation back. salloc's standard error is a pipe to
+// tarsel too: from the request's course it says there (the job pending,
+// granted, revoked) tarsel knows the job (to withdraw a request on a
+// signal, or scancel a grant it cannot use) and whether the allocation
+// ended under the run; the rest is shown as salloc wrote it. A request
+// still waiting for resources when tarsel is killed outright is given back
+// as soon as it is granted, since the echo then finds nobody reading.
+// salloc leads a process group of its own, so that a Ctrl-C at the
+// terminal reaches tarsel, which ends the run in order.
 #include "run/job_host.h"
 
 #include <fcntl.h>
