@@ -58,12 +58,10 @@ constexpr char kUnusableFmt[] =
     "tarsel: (slurmallocation) salloc ended (%s %d) without running the command that holds "
     "Slurm job %s for the run; the job was given back (scancel %s).\n";
 constexpr char kWaitingFmt[] = "tarsel: waiting for a Slurm allocation (job %s: %s).\n";
+// ... ended under it (salloc: revoked) / (salloc exit status 1); ...
 constexpr char kEndedFmt[] =
-    "tarsel: (slurmallocation) the run's Slurm allocation (job %s) ended under it (salloc %s "
-    "%d); the jobs after it are not started.\n";
-constexpr char kRevokedFmt[] =
-    "tarsel: (slurmallocation) the run's Slurm allocation (job %s) ended under it (salloc: "
-    "revoked); the jobs after it are not started.\n";
+    "tarsel: (slurmallocation) the run's Slurm allocation (job %s) ended under it (salloc%s); "
+    "the jobs after it are not started.\n";
 constexpr char kPipeFmt[] = "tarsel: (slurmallocation) cannot make a pipe: %s\n";
 
 // The holder's script: the job's id on its standard output, then a wait for
@@ -220,12 +218,12 @@ void checkallocation() {
   const bool exited = holderended(status);
   if (jobhost.ended_said || !(exited || jobhost.revoked)) return;
   jobhost.ended_said = true;
-  if (exited) {
+  std::string cause = ": revoked";
+  if (!jobhost.revoked) {
     const auto [how, n] = howended(status);
-    std::fprintf(stderr, kEndedFmt, jobhost.job_id.c_str(), how, n);
-  } else {
-    std::fprintf(stderr, kRevokedFmt, jobhost.job_id.c_str());
+    cause = std::string(" ") + how + " " + std::to_string(n);
   }
+  std::fprintf(stderr, kEndedFmt, jobhost.job_id.c_str(), cause.c_str());
   fatal();
 }
 

@@ -104,6 +104,19 @@ grep -qxF 'tarsel: (slurmallocation) salloc gave the run no allocation (exit sta
 [ ! -e demo.ibs ] || { echo "FAIL: refused: an IBIS file was written"; fail=1; }
 slurm_no_jobs || { echo "FAIL: refused: a Slurm job is left"; fail=1; }
 
+# stepsgone: true once no process of steps.pids (the steps' sleeps) is
+# left (at most 5 s); else false, with them in $left.
+stepsgone() {
+  local n p
+  for n in $(seq 1 50); do
+    left=""
+    for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
+    [ -z "$left" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # A signal in the middle of a run: the allocation and every step end.
 # (SIGINT is handled as SIGTERM is, but a script's background job ignores it.)
 for sig in TERM KILL; do
@@ -121,13 +134,7 @@ for sig in TERM KILL; do
   job=$(awk 'NR == 1 { print $1 }' steps)
   scontrol show job "$job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
     { echo "FAIL: $sig: salloc did not complete Slurm job $job:"; scontrol show job "$job" -o; fail=1; }
-  for n in $(seq 1 50); do
-    left=""
-    for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
-    [ -z "$left" ] && break
-    sleep 0.1
-  done
-  [ -z "$left" ] || { echo "FAIL: $sig: step processes left:$left"; kill $left; fail=1; }
+  stepsgone || { echo "FAIL: $sig: step processes left:$left"; kill $left; fail=1; }
 done
 
 # Requests and allocations that do not go as planned, one row each:
@@ -199,13 +206,7 @@ status=$?
   rowfail scancel "the allocation's end is not named once"
 [ "$(grep -c ' start ' steps)" = 4 ] || rowfail scancel "$(grep -c ' start ' steps) steps started, not the 4 running when it ended"
 slurm_wait 15 slurm_no_jobs || { rowfail scancel "a Slurm job is left"; squeue; }
-for n in $(seq 1 50); do
-  left=""
-  for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
-  [ -z "$left" ] && break
-  sleep 0.1
-done
-[ -z "$left" ] || { rowfail scancel "step processes left:$left"; kill $left; }
+stepsgone || { rowfail scancel "step processes left:$left"; kill $left; }
 
 row cpus
 PATH="$adapter:$PATH" salloc -n 2 --quiet env 'SLURM_JOB_CPUS_PER_NODE=9223372036854775807(x2)' \
