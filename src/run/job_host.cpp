@@ -138,8 +138,9 @@ void sallocsaid(const std::string& line) {
       jobhost.granted = jobhost.granted || course[8] == 'G';
       holderjob(jobhost.named_job, false);
     }
-  if (line.rfind(kQueued, 0) == 0 && line.find(" queued and waiting") != std::string::npos) {
+  if (line.rfind(kQueued, 0) == 0) {  // "... queued and waiting", "... has been allocated ..."
     const std::string job = jobnumber(line.substr(std::strlen(kQueued)));
+    if (job.empty() || line.find(" queued and waiting") == std::string::npos) return;
     std::string reason = slurmcommand({"squeue", "-h", "-j", job, "-o", "%r"});
     reason = reason.substr(0, reason.find('\n'));
     std::fprintf(stderr, kWaitingFmt, job.c_str(), reason.empty() ? "pending" : reason.c_str());

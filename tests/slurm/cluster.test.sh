@@ -154,7 +154,11 @@ total=$(sinfo -h -o %C | awk -F/ '{ print $4 }')
 row() {  # row NAME: a fresh folder with the example deck
   cd "$work" && mkdir "$1" && cd "$1" && cp ../seq/demo.deck . || exit 1
 }
-rowfail() { echo "FAIL: $1: $2"; sed 's/^/  | /' stderr | head -n 12; fail=1; }
+rowfail() {  # the row's messages that say what went wrong, else its first ones
+  echo "FAIL: $1: $2"
+  { grep -E 'aborted|\.msg:|error|salloc' stderr || head -n 12 stderr; } | head -n 20 | sed 's/^/  | /'
+  fail=1
+}
 
 for sig in INT TERM; do
   row "pending-$sig"
@@ -164,7 +168,7 @@ for sig in INT TERM; do
     >stdout 2>stderr &
   pid=$!
   for n in $(seq 1 150); do grep -q '^tarsel: waiting for a Slurm allocation' stderr && break; sleep 0.1; done
-  job=$(sed -n 's/^tarsel: waiting for a Slurm allocation (job \([0-9]*\): Resources)\.$/\1/p' stderr)
+  job=$(sed -n 's/^tarsel: waiting for a Slurm allocation (job \([0-9]*\): [A-Za-z]*)\.$/\1/p' stderr)
   [ -n "$job" ] || rowfail "pending-$sig" "no waiting message naming the job and its reason"
   kill -"$sig" "$pid"
   wait "$pid"
