@@ -146,9 +146,9 @@ done
 #   help       salloc prints its help text instead: shown, then the message
 #   scancel    the allocation is cancelled under the run: named once, and no
 #              job starts after it
-#   cpus       inside an allocation whose CPU count does not fit in a number
+#   cpus       in an allocation whose CPU count does not fit in a number
 #              (SLURM_JOB_CPUS_PER_NODE='9223372036854775807(x2)'): the
-#              tasks count instead, the run works
+#              tasks count instead (2 jobs at a time), the run works
 # After each: no Slurm job of the row left, no step process left.
 total=$(sinfo -h -o %C | awk -F/ '{ print $4 }')
 row() {  # row NAME: a fresh folder with the example deck
@@ -212,11 +212,13 @@ status=$?
 slurm_wait 15 slurm_no_jobs || { rowfail scancel "a Slurm job is left"; squeue; }
 stepsgone || { rowfail scancel "step processes left:$left"; kill $left; }
 
+# (the jobs run here, through a launcher that is not srun: only tarsel's
+# reading of the variables is at stake)
 row cpus
-PATH="$adapter:$PATH" salloc -n 2 --quiet env 'SLURM_JOB_CPUS_PER_NODE=9223372036854775807(x2)' \
-  "$tarsel" -j 0 --slurm demo.deck demo.ibs >stdout 2>stderr
+SLURM_JOB_ID=1 SLURM_NTASKS=2 SLURM_JOB_CPUS_PER_NODE='9223372036854775807(x2)' PATH="$adapter:$PATH" \
+  "$tarsel" -j 0 --slurm --launcher env demo.deck demo.ibs >stdout 2>stderr
 status=$?
 [ "$status" = 0 ] || rowfail cpus "status $status"
 grep -q 'runtime error' stderr && rowfail cpus "undefined behaviour"
-slurm_wait 10 slurm_no_jobs || { rowfail cpus "a Slurm job is left"; squeue; }
+diff <(maskelapsed "$work/seq/stderr") <(maskelapsed stderr) >/dev/null || rowfail cpus "the messages differ from seq's"
 exit $fail
