@@ -103,6 +103,7 @@ own_line ownline(const std::vector<proc_info>& all) {
 // A process to end, held by a descriptor of its own.
 struct target {
   pid_t pid;
+  pid_t pgid;  // its group, when it was seen
   unique_fd fd;
 };
 
@@ -118,7 +119,7 @@ bool hold(const proc_info& p, std::vector<target>& held) {
     if (t.pid == p.pid) return false;
   unique_fd fd(pidfdopen(p.pid));
   if (!fd || processstart(p.pid) != p.start) return false;
-  held.push_back({p.pid, std::move(fd)});
+  held.push_back({p.pid, p.pgid, std::move(fd)});
   return true;
 }
 
@@ -160,7 +161,32 @@ void endheld(std::vector<target>& held) {
   for (const target& t : held) pidfdsignal(t.fd.get(), SIGKILL);
 }
 
+// True when process pid's environment (as it was started) holds
+// kRunMark=mark.
+bool carriesmark(pid_t pid, const std::string& mark) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  const unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  const std::string want = std::string(kRunMark) + "=" + mark;
+  std::string env;
+  char buf[8192];
+  ssize_t n;
+  while (env.size() < (1u << 20) && (n = read(fd.get(), buf, sizeof buf)) > 0)
+    env.append(buf, static_cast<std::size_t>(n));
+  for (std::size_t at = 0; at < env.size();) {
+    std::size_t end = env.find('\0', at);
+    if (end == std::string::npos) end = env.size();
+    if (env.compare(at, end - at, want) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string runmark() {
+  return std::to_string(getpid()) + ":" + std::to_string(processstart(getpid()));
+}
 
 unsigned long long processstart(pid_t pid) {
   proc_info p;
@@ -187,7 +213,6 @@ std::size_t endstalerun(const stale_run& run) {
   const std::vector<proc_info> all = allprocesses();
   const own_line never = ownline(all);
   std::vector<target> held;
-  std::size_t groups = 0;
   for (const stale_run::group& g : run.groups) {
     if (g.start == 0 || never.groups.count(g.pgid) || never.pids.count(g.pgid)) continue;
     const auto leader =
@@ -196,20 +221,23 @@ std::size_t endstalerun(const stale_run& run) {
     // A leader of that id that is not the recorded one (its start time
     // differs) leads a stranger's group: the id was used again.
     if (leader != all.end() && !led) continue;
-    bool any = false;
     for (const proc_info& p : all) {
       if (p.pgid != g.pgid || never.pids.count(p.pid) || p.start < g.start) continue;
       if (!led && !(p.sid == run.session && worksin(p.pid, here))) continue;
-      if (hold(p, held)) {
-        pidfdsignal(held.back().fd.get(), SIGSTOP);
-        any = true;
-      }
+      if (hold(p, held)) pidfdsignal(held.back().fd.get(), SIGSTOP);
     }
-    if (any) ++groups;
   }
+  // what left the groups' tree (its parent ended), by the run's mark
+  const std::string mark = std::to_string(run.pid) + ":" + std::to_string(run.start);
+  for (const proc_info& p : all)
+    if (!never.pids.count(p.pid) && p.start >= run.start && carriesmark(p.pid, mark) &&
+        hold(p, held))
+      pidfdsignal(held.back().fd.get(), SIGSTOP);
   holddescendants(held, never);
+  std::set<pid_t> groups;
+  for (const target& t : held) groups.insert(t.pgid);
   endheld(held);
-  return groups;
+  return groups.size();
 }
 
 }  // namespace tarsel

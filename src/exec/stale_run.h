@@ -20,6 +20,15 @@
 
 namespace tarsel {
 
+// The variable that marks every process of a run: tarsel puts
+// TARSEL_RUN=PID:START (its own process id and start time) in the
+// environment its simulators inherit, and whatever they start inherits it
+// in turn, also after leaving their group and session.
+constexpr char kRunMark[] = "TARSEL_RUN";
+
+// This process's mark, "PID:START".
+std::string runmark();
+
 // The start time of process pid, in clock ticks since boot; 0 when there is
 // no such process (or no /proc).
 unsigned long long processstart(pid_t pid);
@@ -46,8 +55,10 @@ struct stale_run {
 // then SIGTERM, and SIGKILL to what is left after 2 s. A recorded group
 // counts as the run's own when its leader still runs with the recorded
 // start time, or, with the leader gone, for its members that work in this
-// folder in the run's session and started after the leader. Returns how
-// many of the recorded groups had anything ended.
+// folder in the run's session and started after the leader. Also ended:
+// every process below those, and every process that carries the run's
+// mark (kRunMark), wherever it went. Returns how many process groups had
+// anything ended.
 std::size_t endstalerun(const stale_run& run);
 
 }  // namespace tarsel

@@ -39,6 +39,7 @@
 #include "base/filecopy.h"
 #include "base/settings.h"
 #include "exec/simulator.h"
+#include "exec/stale_run.h"
 
 extern char** environ;
 
@@ -384,6 +385,10 @@ bool startjobhost() {
       return false;
     }
   }
+  // The run's mark on every process it starts (stale_run.h).
+  if (const char* outer = std::getenv(kRunMark)) jobhost.outer_mark = outer;
+  setenv(kRunMark, runmark().c_str(), 1);
+  jobhost.set_mark = true;
   if (settings.jobs > 1 && !std::getenv("OMP_THREAD_LIMIT") && !std::getenv("OMP_NUM_THREADS")) {
     setenv("OMP_THREAD_LIMIT", "1", 1);
     jobhost.set_thread_limit = true;
@@ -395,6 +400,9 @@ void endjobhost() {
   release();
   if (jobhost.set_job_id) unsetenv("SLURM_JOB_ID");
   if (jobhost.set_thread_limit) unsetenv("OMP_THREAD_LIMIT");
+  if (jobhost.set_mark && jobhost.outer_mark.empty()) unsetenv(kRunMark);
+  if (jobhost.set_mark && !jobhost.outer_mark.empty())
+    setenv(kRunMark, jobhost.outer_mark.c_str(), 1);
   jobhost = job_host_state{};
 }
 

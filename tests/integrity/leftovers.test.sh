@@ -135,10 +135,12 @@ closed() {
 closed closed-stdout out
 closed closed-stderr err
 
-# killed NAME CHILD RELEASE: killed outright while 8 jobs are held, each
-# stand-in with a CHILD (none, or one in a session of its own: setsid, or
-# one left in its group), then run again in the same folder; with RELEASE
-# the held stand-ins end before the rerun, leaving their children alone.
+# killed NAME CHILD RELEASE GROUPS: killed outright while 8 jobs are held,
+# each stand-in with a CHILD (none, or one in a session of its own: setsid,
+# or one left in its group), then run again in the same folder; with
+# RELEASE the held stand-ins end before the rerun, leaving their children
+# alone (in their groups, or handed to the system). The rerun ends GROUPS
+# process groups.
 killed() {
   local name=$1 box pid p i
   box=$(newbox "$name" hold)
@@ -164,7 +166,7 @@ killed() {
     # the rerun's own held jobs pass at once
     touch go
     FAILSIM_RELEASE=$box/go runtarsel -j 8 deck.in out.ibs || fail "$name" "the rerun failed: status $?"
-    grep -qx "tarsel: warning: (lockdirectory) an earlier run in this directory (process $pid) was killed; ended the 8 simulator process groups it left running." err ||
+    grep -qx "tarsel: warning: (lockdirectory) an earlier run in this directory (process $pid) was killed; ended the $4 simulator process groups it left running." err ||
       fail "$name" "no message on the ended groups"
     grep -qx "tarsel: warning: (lockdirectory) removed $box/.tarsel-$pid-0.ibs, the unfinished output of an earlier run (process $pid) that was killed." err ||
       fail "$name" "no message on the removed output"
@@ -176,7 +178,8 @@ killed() {
   ) || failed=$((failed + 1))
   cleanup "$box"
 }
-killed sigkill "" ""
-killed sigkill-setsid escape ""
-killed sigkill-leaderless stubborn release
+killed sigkill "" "" 8
+killed sigkill-setsid escape "" 16
+killed sigkill-leaderless stubborn release 8
+killed sigkill-orphans escape release 8
 finish
