@@ -69,6 +69,7 @@ struct pin_entry {
   float vpwr_max = 0;       // POWER: maximum supply (V)
   float vpwr_typ = 0;       // POWER: typical supply (V)
   float vpwr_min = 0;       // POWER: minimum supply (V)
+  int vpwr_given = 0;       // POWER: supplies its type line gives (1 typ, 2 + min, 3 + max)
   std::string enable;       // pin enabling this buffer
   header_line show_enable = header_line::derived;    // the Enable line, from the enable pin
   std::string enabletext;   // deck's Enable line from the keyword, newline included

@@ -390,6 +390,7 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
       n = std::sscanf(tl, kPowerFmt, type.data(), node.data(), &p.vpwr_typ, &p.vpwr_min,
                       &p.vpwr_max);
       if (n < 3) syntaxerror("POWER");
+      p.vpwr_given = n - 2;
       checkfinite(p, "addpin", tl, {p.vpwr_typ, p.vpwr_min, p.vpwr_max});
       break;
     case kGnd:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/text.h"
 #include "pins/pin_queries.h"
 #include "plan/deck_state.h"
 
@@ -67,6 +68,12 @@ float cornersupply(const pin_entry& power, corner c) {
   }
 }
 
+float railsupply(const pin_entry& rail, corner c) {
+  if (c == corner::min && rail.vpwr_given >= 2) return rail.vpwr_min;
+  if (c == corner::max && rail.vpwr_given >= 3) return rail.vpwr_max;
+  return rail.vpwr_typ;
+}
+
 input_edge inputedge(const model_frame& f, const pin_entry& in, corner c) {
   if (in.vihrt - in.vilrt >= 0.05) {
     switch (c) {
@@ -120,6 +127,19 @@ void supplycard(FILE* deck, const model_frame& f, corner c) {
   std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(), f.ground_pin->spice_node.c_str(),
                cornersupply(power, c));
   nodepush(power.spice_node);
+  // Each further supply of the cell (a core rail beside the pad rail)
+  // follows the corner too, so a pre-driver or receiver on it is as slow
+  // or as fast as the corner's other parts.
+  static constexpr char kRailFmt[] = "V%sTSL %s %s %f\n";
+  const std::string ground = asciilower(f.ground_pin->spice_node);
+  for (const pin_entry* r : supplyrails()) {
+    if (r == &power || asciilower(r->spice_node) == ground ||
+        asciilower(r->spice_node) == asciilower(power.spice_node))
+      continue;
+    std::fprintf(deck, kRailFmt, r->pin.c_str(), r->spice_node.c_str(),
+                 f.ground_pin->spice_node.c_str(), railsupply(*r, c));
+    nodepush(r->spice_node);
+  }
 }
 
 void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable) {
