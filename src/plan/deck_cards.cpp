@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "pins/pin_queries.h"
 #include "plan/deck_state.h"
@@ -120,6 +121,16 @@ int ongroundnode(const model_frame& f, const pin_entry& pin) {
 }
 
 // ======================================================= cards
+
+void printvoltage(FILE* deck, const char* analysis, const std::string& node) {
+  static constexpr char kPrintFmt[] = ".PRINT %s V(%s)\n";
+  static constexpr char kPrintBracketFmt[] = ".PRINT %s V([%s])\n";
+  int n = 0;
+  const bool numeric = std::sscanf(node.c_str(), "%d", &n) == 1;
+  std::fprintf(deck, decksettings.spice == simulator::pspice && !numeric ? kPrintBracketFmt
+                                                                          : kPrintFmt,
+               analysis, node.c_str());
+}
 
 void supplycard(FILE* deck, const model_frame& f, corner c) {
   static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";

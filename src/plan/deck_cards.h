@@ -60,6 +60,10 @@ int ongroundnode(const model_frame& f, const pin_entry& pin);
 
 // ---- cards
 
+// The print line of a node's voltage for an analysis ("DC", "TRAN"):
+// PSPICE wants a node name that is not a number in square brackets.
+void printvoltage(FILE* deck, const char* analysis, const std::string& node);
+
 // The supply sources of a corner: on the POWER pin's node (VPWRTSL), then
 // on the node of every further rail not on the ground node (V + pin + TSL).
 void supplycard(FILE* deck, const model_frame& f, corner c);
