@@ -135,7 +135,7 @@ void vinlines(FILE* out, const pin_entry& model_pin) {
   const std::optional<measured_vin> m =
       measuresthresholds(model_pin) ? measuredvin(modelbuild.thresholds, supply) : std::nullopt;
   if (measuresthresholds(model_pin) && !m && !modelbuild.threshold_aborted[corner::typ])
-    std::fprintf(stderr, kNoneFmt, model_pin.model_name.c_str());
+    std::fprintf(stderr, kNoneFmt, modelbuild.model_name.c_str());
   if (!m) {
     if (!model_pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, model_pin.Vinh.c_str());
     if (!model_pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, model_pin.Vinl.c_str());
