@@ -17,20 +17,7 @@
 #   - the min corner's edges are later and the max corner's earlier than
 #     with the fixed core supply (the pre-driver follows the core supply),
 #     by at least 20 ps at the 50 % crossing of each waveform.
-set -u
-tarsel=$1 src=$(cd "$2" && pwd)
-adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
-command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
-[ -d "$3/circuits" ] || { echo "skipped: no circuits folder at $3/circuits"; exit 77; }
-shared=$(cd "$3" && pwd)
-
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-rails-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export PATH="$adapter:$PATH"
+. "$(dirname "$0")/setup.sh" rails "$@"
 mkdir rails fixed
 deck=$src/tests/real/bi_t_5v_rails.deck
 grep -v '^\*6 VDD POWER$\|^\*POWER VDD ' "$deck" >fixed.deck

@@ -18,21 +18,8 @@
 #     lowest falling one - 0.1 V;
 #   - a deck's own Vinh line is written, and warned of when it lies more
 #     than 0.5 V (10 % of the supply) from the measured one.
-set -u
-tarsel=$1 src=$(cd "$2" && pwd)
-adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
-command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
-[ -d "$3/circuits" ] || { echo "skipped: no circuits folder at $3/circuits"; exit 77; }
-shared=$(cd "$3" && pwd)
+. "$(dirname "$0")/setup.sh" thresholds "$@"
 cir=$shared/circuits/gf180/bi_t_5v.cir
-
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-thresholds-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export PATH="$adapter:$PATH"
 mkdir cmos schmitt given
 bash "$src/tests/real/mkdeck.sh" "$src/tests/real/bi_t_5v_rails.deck" "$shared" cmos/deck.in ||
   { echo "cannot make the deck"; exit 1; }
