@@ -132,6 +132,29 @@ void printvoltage(FILE* deck, const char* analysis, const std::string& node) {
                analysis, node.c_str());
 }
 
+// The rails after the first, not on its node nor on the ground node.
+static const std::vector<const pin_entry*>& furtherrails(const model_frame& f) {
+  further_rails& r = deckstate.rails;
+  if (r.for_pins == pinstate.pins.size() && r.for_power == f.power_pin &&
+      r.for_ground == f.ground_pin)
+    return r.pins;
+  try {
+    r = further_rails{};
+    const std::string power = asciilower(f.power_pin->spice_node);
+    const std::string ground = asciilower(f.ground_pin->spice_node);
+    for (const pin_entry* p : supplyrails()) {
+      const std::string node = asciilower(p->spice_node);
+      if (node != power && node != ground) r.pins.push_back(p);
+    }
+    r.for_pins = pinstate.pins.size();
+    r.for_power = f.power_pin;
+    r.for_ground = f.ground_pin;
+  } catch (const std::bad_alloc&) {
+    outofmemory();
+  }
+  return r.pins;
+}
+
 void supplycard(FILE* deck, const model_frame& f, corner c) {
   static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
   const pin_entry& power = *f.power_pin;
@@ -142,11 +165,7 @@ void supplycard(FILE* deck, const model_frame& f, corner c) {
   // follows the corner too, so a pre-driver or receiver on it is as slow
   // or as fast as the corner's other parts.
   static constexpr char kRailFmt[] = "V%sTSL %s %s %f\n";
-  const std::string ground = asciilower(f.ground_pin->spice_node);
-  for (const pin_entry* r : supplyrails()) {
-    if (r == &power || asciilower(r->spice_node) == ground ||
-        asciilower(r->spice_node) == asciilower(power.spice_node))
-      continue;
+  for (const pin_entry* r : furtherrails(f)) {
     std::fprintf(deck, kRailFmt, r->pin.c_str(), r->spice_node.c_str(),
                  f.ground_pin->spice_node.c_str(), railsupply(*r, c));
     nodepush(r->spice_node);
