@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/settings.h"
 #include "base/text.h"
 #include "deck/netlist.h"
 #include "pins/pin_entry.h"
@@ -134,6 +135,7 @@ struct wanted_node {
   std::string node;  // lower case
   const pin_entry* pin;
   bool found = false;
+  bool receiver = false;  // the node of the pin's Receiver_output line
 };
 
 // What the scan of the netlist and its included files gathers.
@@ -186,6 +188,9 @@ constexpr char kUnreadableFmt[] =
 constexpr char kMissingFmt[] =
     "tarsel: warning: node %s of pin %s (model %s) occurs nowhere in the netlist; check the "
     "node name on the pin's type line.\n";
+constexpr char kMissingReceiverFmt[] =
+    "tarsel: warning: node %s, the receiver output of pin %s (model %s), occurs nowhere in "
+    "the netlist; check the node on the Receiver_output line.\n";
 
 std::string directoryof(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -389,6 +394,12 @@ void checknetlist() {
     if (!(buffer || rail) || p.spice_node.empty()) continue;
     std::string node = asciilower(p.spice_node);
     if (listed.insert(node).second) s.nodes.push_back({std::move(node), &p});
+    // The receiver output whose thresholds an Input or I/O model measures.
+    if ((p.model_type != kInput && p.model_type != kIO) || p.no_model) continue;
+    const std::string& out =
+        p.receiver_output.empty() ? decksettings.receiver_output : p.receiver_output;
+    std::string rx = asciilower(out);
+    if (!rx.empty() && listed.insert(rx).second) s.nodes.push_back({std::move(rx), &p, false, true});
   }
   // Every supply rail carries tarsel's own source; a further rail on the
   // ground node gets none, and a source there is the netlist's own ground.
@@ -406,7 +417,12 @@ void checknetlist() {
   scanfile(s, kTempFile, kTempFile, 0);
   if (s.unreadable) return;  // the missing node may be in the file not read
   for (const auto& n : s.nodes)
-    if (!n.found) {
+    if (!n.found && n.receiver) {
+      const std::string& out = n.pin->receiver_output.empty() ? decksettings.receiver_output
+                                                              : n.pin->receiver_output;
+      std::fprintf(stderr, kMissingReceiverFmt, out.c_str(), n.pin->pin.c_str(),
+                   n.pin->model_name.c_str());
+    } else if (!n.found) {
       std::fprintf(stderr, kMissingFmt, n.pin->spice_node.c_str(), n.pin->pin.c_str(),
                    n.pin->model_name.c_str());
       if (n.pin->type_at > 0) showplace(n.pin->type_at);  // the pin's type line

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/settings.h"
 #include "deck/netlist.h"
 #include "checks/netlist_checks.h"
 #include "pins/pin_list.h"
@@ -127,6 +128,26 @@ TEST_F(NetlistChecks, EverySupplyRailIsChecked) {
     addpin("6 VCORE POWER\n", (std::string("POWER ") + r.rail_node + " 3.3 3.0 3.6\n").c_str());
     EXPECT_EQ(check(r.netlist), r.err);
   }
+}
+
+// The receiver output a model measures its thresholds at must be in the
+// netlist too: the pin's own line, or the header's for every receiver.
+TEST_F(NetlistChecks, ReceiverOutputNode) {
+  const auto missing = [](const char* pin, const char* model) {
+    return std::string("tarsel: warning: node y, the receiver output of pin ") + pin +
+           " (model " + model + "), occurs nowhere in the netlist; check the node on the "
+           "Receiver_output line.\n";
+  };
+  for (const bool header : {false, true}) {
+    SCOPED_TRACE(header ? "header" : "pin");
+    resetstate();
+    pins();
+    (header ? decksettings.receiver_output : pinstate.pins.back().receiver_output) = "y";
+    EXPECT_EQ(check(std::string(kCell) + "XR PAD Y rx\n"), "");
+    // the header's line names the first receiver, the Input on pin 3
+    EXPECT_EQ(check(kCell), header ? missing("3", "in_buf") : missing("5", "io_buf"));
+  }
+  resetstate();
 }
 
 TEST(OccursAsWord, WordsOfASpiceCard) {
