@@ -17,7 +17,9 @@
 #   - Vinh = the highest rising threshold + 0.1 V (2 % of 5 V), Vinl = the
 #     lowest falling one - 0.1 V;
 #   - a deck's own Vinh line is written, and warned of when it lies more
-#     than 0.5 V (10 % of the supply) from the measured one.
+#     than 0.5 V (10 % of the supply) from the measured one;
+#   - KiCad's IBIS parser (../shared/tools/kibischk) takes both files, when
+#     it can be built here.
 . "$(dirname "$0")/setup.sh" thresholds "$@"
 cir=$shared/circuits/gf180/bi_t_5v.cir
 mkdir cmos schmitt given
@@ -86,6 +88,15 @@ done
 [ "$(value given/out.ibs Vinl)" = "$(value cmos/out.ibs Vinl)" ] || fail "Vinl not measured beside a given Vinh"
 grep -q "^tarsel: warning: model bi_t_5v: the deck's Vinh (4.000 V) is .* more than 10 % of the 5.000 V supply" given/stderr ||
   fail "no warning of the far Vinh: $(grep warning given/stderr)"
+
+kibischk=$(sh "$shared/tools/kibischk/build.sh" 2>kibischk.log | tail -n 1)
+if [ -n "$kibischk" ] && [ -x "$kibischk" ]; then
+  for run in cmos schmitt; do
+    "$kibischk" $run/out.ibs >$run/kibischk.txt 2>&1 || { fail "$run: KiCad's parser refuses the file"; tail -3 $run/kibischk.txt; }
+  done
+else
+  echo "kibischk could not be built, the files not given to KiCad's parser: $(tail -n 1 kibischk.log)"
+fi
 
 [ "$fails" = 0 ] || exit 1
 echo "passed"
