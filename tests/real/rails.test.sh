@@ -20,7 +20,8 @@
 . "$(dirname "$0")/setup.sh" rails "$@"
 mkdir rails fixed
 deck=$src/tests/real/bi_t_5v_rails.deck
-grep -v '^\*6 VDD POWER$\|^\*POWER VDD ' "$deck" >fixed.deck
+# (its receiver thresholds, measured in thresholds.test.sh, not asked for)
+grep -v '^\*6 VDD POWER$\|^\*POWER VDD \|^\*\*Receiver_output ' "$deck" >fixed.deck
 bash "$src/tests/real/mkdeck.sh" "$deck" "$shared" rails/deck.in &&
   bash "$src/tests/real/mkdeck.sh" fixed.deck "$shared" fixed/deck.in ||
   { echo "cannot make the decks"; exit 1; }
