@@ -47,6 +47,8 @@ done
 # the run's closing summary; every case measured.
 summaries=$(grep -c '^tarsel: check: model [a-z_]*: worst error [0-9.]* % (' one/stderr)
 [ "$summaries" = 4 ] || bad "$summaries summary lines, not 4"
+verdicts=$(grep -c '^tarsel: check: model [a-z_]*: pass against the limit of 10 % (the default; --check-limit sets it)$' one/stderr)
+[ "$verdicts" = 4 ] || bad "$verdicts passing verdicts at the default limit, not 4"
 tail -n 1 one/stderr | grep -q '^tarsel: Summary: 5 models written' || bad "the run does not close with its summary"
 rows=$(tail -n +2 one/demo.check.csv | grep -c ',yes,')
 [ "$rows" = 20 ] || bad "$rows measured CSV rows, not 20 (3 loads x 2 edges x 3 push-pull models, 2 for Open_drain)"
@@ -67,7 +69,10 @@ cmp -s demo.check.csv ../one/demo.check.csv || bad "stdout run: no report named 
 cd "$work/one" || exit 1
 PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 0.001 demo.deck demo.ibs >/dev/null 2>limit.err
 [ $? = 1 ] || bad "--check-limit 0.001 did not exit 1"
-grep -q "exceeds the limit of 0.001 %" limit.err || bad "no message of the limit"
+grep -q "^tarsel: check: model dm_out: worst error [0-9.]* % exceeds the limit of 0.001 % (--check-limit)" limit.err ||
+  bad "the limit's message does not name the model"
+grep -q "^tarsel: check: model dm_out: fail against the limit of 0.001 % (--check-limit)" limit.err ||
+  bad "no verdict against the limit given"
 tail -n 1 limit.err | grep -q '^tarsel: Summary:' || bad "the limit's run does not close with its summary"
 PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 100 demo.deck demo.ibs >/dev/null 2>&1 ||
   bad "--check-limit 100 did not exit 0"
@@ -89,6 +94,9 @@ grep -q '<p>Check incomplete: 1 of 6 cases could not be measured' demo.check.htm
 grep -q '^tarsel: check: model dm_ts: worst error' fail.err || bad "no summary after a failed job"
 grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measured' fail.err ||
   bad "the model's check is not told incomplete"
+grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: the behavioural circuit stopped' fail.err ||
+  bad "the failed case's cause is not told"
+grep -q '^tarsel: Summary: .* 1 job aborted' fail.err || bad "the summary does not count the failed check job"
 
 # An output named as a check job's file is refused, only with --check.
 PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
