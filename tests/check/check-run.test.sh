@@ -98,6 +98,32 @@ grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: the beh
   bad "the failed case's cause is not told"
 grep -q '^tarsel: Summary: .* 1 job aborted' fail.err || bad "the summary does not count the failed check job"
 
+# A line case whose transistor circuit stops: its cause in the simulator's
+# words, one retry on the LTRA line, measured there; when the retry stops
+# too, the case says so and stays unmeasured.
+cat >stopline <<'EOS'
+#!/bin/sh
+for a; do case $a in cdlt9.spi|cr*.spi)
+  [ "$a" = cdlt9.spi ] || [ -n "${STOP_RETRY-}" ] || continue
+  printf ' Reference value :  5.14e-09\rdoAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, timestep = 1.25e-23\n\nrun simulation(s) aborted\n' >&2
+  exit 1;; esac; done
+exec "$@"
+EOS
+chmod +x stopline
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop.err
+[ $? = 0 ] || bad "a stopped line case changed the exit status"
+grep -q '^tarsel: cdlt9.msg: doAnalyses: TRAN:  Timestep too small; time = 5.14749e-09' stop.err ||
+  bad "the simulator's own line of the stopped job is not shown"
+[ -s crdlt9.spi ] && grep -q '^OCHKTSL .* LTRATSL$' crdlt9.spi && grep -q '^OCHKTSL pad 0 FARTSL 0 LTRATSL$' chkrdlt9.spi ||
+  bad "no retry of both circuits on the LTRA line"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns"$' demo.check.csv ||
+  bad "the retried case is not measured on the LTRA line with its note"
+grep -q '^tarsel: Summary: .* 1 job aborted' stop.err || bad "the stopped check job is not counted"
+PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop2.err
+grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also stopped on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns$' stop2.err ||
+  bad "a retry that stops too is not told"
+grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped twice has figures"
+
 # An output named as a check job's file is refused, only with --check.
 PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
 [ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
