@@ -89,6 +89,12 @@ std::vector<corner> checkedcorners() {
   return {corner::typ};
 }
 
+// What a job of the second round is for.
+enum class rerun { none, other_line, longer_run, half_step };
+
+// A case that did not settle runs once more, kChkLongerRun times as long.
+inline constexpr double kChkLongerRun = 4;
+
 // One case of the check: a model on one load, edge and corner, its two jobs.
 struct planned_case {
   const chk_model* model;
@@ -99,7 +105,9 @@ struct planned_case {
   chk_load load;
   chk_line line;
   double max_step;                    // the transistor reference's time step (s)
+  double run_time;                    // the transient run's length (s)
   std::string transistor, behaviour;  // the jobs' base names
+  rerun purpose = rerun::none;
 };
 
 // The job prefixes: the transistor circuit and the behavioural circuit;
@@ -110,6 +118,8 @@ constexpr const char* kBehaviourSide = "chk";
 constexpr const char* kRetryTransistorSide = "cr";
 constexpr const char* kRetryBehaviourSide = "chkr";
 constexpr const char* kHalfStepSide = "ch";
+constexpr const char* kLongerTransistorSide = "cw";
+constexpr const char* kLongerBehaviourSide = "chkw";
 
 std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
   std::vector<planned_case> cases;
@@ -133,7 +143,7 @@ std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
           if (!loadsuits(load, open_drain)) continue;
           const std::string name = casename(rising, load, c, pin->pin);
           cases.push_back({&m, pin, f, c, rising, load, chk_line::tline, step,
-                           kTransistorSide + name, kBehaviourSide + name});
+                           pin->ramp_sim_time, kTransistorSide + name, kBehaviourSide + name});
         }
     }
   }
@@ -146,7 +156,9 @@ constexpr char kDeckFail[] = "tarsel: unable to open spice deck file %s\n";
 std::string writetransistor(const planned_case& k, const std::string& name) {
   job_plan job{k.transistor, k.at, kDeckFail,
                [&k](FILE* deck) {
-                 checkbody(deck, k.frame, *k.pin, k.at, k.rising, k.load, k.line, k.max_step);
+                 pin_entry run = *k.pin;  // the model pin, run for the case's length
+                 run.ramp_sim_time = k.run_time;
+                 checkbody(deck, k.frame, run, k.at, k.rising, k.load, k.line, k.max_step);
                },
                nullptr};
   return trywritedeck(job, name);
@@ -178,8 +190,8 @@ std::string writewhole(const std::string& name, const char* fail_fmt, F fill) {
 std::string writebehaviour(const planned_case& k, const std::string& name) {
   static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check deck file %s: %s\n";
   return writewhole(name, kFailFmt, [&k](FILE* deck) {
-    behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load,
-                  k.pin->ramp_sim_time, k.line, k.max_step);
+    behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load, k.run_time,
+                  k.line, k.max_step);
   });
 }
 
@@ -327,6 +339,7 @@ void judgecase(chk_case& c, const chk_model& m) {
 // case's transistor circuit again at half the step.
 planned_case halfstep(const planned_case& k) {
   planned_case h = k;
+  h.purpose = rerun::half_step;
   h.max_step = k.max_step / 2;
   h.transistor = kHalfStepSide + k.transistor.substr(std::strlen(kTransistorSide));
   return h;
@@ -336,10 +349,27 @@ planned_case halfstep(const planned_case& k) {
 // the other line model.
 planned_case retry(const planned_case& k) {
   planned_case r = k;
+  r.purpose = rerun::other_line;
   r.line = chk_line::ltra;
   r.transistor = kRetryTransistorSide + k.transistor.substr(std::strlen(kTransistorSide));
   r.behaviour = kRetryBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
   return r;
+}
+
+// The longer run of a case that did not settle.
+planned_case longer(const planned_case& k) {
+  planned_case r = k;
+  r.purpose = rerun::longer_run;
+  r.run_time = k.run_time * kChkLongerRun;
+  r.transistor = kLongerTransistorSide + k.transistor.substr(std::strlen(kTransistorSide));
+  r.behaviour = kLongerBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
+  return r;
+}
+
+// Whether the two waveforms of a case, measurable, have not both settled.
+bool unsettled(const chk_wave& transistor, const chk_wave& ibis) {
+  const chk_figures f = comparewaves(transistor, ibis, 0);
+  return f.ok && !f.settled;
 }
 
 // The reference's self-test figure: how far the edge time and the delay of
@@ -382,7 +412,8 @@ std::vector<std::string> checkjobfiles() {
       for (const bool rising : {true, false})
         for (const chk_load load : kLoads)
           for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
-                                   kRetryBehaviourSide, kHalfStepSide})
+                                   kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
+                                   kLongerBehaviourSide})
             for (const char* ext : kExtensions)
               names.push_back(side + casename(rising, load, c, p.pin) + ext);
   }
@@ -434,56 +465,59 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
   const std::vector<check_job> got = runround(first);
 
   // The second round: the retries of line cases whose transistor circuit
-  // stopped, and each model's convergence self-test.
+  // stopped, the longer runs of cases that did not settle, and each
+  // model's convergence self-test. again[a] is the rerun of case of[a].
   std::vector<planned_case> again;
-  again.reserve(2 * cases.size());
-  std::vector<std::size_t> retried(cases.size(), SIZE_MAX), tested;
+  std::vector<std::size_t> of;
+  again.reserve(3 * cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    if (cases[i].load == chk_load::line && got[2 * i].failed) {
-      retried[i] = again.size();
-      again.push_back(retry(cases[i]));
-    }
-    if ((i == 0 || cases[i].model != cases[i - 1].model) && !got[2 * i].failed) {
-      tested.push_back(i);
-      again.push_back(halfstep(cases[i]));
-    }
+    const check_job &tr = got[2 * i], &be = got[2 * i + 1];
+    if (cases[i].load == chk_load::line && tr.failed)
+      again.push_back(retry(cases[i])), of.push_back(i);
+    else if (!tr.failed && !be.failed && unsettled(tr.wave, be.wave))
+      again.push_back(longer(cases[i])), of.push_back(i);
+    if ((i == 0 || cases[i].model != cases[i - 1].model) && !tr.failed)
+      again.push_back(halfstep(cases[i])), of.push_back(i);
   }
   std::vector<round_job> second;
   std::vector<std::size_t> first_job(again.size());
   for (std::size_t a = 0; a < again.size(); ++a) {
     first_job[a] = second.size();
-    const bool is_retry = again[a].line == chk_line::ltra;
     second.push_back({&again[a], true});
-    if (is_retry) second.push_back({&again[a], false});
+    if (again[a].purpose != rerun::half_step) second.push_back({&again[a], false});
   }
   const std::vector<check_job> got2 = second.empty() ? std::vector<check_job>{} : runround(second);
 
+  // The case's jobs: the first round's, or its rerun's where that is the
+  // one to take.
+  std::vector<std::size_t> rerun_of(cases.size(), SIZE_MAX);
+  for (std::size_t a = 0; a < again.size(); ++a)
+    if (again[a].purpose != rerun::half_step) rerun_of[of[a]] = a;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const planned_case& k = cases[i];
-    chk_case c;
-    c.model = k.model->name;
-    c.load = k.load;
-    c.rising = k.rising;
-    c.corner = static_cast<chk_corner>(k.at);
-    c.run_time = k.pin->ramp_sim_time;
-    c.ref_step = k.max_step;
+    const planned_case* k = &cases[i];
     const check_job *tr = &got[2 * i], *be = &got[2 * i + 1];
     std::string before;
-    if (retried[i] != SIZE_MAX) {
-      // Measured on the retry's line when it completed; else the first
-      // failure is the case's.
-      const std::size_t j = first_job[retried[i]];
-      before = failnote(*tr, true);
-      if (!got2[j].failed) {
-        tr = &got2[j], be = &got2[j + 1];
-        c.line = chk_line::ltra;
-      }
+    const std::size_t a = rerun_of[i];
+    if (a != SIZE_MAX) {
+      const check_job &tr2 = got2[first_job[a]], &be2 = got2[first_job[a] + 1];
+      // A retry is measured on its line when it completed; else the first
+      // failure is the case's. A longer run is taken when it completed.
+      if (again[a].purpose == rerun::other_line) before = failnote(*tr, true);
+      if (!tr2.failed && !be2.failed) tr = &tr2, be = &be2, k = &again[a];
     }
+    chk_case c;
+    c.model = k->model->name;
+    c.load = k->load;
+    c.rising = k->rising;
+    c.corner = static_cast<chk_corner>(k->at);
+    c.run_time = k->run_time;
+    c.ref_step = k->max_step;
+    c.line = k->line;
     c.transistor = tr->wave;
     c.ibis = be->wave;
     if (tr->failed) c.note = failnote(*tr, true);
     else if (be->failed) c.note = failnote(*be, false);
-    else judgecase(c, *k.model);
+    else judgecase(c, *k->model);
     if (!before.empty()) {
       static constexpr char kRetryFmt[] = "%s on the %s; on the %s: %s";
       const std::string how = c.line == chk_line::ltra ? "measured" : "also stopped";
@@ -491,15 +525,21 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
       std::snprintf(text, sizeof text, kRetryFmt, how.c_str(), linename(chk_line::ltra),
                     linename(chk_line::tline), before.c_str());
       c.note = c.note.empty() || c.line == chk_line::tline ? text : std::string(text) + "; " + c.note;
+    } else if (k->purpose == rerun::longer_run && c.note.empty()) {
+      static constexpr char kLongerFmt[] =
+          "measured on a run %g times as long (%.3g ns): it had not settled by the end of the "
+          "pin's %.3g ns run";
+      char text[256];
+      std::snprintf(text, sizeof text, kLongerFmt, kChkLongerRun, c.run_time * 1e9,
+                    cases[i].run_time * 1e9);
+      c.note = text;
     }
     report.cases.push_back(std::move(c));
   }
-  for (std::size_t a = 0; a < again.size(); ++a) {
-    if (again[a].line == chk_line::ltra) continue;
-    const std::size_t i = tested[report.convergence.size()];
-    const check_job& half = got2[first_job[a]];
-    report.convergence.push_back(convergence(cases[i], got[2 * i].wave, half.wave));
-  }
+  for (std::size_t a = 0; a < again.size(); ++a)
+    if (again[a].purpose == rerun::half_step)
+      report.convergence.push_back(
+          convergence(cases[of[a]], got[2 * of[a]].wave, got2[first_job[a]].wave));
 
   writesummary(stderr, report);
   bool written = writereport(report_base + ".check.csv", [&](FILE* f) { writecsv(f, report); });

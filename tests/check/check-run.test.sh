@@ -124,6 +124,20 @@ grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also st
   bad "a retry that stops too is not told"
 grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped twice has figures"
 
+# A case that has not settled by the end of its run (the launcher cuts the
+# transistor job's run to 3 ns, mid-edge) runs once more, 4 times as long.
+cat >cutrun <<'EOS'
+#!/bin/sh
+for a; do [ "$a" = cdlt9.spi ] && sed -i 's/^\(\.TRAN [^ ]*\) [^ ]*/\1 3NS/' "$a"; done
+exec "$@"
+EOS
+chmod +x cutrun
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./cutrun demo.deck demo.ibs >/dev/null 2>cut.err
+grep -q '^\.TRAN [^ ]* 40\.000000NS ' cwdlt9.spi && grep -q '^\.TRAN [^ ]* 40\.000000NS ' chkwdlt9.spi ||
+  bad "no longer run of the unsettled case"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured on a run 4 times as long (40 ns): it had not settled by the end of the pin.s 10 ns run"$' demo.check.csv ||
+  bad "the unsettled case is not measured on the longer run"
+
 # An output named as a check job's file is refused, only with --check.
 PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err
 [ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
