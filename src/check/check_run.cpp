@@ -390,16 +390,6 @@ chk_convergence convergence(const planned_case& k, const chk_wave& full, const c
   return v;
 }
 
-// Writes one report file; false after the message when it cannot be
-// written whole.
-template <class F>
-bool writereport(const std::string& name, F fill) {
-  static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check report %s: %s\n";
-  const std::string failed = writewhole(name, kFailFmt, fill);
-  std::fputs(failed.c_str(), stderr);
-  return failed.empty();
-}
-
 }  // namespace
 
 std::vector<std::string> checkjobfiles() {
@@ -443,8 +433,8 @@ struct check_timeout {
 
 }  // namespace
 
-int runchecks(const std::string& ibis_text, const std::string& ibis_name,
-              const std::string& report_base, double limit) {
+int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
+              double limit) {
   const check_timeout timeout(elapsedseconds());
   chk_report report;
   report.ibis_name = ibis_name;
@@ -542,11 +532,10 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
           convergence(cases[of[a]], got[2 * of[a]].wave, got2[first_job[a]].wave));
 
   writesummary(stderr, report);
-  bool written = writereport(report_base + ".check.csv", [&](FILE* f) { writecsv(f, report); });
-  written = writereport(report_base + ".check.html", [&](FILE* f) { writehtml(f, report); }) &&
-            written;
+  writecsv(csv, report);
+  writehtml(html, report);
   const bool over = limit >= 0 && overlimit(stderr, report, limit);
-  return written && !over ? 0 : 1;
+  return over ? 1 : 0;
 }
 
 }  // namespace tarsel

@@ -2,6 +2,7 @@
 #include "check/report.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "check/svg_plot.h"
 
@@ -342,15 +343,21 @@ bool overlimit(FILE* err, const chk_report& report, double limit) {
 
 namespace {
 
-// A CSV field that may hold commas and quotes: quoted, its quotes doubled,
-// and the row's end.
-void csvtext(FILE* out, const std::string& text) {
-  std::fputc('"', out);
-  for (const char ch : text) {
-    if (ch == '"') std::fputc('"', out);
-    std::fputc(ch, out);
+// A text field of the CSV file as RFC 4180 writes one: in double quotes,
+// each quote inside doubled, when it holds a comma, a quote or a line end.
+// A text a spreadsheet would take for a formula (a leading =, +, -, @, tab
+// or CR) gets a leading apostrophe, which makes it plain text:
+// "=1+2" -> "'=1+2", "a,b" -> "\"a,b\"".
+std::string csvfield(const std::string& text) {
+  std::string field = text;
+  if (!field.empty() && std::strchr("=+-@\t\r", field[0]) != nullptr) field.insert(0, 1, '\'');
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
   }
-  std::fputs("\"\n", out);
+  return quoted + '"';
 }
 
 }  // namespace
@@ -366,23 +373,25 @@ void writecsv(FILE* out, const chk_report& report) {
       "%s,%s,%s,%s,yes,%.3f,%.4f,%.4f,%.3f,%.4f,%.4f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,"
       "%s,%.3f,%s,";
   static constexpr char kNoRowFmt[] = "%s,%s,%s,%s,no,,,,,,,,,,,,,,,,,no,";
+  static constexpr char kNoteFmt[] = "%s\n";
   std::fputs(kHead, out);
   for (const chk_case& c : report.cases) {
     const chk_figures& f = c.figures;
     const char* load = loadkey(c.load);
+    const std::string model = csvfield(c.model);
     if (!f.ok) {
-      std::fprintf(out, kNoRowFmt, c.model.c_str(), load, edgename(c.rising),
+      std::fprintf(out, kNoRowFmt, model.c_str(), load, edgename(c.rising),
                    cornername(c.corner));
-      csvtext(out, c.note);
+      std::fprintf(out, kNoteFmt, csvfield(c.note).c_str());
       continue;
     }
     const double* e = f.error;
-    std::fprintf(out, kRowFmt, c.model.c_str(), load, edgename(c.rising), cornername(c.corner),
+    std::fprintf(out, kRowFmt, model.c_str(), load, edgename(c.rising), cornername(c.corner),
                  e[0], f.transistor.edge * 1e9, f.ibis.edge * 1e9, e[1],
                  f.transistor.delay * 1e9, f.ibis.delay * 1e9, e[2], f.transistor.overshoot,
                  f.ibis.overshoot, e[3], f.transistor.undershoot, f.ibis.undershoot, e[4], e[5],
                  figurename(f.worst), f.worst_error, scored(c) ? "yes" : "no");
-    csvtext(out, c.note);
+    std::fprintf(out, kNoteFmt, csvfield(c.note).c_str());
   }
 }
 

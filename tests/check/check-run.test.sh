@@ -116,7 +116,7 @@ grep -q '^tarsel: cdlt9.msg: doAnalyses: TRAN:  Timestep too small; time = 5.147
   bad "the simulator's own line of the stopped job is not shown"
 [ -s crdlt9.spi ] && grep -q '^OCHKTSL .* LTRATSL$' crdlt9.spi && grep -q '^OCHKTSL pad 0 FARTSL 0 LTRATSL$' chkrdlt9.spi ||
   bad "no retry of both circuits on the LTRA line"
-grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns"$' demo.check.csv ||
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,measured on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns$' demo.check.csv ||
   bad "the retried case is not measured on the LTRA line with its note"
 grep -q '^tarsel: Summary: .* 1 job aborted' stop.err || bad "the stopped check job is not counted"
 PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop2.err
@@ -135,7 +135,7 @@ chmod +x cutrun
 PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./cutrun demo.deck demo.ibs >/dev/null 2>cut.err
 grep -q '^\.TRAN [^ ]* 40\.000000NS ' cwdlt9.spi && grep -q '^\.TRAN [^ ]* 40\.000000NS ' chkwdlt9.spi ||
   bad "no longer run of the unsettled case"
-grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured on a run 4 times as long (40 ns): it had not settled by the end of the pin.s 10 ns run"$' demo.check.csv ||
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,measured on a run 4 times as long (40 ns): it had not settled by the end of the pin.s 10 ns run$' demo.check.csv ||
   bad "the unsettled case is not measured on the longer run"
 
 # An output named as a check job's file is refused, only with --check.
@@ -143,13 +143,15 @@ PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name
 [ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
   bad "an output named as a check job file was not refused"
 
-# A report that cannot be written: told, exit 1, the IBIS file kept.
-rm -f demo.check.html demo.ibs && mkdir demo.check.html
+# A report that cannot be written (a folder of its name): refused before
+# the first job, the IBIS file as it was.
+rm -f demo.check.html && mkdir demo.check.html && cp demo.ibs older.ibs
 PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
-[ $? = 1 ] || bad "an unwritable report did not exit 1"
-grep -q '^tarsel: (runchecks) error writing check report demo.check.html: Is a directory' report.err ||
+[ $? = 255 ] || bad "an unwritable report did not exit 255"
+grep -qx 'tarsel: (checkoutput) demo.check.html is a directory.' report.err ||
   bad "the unwritable report is not told"
-[ -s demo.ibs ] || bad "the IBIS file went with the report"
+grep -q 'Starting SPICE3 job' report.err && bad "a job ran before the unwritable report was refused"
+cmp -s demo.ibs older.ibs || bad "the IBIS file changed with the report refused"
 rmdir demo.check.html
 
 # The page of the -j 8 run in a browser.
