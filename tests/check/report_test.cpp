@@ -141,7 +141,7 @@ TEST(Report, CsvModelNameIsOneFieldAndNeverAFormula) {
     r.cases[0].figures.ok = false;
     const std::string csv = capture([&](FILE* f) { writecsv(f, r); });
     EXPECT_EQ(csv.substr(csv.find('\n') + 1),
-              std::string(w.field) + ",ground,rising,typ,no,,,,,,,,,,,,,,,,\n");
+              std::string(w.field) + ",ground,rising,typ,no,,,,,,,,,,,,,,,,,no,\n");
   }
 }
 
