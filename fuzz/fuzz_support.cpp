@@ -266,7 +266,7 @@ bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
 
   decksettings.spice = static_cast<simulator>(2 + (mode & 3));
   power = pin_entry{};
-  power.model_type = kPower;
+  power.model_type = buffer_type::power;
   power.vpwr_typ = 5.0f;
   power.vpwr_min = 4.5f;
   power.vpwr_max = 5.5f;

@@ -92,14 +92,14 @@ std::string ccomptext(const c_comp_columns& c) {
   return buf;
 }
 
-void ccompcomment(FILE* out, int model_type) {
+void ccompcomment(FILE* out, buffer_type model_type) {
   static constexpr char kCommentFmt[] =
       "| C_comp measured by AC analysis: Im(Y)/(2 pi f) at 100 MHz, mean over\n"
       "| the pad at 0, 25, 50, 75, 100 %% of the supply, %s;\n"
       "| min, max: the smallest and largest of the corners' means\n";
   const char* state = "buffer off";
-  if (model_type == kOpenDrain) state = "output released";
-  if (model_type == kOutput) state = "driven low and high";
+  if (model_type == buffer_type::open_drain) state = "output released";
+  if (model_type == buffer_type::output) state = "driven low and high";
   std::fprintf(out, kCommentFmt, state);
 }
 

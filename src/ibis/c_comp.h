@@ -88,7 +88,7 @@ std::optional<std::string> measuredccomp(const pin_entry& model_pin,
 std::string ccomptext(const c_comp_columns& c);
 
 // The comment lines written under a measured C_comp: how it was measured.
-void ccompcomment(FILE* out, int model_type);
+void ccompcomment(FILE* out, buffer_type model_type);
 
 // The typ value (F) of a C_comp text as a deck gives it ("4.0pF 3.5pF
 // 4.5pF"): the first word, a number with an optional IBIS scale letter and

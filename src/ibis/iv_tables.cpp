@@ -192,7 +192,8 @@ void writetable(FILE* out, const char* keyword, const per_corner<int>& aborted) 
 }
 
 bool subtracting(const pin_entry& model_pin) {
-  return model_pin.model_type == kIO || model_pin.model_type == kThreeState;
+  return model_pin.model_type == buffer_type::io ||
+         model_pin.model_type == buffer_type::three_state;
 }
 
 // The pulldown walk, up the sweep with rising output voltage.
@@ -337,7 +338,7 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
       }
   }
   if (!mb.gnd_clamp_present || mb.gnd_clamp_aborted[corner::typ] ||
-      model_pin.model_type == kOutput)
+      model_pin.model_type == buffer_type::output)
     return;
   // Every point up to 1.5 V below the supply, every second one above, and
   // the last point of the sweep always.
@@ -355,7 +356,7 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
 void pulluptable(FILE* out, const pin_entry& model_pin) {
   const dc_results& ms = modelbuild.dc;
   auto& mb = modelbuild;
-  if (model_pin.model_type != kOutput && !subtracting(model_pin)) return;
+  if (model_pin.model_type != buffer_type::output && !subtracting(model_pin)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
   propagate(model_pin, mb.power_clamp_aborted, mb.pullup_aborted);
   if (mb.pullup_aborted[corner::typ]) {

@@ -36,10 +36,14 @@ void readdcjob(const job_files& job, const job_kind_row& row, corner c, int& abo
 }
 
 constexpr unsigned kDrivers =
-    typebit(kOutput) | typebit(kIO) | typebit(kThreeState) | typebit(kOpenDrain);
-constexpr unsigned kClamped = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
-constexpr unsigned kPulledUp = typebit(kOutput) | typebit(kIO) | typebit(kThreeState);
-constexpr unsigned kTurnedOff = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
+    typebit(buffer_type::output) | typebit(buffer_type::io) | typebit(buffer_type::three_state) |
+    typebit(buffer_type::open_drain);
+constexpr unsigned kClamped =
+    typebit(buffer_type::input) | typebit(buffer_type::io) | typebit(buffer_type::three_state);
+constexpr unsigned kPulledUp =
+    typebit(buffer_type::output) | typebit(buffer_type::io) | typebit(buffer_type::three_state);
+constexpr unsigned kTurnedOff =
+    typebit(buffer_type::input) | typebit(buffer_type::io) | typebit(buffer_type::three_state);
 
 // The GND clamp and pullup decks word their message with a full stop.
 constexpr char kFailStop[] = "tarsel: unable to open spice deck file %s.\n";
@@ -55,18 +59,18 @@ void afterclampdown(FILE* out, const pin_entry& pin, const job_kind_row&) {
 void afterpulldown(FILE* out, const pin_entry& pin, const job_kind_row&) {
   pulldowntable(out, pin);
   checkdrivertable(pin, false);
-  if (pin.model_type != kOutput) gndclamptable(out, pin);
+  if (pin.model_type != buffer_type::output) gndclamptable(out, pin);
 }
 
 // An Input model has no pullup: its POWER clamp table follows its sweep.
 void afterclampup(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  if (pin.model_type == kInput) powerclamptable(out, pin);
+  if (pin.model_type == buffer_type::input) powerclamptable(out, pin);
 }
 
 void afterpullup(FILE* out, const pin_entry& pin, const job_kind_row&) {
   pulluptable(out, pin);
   checkdrivertable(pin, true);
-  if (pin.model_type != kOutput) powerclamptable(out, pin);
+  if (pin.model_type != buffer_type::output) powerclamptable(out, pin);
 }
 
 // ---- the rows of each family
@@ -102,7 +106,7 @@ constexpr job_kind_row vtrow(job_kind kind, const char* prefix, bool rising, loa
 // The threshold rows of a measured Vinh and Vinl: buffers with a receiver.
 // They write nothing themselves either: the Vinh and Vinl lines take their
 // values.
-constexpr unsigned kReceivers = typebit(kInput) | typebit(kIO);
+constexpr unsigned kReceivers = typebit(buffer_type::input) | typebit(buffer_type::io);
 
 // The AC rows of a measured C_comp: one per state of the buffer and level
 // of the pad, each with the buffer types measured in that state. They
@@ -120,7 +124,7 @@ constexpr job_kind_row thresholdrow(job_kind kind, const char* prefix, bool up) 
 }
 
 constexpr job_kind_row kRows[] = {
-    dcrow(job_kind::gnd_clamp, "gc", kClamped | typebit(kOpenDrain), kFailStop,
+    dcrow(job_kind::gnd_clamp, "gc", kClamped | typebit(buffer_type::open_drain), kFailStop,
           &model_build::gnd_clamp_aborted, false, clamp_copy::gnd_clamp, afterclampdown),
     dcrow(job_kind::pulldown, "pd", kDrivers, kFail, &model_build::pulldown_aborted, false,
           clamp_copy::none, afterpulldown),
@@ -140,21 +144,21 @@ constexpr job_kind_row kRows[] = {
     acrow(job_kind::ac_off_2, "c2", kTurnedOff),
     acrow(job_kind::ac_off_3, "c3", kTurnedOff),
     acrow(job_kind::ac_off_4, "c4", kTurnedOff),
-    acrow(job_kind::ac_released_0, "o0", typebit(kOpenDrain)),
-    acrow(job_kind::ac_released_1, "o1", typebit(kOpenDrain)),
-    acrow(job_kind::ac_released_2, "o2", typebit(kOpenDrain)),
-    acrow(job_kind::ac_released_3, "o3", typebit(kOpenDrain)),
-    acrow(job_kind::ac_released_4, "o4", typebit(kOpenDrain)),
-    acrow(job_kind::ac_low_0, "l0", typebit(kOutput)),
-    acrow(job_kind::ac_low_1, "l1", typebit(kOutput)),
-    acrow(job_kind::ac_low_2, "l2", typebit(kOutput)),
-    acrow(job_kind::ac_low_3, "l3", typebit(kOutput)),
-    acrow(job_kind::ac_low_4, "l4", typebit(kOutput)),
-    acrow(job_kind::ac_high_0, "h0", typebit(kOutput)),
-    acrow(job_kind::ac_high_1, "h1", typebit(kOutput)),
-    acrow(job_kind::ac_high_2, "h2", typebit(kOutput)),
-    acrow(job_kind::ac_high_3, "h3", typebit(kOutput)),
-    acrow(job_kind::ac_high_4, "h4", typebit(kOutput)),
+    acrow(job_kind::ac_released_0, "o0", typebit(buffer_type::open_drain)),
+    acrow(job_kind::ac_released_1, "o1", typebit(buffer_type::open_drain)),
+    acrow(job_kind::ac_released_2, "o2", typebit(buffer_type::open_drain)),
+    acrow(job_kind::ac_released_3, "o3", typebit(buffer_type::open_drain)),
+    acrow(job_kind::ac_released_4, "o4", typebit(buffer_type::open_drain)),
+    acrow(job_kind::ac_low_0, "l0", typebit(buffer_type::output)),
+    acrow(job_kind::ac_low_1, "l1", typebit(buffer_type::output)),
+    acrow(job_kind::ac_low_2, "l2", typebit(buffer_type::output)),
+    acrow(job_kind::ac_low_3, "l3", typebit(buffer_type::output)),
+    acrow(job_kind::ac_low_4, "l4", typebit(buffer_type::output)),
+    acrow(job_kind::ac_high_0, "h0", typebit(buffer_type::output)),
+    acrow(job_kind::ac_high_1, "h1", typebit(buffer_type::output)),
+    acrow(job_kind::ac_high_2, "h2", typebit(buffer_type::output)),
+    acrow(job_kind::ac_high_3, "h3", typebit(buffer_type::output)),
+    acrow(job_kind::ac_high_4, "h4", typebit(buffer_type::output)),
     thresholdrow(job_kind::threshold_up, "tu", true),
     thresholdrow(job_kind::threshold_down, "td", false),
 };
@@ -179,11 +183,11 @@ const job_kind_row& jobkindrow(job_kind kind) {
 }
 
 // Whether the buffer type is among the row's types.
-static bool hastype(const job_kind_row& row, int model_type) {
-  return model_type >= 0 && model_type < 32 && (row.types & typebit(model_type)) != 0;
+static bool hastype(const job_kind_row& row, buffer_type model_type) {
+  return (row.types & typebit(model_type)) != 0;
 }
 
-bool modelhas(const job_kind_row& row, int model_type) {
+bool modelhas(const job_kind_row& row, buffer_type model_type) {
   if (!hastype(row, model_type) || row.asked) return false;
   return !row.ibis21 || decksettings.ibis == ibis_version::v2_1;
 }

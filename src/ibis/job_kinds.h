@@ -34,7 +34,7 @@ struct model_build;
 enum class job_stage { thresholds, ac, tables };
 
 // Bits of the buffer types (model_type) that have a kind of job.
-constexpr unsigned typebit(int model_type) { return 1u << model_type; }
+constexpr unsigned typebit(buffer_type type) { return 1u << static_cast<int>(type); }
 
 // One row of the table: the kind and what its deck body is told of it
 // (deck_facts), then the rest.
@@ -71,7 +71,7 @@ const job_kind_row& jobkindrow(job_kind kind);
 
 // Whether a model of this buffer type has the row's jobs in a file of the
 // run's IBIS version; never the rows that depend on the model's pin.
-bool modelhas(const job_kind_row& row, int model_type);
+bool modelhas(const job_kind_row& row, buffer_type model_type);
 // The same for the model of model_pin, the AC rows included when its
 // C_comp is measured (ibis/c_comp.h), the threshold rows when its Vinh and
 // Vinl are (plan/threshold_decks.h).

@@ -110,7 +110,7 @@ namespace {
 // The first pin of each name, as getpin finds it.
 using pin_names = std::unordered_map<std::string_view, pin_entry*>;
 
-pin_entry* firstoftype(int type) {
+pin_entry* firstoftype(buffer_type type) {
   for (auto& p : pinstate.pins)
     if (p.model_type == type) return &p;
   return nullptr;
@@ -125,13 +125,14 @@ pin_entry* named(const pin_names& names, const std::string& name) {
 // ends the run instead (no GND or POWER pin, a supply beyond the sweeps, an
 // input or enable pin that is not there).
 bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
-  f.ground_pin = firstoftype(kGnd);
-  f.power_pin = firstoftype(kPower);
+  f.ground_pin = firstoftype(buffer_type::gnd);
+  f.power_pin = firstoftype(buffer_type::power);
   if (f.ground_pin == nullptr || f.power_pin == nullptr) return false;
   f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
   if (f.sweep_step == 0.0f) return false;
   if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
-  const bool enabled = pin.model_type == kIO || pin.model_type == kThreeState;
+  const bool enabled =
+      pin.model_type == buffer_type::io || pin.model_type == buffer_type::three_state;
   if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr) return false;
   return true;
 }
@@ -191,11 +192,11 @@ static void modelbanner(FILE* out, const std::string& name) {
   std::fputs("|\n", out);
 }
 
-static void modeltype(FILE* out, int type) {
+static void modeltype(FILE* out, buffer_type type) {
   static const char* const kTypes[] = {"Input\n", "Output\n", "I/O\n", "3-state\n",
                                        "Open_drain\n"};
   std::fputs("Model_type\t", out);
-  std::fputs(kTypes[type - 1], out);
+  std::fputs(kTypes[static_cast<int>(type) - 1], out);
 }
 
 // A Polarity or Enable line: none, the one the pin's polarity gives, or
@@ -251,13 +252,13 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   // The name is registered before no_model is looked at: a NoModel line on
   // the first pin of a model suppresses the model for every later pin too.
-  const int type = pin.model_type;
+  const buffer_type type = pin.model_type;
   if (!buildsmodel(type)) return;  // POWER, GND, NC: no model
   if (addmod(pin.model_name.c_str())) return;
   if (pin.no_model) return;
 
   const bool driving = isdriver(type);
-  const bool enabled = type == kIO || type == kThreeState;
+  const bool enabled = type == buffer_type::io || type == buffer_type::three_state;
 
   modelbuild = model_build{};
   modelbuild.model_name = pin.model_name;

@@ -395,7 +395,8 @@ void checknetlist() {
     std::string node = asciilower(p.spice_node);
     if (listed.insert(node).second) s.nodes.push_back({std::move(node), &p});
     // The receiver output whose thresholds an Input or I/O model measures.
-    if ((p.model_type != kInput && p.model_type != kIO) || p.no_model) continue;
+    if ((p.model_type != buffer_type::input && p.model_type != buffer_type::io) || p.no_model)
+      continue;
     const std::string& out =
         p.receiver_output.empty() ? decksettings.receiver_output : p.receiver_output;
     std::string rx = asciilower(out);
@@ -405,7 +406,7 @@ void checknetlist() {
   // ground node gets none, and a source there is the netlist's own ground.
   std::string ground;
   for (const auto& p : pinstate.pins)
-    if (p.model_type == kGnd) {
+    if (p.model_type == buffer_type::gnd) {
       ground = asciilower(p.spice_node);
       break;
     }

@@ -11,24 +11,30 @@
 
 namespace tarsel {
 
-// Buffer type codes of `model_type` (0: not read yet).
-enum buffer_type : int {
-  kInput = 1,
-  kOutput = 2,
-  kIO = 3,
-  kThreeState = 4,
-  kOpenDrain = 5,
-  kPower = 6,
-  kGnd = 7,
-  kNC = 8,
+// The buffer type of a pin's type line (none: not read yet, or a type word
+// that names none). The order matters: the model types come first.
+enum class buffer_type : int {
+  none = 0,
+  input = 1,
+  output = 2,
+  io = 3,
+  three_state = 4,
+  open_drain = 5,
+  power = 6,
+  gnd = 7,
+  nc = 8,
 };
 
 // The buffer types that have a [Model]: Input to Open_drain.
-inline bool buildsmodel(int model_type) { return model_type >= kInput && model_type <= kOpenDrain; }
+inline bool buildsmodel(buffer_type type) {
+  return type >= buffer_type::input && type <= buffer_type::open_drain;
+}
 
 // The buffer types that drive their pin (and so have an input pin, pulldown
 // and [Ramp]): Output, I/O, 3-state, Open_drain.
-inline bool isdriver(int model_type) { return model_type >= kOutput && model_type <= kOpenDrain; }
+inline bool isdriver(buffer_type type) {
+  return type >= buffer_type::output && type <= buffer_type::open_drain;
+}
 
 // Where a model's Polarity or Enable line comes from.
 enum class header_line : int {
@@ -59,7 +65,7 @@ struct pin_entry {
   std::string signal_name;  // IBIS signal name
   std::string model_name;   // IBIS model name; key of the model registry
   std::string R_pin, L_pin, C_pin;  // as written in the deck, else empty
-  buffer_type model_type{};  // kInput .. kNC
+  buffer_type model_type{};  // none until the type line is read
   int polarity = 0;         // input pin: inverting; enable pin: active low
   header_line show_polarity = header_line::derived;  // the Polarity line
   std::string polartext;    // deck's Polarity line from the keyword, newline included
@@ -77,8 +83,8 @@ struct pin_entry {
                             // buffer names it as input or enable (plan/deck_state.h)
   double ramp_sim_time = 0; // transient run length (s)
   std::string c_comp = "           5.0pF         5.0pF         5.0pF\n";  // after "C_comp "
-  int c_comp_given = 0;     // 1: the pin's own **C_comp line gave c_comp
-  int c_comp_extract = 0;   // 1: "**C_comp extract": c_comp measured by AC jobs
+  bool c_comp_given = false;    // the pin's own **C_comp line gave c_comp
+  bool c_comp_extract = false;  // "**C_comp extract": c_comp measured by AC jobs
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
   std::string receiver_output;  // Input/I-O: node of the receiver's output ("" none):
                                 // Vinh and Vinl measured (**Receiver_output)
@@ -86,7 +92,7 @@ struct pin_entry {
   float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
   double tft = 1e-10, tfn = 1e-10, tfx = 1e-10;  // input fall time typ/min/max (s)
-  int no_model = 0;         // 1: no pin table row, no model
+  bool no_model = false;    // no pin table row, no model
   // Deck lines (1 is the first) of the type line and of the last C_comp,
   // Vinh and Vinl lines, for the place shown under a message about them; 0
   // for none.

@@ -316,16 +316,18 @@ void readpinline(pin_entry& p, const char* pin_line) {
 /* ============================ Type line ============================ */
 
 // Buffer type by the first one or two characters of the type word, tested
-// in this order; 0 when none matches.
-int typecode(const char* w) {
+// in this order; none when none matches.
+buffer_type typecode(const char* w) {
   static constexpr struct {
     const char* prefix;
-    int type;
-  } kTests[] = {{"In", kInput},     {"Ou", kOutput}, {"I/", kIO}, {"3", kThreeState},
-                {"Op", kOpenDrain}, {"P", kPower},   {"G", kGnd}, {"N", kNC}};
+    buffer_type type;
+  } kTests[] = {{"In", buffer_type::input},      {"Ou", buffer_type::output},
+                {"I/", buffer_type::io},         {"3", buffer_type::three_state},
+                {"Op", buffer_type::open_drain}, {"P", buffer_type::power},
+                {"G", buffer_type::gnd},         {"N", buffer_type::nc}};
   for (const auto& t : kTests)
     if (std::strncmp(w, t.prefix, std::strlen(t.prefix)) == 0) return t.type;
-  return 0;
+  return buffer_type::none;
 }
 
 // A POWER, GND or NC pin has no model of its own: its row in the pin table
@@ -335,7 +337,9 @@ void checkreserved(const pin_entry& p, const char* pin_line) {
   static constexpr char kReservedFmt[] =
       "tarsel: (addpin) pin %s (%s) names the model %s, which the IBIS file never defines: "
       "a POWER, GND or NC pin names the model POWER, GND or NC. Problem line follows:\n";
-  const char* kind = p.model_type == kPower ? "POWER" : p.model_type == kGnd ? "GND" : "NC";
+  const char* kind = p.model_type == buffer_type::power ? "POWER"
+                     : p.model_type == buffer_type::gnd ? "GND"
+                                                        : "NC";
   for (const char* reserved : {"POWER", "GND", "NC"})
     if (strcasecmp(p.model_name.c_str(), reserved) == 0) return;
   std::fprintf(stderr, kReservedFmt, p.pin.c_str(), kind, p.model_name.c_str());
@@ -360,50 +364,50 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
   const char* tl = type_line;
   word type(tl), node(tl), in(tl), en(tl);
   std::sscanf(tl, "%s", type.data());
-  p.model_type = static_cast<buffer_type>(typecode(type.data()));
+  p.model_type = typecode(type.data());
   int n = 0;
   switch (p.model_type) {
-    case kInput:
+    case buffer_type::input:
       n = std::sscanf(tl, kInputFmt, type.data(), node.data(), &p.polarity, &p.vil, &p.vih);
       if (n != 5) syntaxerror("Input");
       checkfinite(p, "addpin", tl, {p.vil, p.vih});
       break;
-    case kOutput:
+    case buffer_type::output:
       n = std::sscanf(tl, kOutputFmt, type.data(), node.data(), &p.ramp_sim_time, in.data());
       if (n != 4) syntaxerror("Output");
       checkfinite(p, "addpin", tl, {p.ramp_sim_time});
       break;
-    case kIO:
+    case buffer_type::io:
       n = std::sscanf(tl, kIOFmt, type.data(), node.data(), &p.ramp_sim_time, in.data(),
                       en.data(), &p.polarity, &p.vil, &p.vih);
       if (n != 8) syntaxerror("I/O");
       checkfinite(p, "addpin", tl, {p.ramp_sim_time, p.vil, p.vih});
       break;
-    case kThreeState:
+    case buffer_type::three_state:
       n = std::sscanf(tl, kThreeStateFmt, type.data(), node.data(), &p.ramp_sim_time,
                       in.data(), en.data());
       if (n != 5) syntaxerror("3-state");
       checkfinite(p, "addpin", tl, {p.ramp_sim_time});
       break;
-    case kOpenDrain:
+    case buffer_type::open_drain:
       n = std::sscanf(tl, kOpenDrainFmt, type.data(), node.data(), &p.ramp_sim_time,
                       in.data());
       if (n != 4) syntaxerror("Open_drain");
       checkfinite(p, "addpin", tl, {p.ramp_sim_time});
       break;
-    case kPower:
+    case buffer_type::power:
       n = std::sscanf(tl, kPowerFmt, type.data(), node.data(), &p.vpwr_typ, &p.vpwr_min,
                       &p.vpwr_max);
       if (n < 3) syntaxerror("POWER");
       p.vpwr_given = n - 2;
       checkfinite(p, "addpin", tl, {p.vpwr_typ, p.vpwr_min, p.vpwr_max});
       break;
-    case kGnd:
+    case buffer_type::gnd:
       n = std::sscanf(tl, kGndFmt, type.data(), node.data(), &p.vil);
       if (n < 2) syntaxerror("GND");
       checkfinite(p, "addpin", tl, {p.vil});
       break;
-    case kNC:
+    case buffer_type::nc:
       checkreserved(p, pin_line);
       return;
     default:
@@ -414,7 +418,8 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
       showplace(places.type);
       fatal();
   }
-  if (p.model_type == kPower || p.model_type == kGnd) checkreserved(p, pin_line);
+  if (p.model_type == buffer_type::power || p.model_type == buffer_type::gnd)
+    checkreserved(p, pin_line);
   storetext(p.spice_node, node.data(), kNodeMax, "addpin", "SPICE node", tl);
   storetext(p.inpin, in.data(), kPinNameMax, "addpin", "inpin name", tl);
   storetext(p.enable, en.data(), kPinNameMax, "addpin", "enable pin name", tl);
@@ -476,7 +481,7 @@ void readreceiver(pin_entry& p, const char* k, const char* line) {
   }
   storetext(p.receiver_output, std::string(w, e).c_str(), kNodeMax, "addpinlist",
             "Receiver_output node", line);
-  if (p.model_type != kInput && p.model_type != kIO) {
+  if (p.model_type != buffer_type::input && p.model_type != buffer_type::io) {
     std::fprintf(stderr, kNoReceiverFmt, p.pin.c_str());
     showline(line);
     p.receiver_output.clear();
@@ -495,10 +500,10 @@ void pinkeyword(pin_entry& p, const char* line) {
     p.c_comp_at = deckplace.line;
     // "**C_comp extract": the model's C_comp is measured.
     if (saysonly(k + 6, "extract")) {
-      p.c_comp_extract = 1;
+      p.c_comp_extract = true;
     } else if (std::strlen(k) >= 8) {
       storetext(p.c_comp, k + 6, kCcompMax, "addpinlist", "C_comp text", line, true);
-      p.c_comp_given = 1;
+      p.c_comp_given = true;
     }
   } else if ((k = strfind(line, "Vinh"))) {
     p.vinh_at = deckplace.line;
@@ -519,7 +524,7 @@ void pinkeyword(pin_entry& p, const char* line) {
     storetext(p.polartext, k, kLineTextMax, "addpinlist", "Polarity text", line, true);
     p.show_polarity = header_line::deck_text;
   } else if (strfind(line, "NoModel")) {
-    p.no_model = 1;
+    p.no_model = true;
   } else if ((k = strfind(line, "Input_ramp_typ"))) {
     readramp(p, k, line, p.vilrt, p.vihrt, p.trt, p.tft);
   } else if ((k = strfind(line, "Input_ramp_min"))) {
@@ -535,9 +540,9 @@ void pinkeyword(pin_entry& p, const char* line) {
 
 /* ======================== Checks of the whole list ======================== */
 
-const char* typename_of(int type) {
+const char* typename_of(buffer_type type) {
   static const char* const kNames[] = {"Input", "Output", "I/O", "3-state", "Open_drain"};
-  return buildsmodel(type) ? kNames[type - 1] : "?";
+  return buildsmodel(type) ? kNames[static_cast<int>(type) - 1] : "?";
 }
 
 // Vinh and Vinl lines of IBIS read "Vinh = 2.0V": the deck's text after the
@@ -583,7 +588,7 @@ void checkmodels() {
   std::vector<const pin_entry*> firsts;
   std::unordered_map<std::string, const pin_entry*> first_of;  // model name -> its first pin
   for (const auto& p : pinstate.pins) {
-    if (p.model_type < kInput || p.model_type > kOpenDrain) continue;
+    if (!buildsmodel(p.model_type)) continue;
     const auto [at, added] = first_of.try_emplace(p.model_name, &p);
     const pin_entry* first = at->second;
     if (added) {

@@ -45,7 +45,7 @@ pin_entry& getpin(const char* name, long at) {
 }
 
 // The first pin of a type, or the two-line caution and a fatal error.
-static pin_entry& firstoftype(int type, const char* missing) {
+static pin_entry& firstoftype(buffer_type type, const char* missing) {
   for (auto& p : pinstate.pins)
     if (p.model_type == type) return p;
   std::fputs(missing, stderr);
@@ -54,14 +54,14 @@ static pin_entry& firstoftype(int type, const char* missing) {
 
 // The reference ground of every deck: the first GND pin.
 pin_entry& findground() {
-  return firstoftype(kGnd,
+  return firstoftype(buffer_type::gnd,
                      "tarsel: (findground()) Caution!  No GND pins in pin list!\n"
                      "tarsel: (findground()) Probably an error in the input deck.  \n");
 }
 
 // The supply of every deck: the first POWER pin.
 pin_entry& findpower() {
-  return firstoftype(kPower,
+  return firstoftype(buffer_type::power,
                      "tarsel: (findpower()) Caution!  No POWER pins in pin list!\n"
                      "tarsel: (findpower()) Probably an error in the input deck.  \n");
 }
@@ -70,7 +70,7 @@ std::vector<const pin_entry*> supplyrails() {
   std::vector<const pin_entry*> rails;
   std::vector<std::string> nodes;
   for (const auto& p : pinstate.pins) {
-    if (p.model_type != kPower) continue;
+    if (p.model_type != buffer_type::power) continue;
     std::string node = asciilower(p.spice_node);
     bool seen = false;
     for (const auto& n : nodes) seen = seen || n == node;
@@ -81,17 +81,17 @@ std::vector<const pin_entry*> supplyrails() {
   return rails;
 }
 
-int has_inpin(const pin_entry& pin) { return pin.inpin.empty() ? 0 : 1; }
-int has_enable(const pin_entry& pin) { return pin.enable.empty() ? 0 : 1; }
+bool has_inpin(const pin_entry& pin) { return !pin.inpin.empty(); }
+bool has_enable(const pin_entry& pin) { return !pin.enable.empty(); }
 
 /* ========================= Model registry ========================= */
 
-// Returns 1 when the model was reached before; otherwise remembers it and
-// returns 0, so each model is built once, from its first pin.
-int addmod(const char* name) {
+// Returns true when the model was reached before; otherwise remembers it and
+// returns false, so each model is built once, from its first pin.
+bool addmod(const char* name) {
   static constexpr char kNoMemory[] =
       "tarsel: Unable to allocate memory for new model entry. Exiting. \n";
-  if (pinstate.model_names.count(name) != 0) return 1;
+  if (pinstate.model_names.count(name) != 0) return true;
   try {
     pinstate.model_names.emplace(name);
     pinstate.models.emplace_back(name);
@@ -99,7 +99,7 @@ int addmod(const char* name) {
     std::fputs(kNoMemory, stderr);
     fatal();
   }
-  return 0;
+  return false;
 }
 
 /* ============================ Pin dump ============================ */

@@ -15,9 +15,9 @@ pin_entry& findpower();               // first POWER pin; fatal if none
 // The supply rails: the first POWER pin on each node (SPICE node names
 // ignore case), in deck order, so the first is findpower's.
 std::vector<const pin_entry*> supplyrails();
-int has_inpin(const pin_entry& pin);  // 1 if inpin is not empty
-int has_enable(const pin_entry& pin); // 1 if enable is not empty
-int addmod(const char* name);         // 1 if registered already, else registers it, 0
+bool has_inpin(const pin_entry& pin);  // whether the buffer has an input pin
+bool has_enable(const pin_entry& pin); // whether the buffer has an enable pin
+bool addmod(const char* name);        // true if registered already, else registers it, false
 void printpinlist();                  // the pin dump, on standard error
 void pinclean();                      // empties the pin list
 void modclean();                      // empties the model registry

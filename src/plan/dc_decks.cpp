@@ -48,7 +48,8 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_ki
   // off, and driven low it would add its pulldown current to the clamp
   // curve; its GND clamp is measured released, with the input at the level
   // that would drive a push-pull output high.
-  const bool released = kind == job_kind::gnd_clamp && model_pin.model_type == kOpenDrain;
+  const bool released =
+      kind == job_kind::gnd_clamp && model_pin.model_type == buffer_type::open_drain;
   const bool lowside = (kind == job_kind::gnd_clamp || kind == job_kind::pulldown) && !released;
 
   // The fixed sources are written without looking at node_list: a model

@@ -98,7 +98,9 @@ input_edge inputedge(const model_frame& f, const pin_entry& in, corner c) {
 
 // Input and I/O pins are the ones a deck must tie to a fixed level: left
 // floating they would leave their gates undefined.
-static bool isheldtype(int model_type) { return model_type == kInput || model_type == kIO; }
+static bool isheldtype(buffer_type model_type) {
+  return model_type == buffer_type::input || model_type == buffer_type::io;
+}
 
 // The model driver has usually found these pins already; look them up by
 // name when it has not (or holds the pin of another model).

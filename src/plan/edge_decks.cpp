@@ -22,7 +22,7 @@ void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
   // The load pulls against the edge: to ground for a rising edge, to the
   // supply for a falling one. An open-drain output cannot drive high, so its
   // rising edge is only seen with the load returned to the supply.
-  const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
+  const bool tosupply = !rising || model_pin.model_type == buffer_type::open_drain;
   edgebody(deck, f, model_pin, c, rising, tosupply ? load_return::supply : load_return::ground,
            edge_steps::ramp);
 }

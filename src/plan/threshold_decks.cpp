@@ -36,7 +36,7 @@ void thresholdbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
 }
 
 const std::string& receivernode(const pin_entry& model_pin) {
-  if (model_pin.model_type != kInput && model_pin.model_type != kIO) {
+  if (model_pin.model_type != buffer_type::input && model_pin.model_type != buffer_type::io) {
     static const std::string none;
     return none;
   }

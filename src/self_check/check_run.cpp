@@ -131,9 +131,9 @@ std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
     f.ground_pin = &findground();
     f.power_pin = &findpower();
     f.input_pin = &getpin(pin->inpin.c_str());
-    if (pin->model_type == kIO || pin->model_type == kThreeState)
+    if (pin->model_type == buffer_type::io || pin->model_type == buffer_type::three_state)
       f.enable_pin = &getpin(pin->enable.c_str());
-    const bool open_drain = pin->model_type == kOpenDrain;
+    const bool open_drain = pin->model_type == buffer_type::open_drain;
     for (const corner c : checkedcorners()) {
       const chk_corner at = static_cast<chk_corner>(c);
       const double step =

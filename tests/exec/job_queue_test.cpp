@@ -65,14 +65,14 @@ class JobQueueTest : public TempDirTest {
     decksettings.tech = technology::cmos;
     settings.jobs = jobs;
     addtestsupply(3.3f, 3.0f, 3.6f);
-    pin_entry& a = addtestpin("3", "a3", kInput);
+    pin_entry& a = addtestpin("3", "a3", buffer_type::input);
     a.model_name = "in_a";
     a.no_model = 1;
-    addtestpin("5", "y5", kOutput).model_name = "out_buf";
+    addtestpin("5", "y5", buffer_type::output).model_name = "out_buf";
     pinstate.pins.back().inpin = "3";
     pinstate.pins.back().ramp_sim_time = 1e-8;
-    addtestpin("6", "pad6", kInput).model_name = "in_first";
-    addtestpin("6", "pad9", kInput).model_name = "in_second";
+    addtestpin("6", "pad6", buffer_type::input).model_name = "in_first";
+    addtestpin("6", "pad9", buffer_type::input).model_name = "in_second";
 
     run_result r;
     char* buf = nullptr;

@@ -89,7 +89,7 @@ struct cell {
   const char* cir;
   const char* power;  // node
   float supply[3];    // typ, min, max
-  int type;           // of the pad
+  buffer_type type;   // of the pad
   double hand[3];     // pF: typ, min-corner, max-corner means
 };
 
@@ -107,24 +107,24 @@ class AcRealCircuits : public TempDirTest {
   const pin_entry& component(const cell& c) {
     decksettings.spice = simulator::spice3;
     decksettings.tech = technology::cmos;
-    pin_entry& pw = addtestpin("1", c.power, kPower);
+    pin_entry& pw = addtestpin("1", c.power, buffer_type::power);
     pw.vpwr_typ = c.supply[0];
     pw.vpwr_min = c.supply[1];
     pw.vpwr_max = c.supply[2];
     modelstate.power_pin = &pw;
     modelbuild.power_pin = &pw;
-    modelbuild.ground_pin = &addtestpin("2", "0", kGnd);
-    if (c.type != kInput) {
-      addtestpin("3", "A", kInput);
-      addtestpin("4", "OE", kInput);
+    modelbuild.ground_pin = &addtestpin("2", "0", buffer_type::gnd);
+    if (c.type != buffer_type::input) {
+      addtestpin("3", "A", buffer_type::input);
+      addtestpin("4", "OE", buffer_type::input);
     }
     pin_entry& pad = addtestpin("5", "PAD", c.type);
     pad.c_comp_extract = 1;  // **C_comp extract
-    if (c.type != kInput) {
+    if (c.type != buffer_type::input) {
       pad.inpin = "3";
       pad.enable = "4";
     }
-    if (c.type != kInput) {
+    if (c.type != buffer_type::input) {
       modelbuild.input_pin = &getpin("3");
       modelbuild.enable_pin = &getpin("4");
     }
@@ -169,11 +169,11 @@ void expectwithin5(double measured, double hand_pf, const char* column) {
 
 TEST_F(AcRealCircuits, MatchHandWrittenAnalyses) {
   const cell cells[] = {
-      {"in33", "circuits/cmos33/in33.cir", "VDD", {3.3f, 3.0f, 3.6f}, kInput,
+      {"in33", "circuits/cmos33/in33.cir", "VDD", {3.3f, 3.0f, 3.6f}, buffer_type::input,
        {1.760, 1.797, 1.721}},
-      {"iobuf33", "circuits/cmos33/iobuf33.cir", "VDD", {3.3f, 3.0f, 3.6f}, kIO,
+      {"iobuf33", "circuits/cmos33/iobuf33.cir", "VDD", {3.3f, 3.0f, 3.6f}, buffer_type::io,
        {1.994, 2.034, 1.952}},
-      {"bi_t_5v", "circuits/gf180/bi_t_5v.cir", "DVDD", {5.0f, 4.5f, 5.5f}, kIO,
+      {"bi_t_5v", "circuits/gf180/bi_t_5v.cir", "DVDD", {5.0f, 4.5f, 5.5f}, buffer_type::io,
        {2.539, 2.635, 2.439}},
   };
   for (const cell& c : cells) {

@@ -381,7 +381,7 @@ TEST(CcompFromPoints, WhichModelsAreMeasuredAndWhatTheyKeep) {
 }
 
 TEST(CcompFromPoints, CommentLinesFitAnIbis11File) {
-  for (int type : {kInput, kIO, kThreeState, kOpenDrain, kOutput}) {
+  for (buffer_type type : {buffer_type::input, buffer_type::io, buffer_type::three_state, buffer_type::open_drain, buffer_type::output}) {
     const std::string s = capture([&](FILE* f) { ccompcomment(f, type); });
     std::size_t b = 0, e;
     int n = 0;
@@ -402,15 +402,15 @@ TEST(CcompFromPoints, CommentLinesFitAnIbis11File) {
 // enable 4, the pad buffer 5 of the type under test, another Input 6.
 class AcDeckTest : public TempDirTest {
  protected:
-  pin_entry& component(int type) {
+  pin_entry& component(buffer_type type) {
     decksettings.tech = technology::cmos;
     addtestsupply(5.0f, 4.5f, 5.5f);
-    addtestpin("3", "a3", kInput, 0);
-    addtestpin("4", "oe4", kInput, 1);
+    addtestpin("3", "a3", buffer_type::input, 0);
+    addtestpin("4", "oe4", buffer_type::input, 1);
     pin_entry& m = addtestpin("5", "pad5", type);
     if (isdriver(type)) m.inpin = "3";
-    if (type == kIO || type == kThreeState) m.enable = "4";
-    addtestpin("6", "in6", kInput, 0);
+    if (type == buffer_type::io || type == buffer_type::three_state) m.enable = "4";
+    addtestpin("6", "in6", buffer_type::input, 0);
     return m;
   }
   // The deck body of a kind at a corner, the frame pointing at the model's
@@ -433,16 +433,16 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
     const char* last;
     int rows;
   };
-  for (const row& r : {row{kInput, "c0t", "c4t", 5}, row{kIO, "c0t", "c4t", 5},
-                       row{kThreeState, "c0t", "c4t", 5}, row{kOpenDrain, "o0t", "o4t", 5},
-                       row{kOutput, "l0t", "h4t", 10}, row{kPower, "", "", 0}}) {
+  for (const row& r : {row{buffer_type::input, "c0t", "c4t", 5}, row{buffer_type::io, "c0t", "c4t", 5},
+                       row{buffer_type::three_state, "c0t", "c4t", 5}, row{buffer_type::open_drain, "o0t", "o4t", 5},
+                       row{buffer_type::output, "l0t", "h4t", 10}, row{buffer_type::power, "", "", 0}}) {
     pin_entry p;
     p.model_type = r.type;
     p.c_comp_extract = 1;
     std::vector<std::string> typ;
     for (const job_kind_row& k : jobkinds())
       if (k.stage == job_stage::ac && modelhas(k, p)) typ.push_back(jobprefix(k.kind, corner::typ));
-    ASSERT_EQ(static_cast<int>(typ.size()), r.rows) << r.type;
+    ASSERT_EQ(static_cast<int>(typ.size()), r.rows) << static_cast<int>(r.type);
     if (r.rows == 0) continue;
     EXPECT_EQ(typ.front(), r.first);
     EXPECT_EQ(typ.back(), r.last);
@@ -451,8 +451,8 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
   EXPECT_EQ(jobprefix(job_kind::ac_high_4, corner::max), "h4x");
   // A model has its AC rows only when its C_comp is measured.
   pin_entry p;
-  p.model_type = kIO;
-  EXPECT_FALSE(modelhas(jobkindrow(job_kind::ac_off_0), kIO));
+  p.model_type = buffer_type::io;
+  EXPECT_FALSE(modelhas(jobkindrow(job_kind::ac_off_0), buffer_type::io));
   const job_kind_row& ac = jobkindrow(job_kind::ac_off_0);
   EXPECT_FALSE(modelhas(ac, p));
   EXPECT_TRUE(modelhas(jobkindrow(job_kind::gnd_clamp), p));
@@ -465,7 +465,7 @@ TEST_F(AcDeckTest, RowsOfEachBufferType) {
 }
 
 TEST_F(AcDeckTest, ThreeStateMeasuredOffAcrossTheSupply) {
-  const pin_entry& m = component(kThreeState);
+  const pin_entry& m = component(buffer_type::three_state);
   // The min corner's 75 % level: 3.375 V of 4.5 V. The enable (active low)
   // is held at its disabling level with the other inputs; the data input
   // low, as in the GND clamp deck.
@@ -485,7 +485,7 @@ TEST_F(AcDeckTest, ThreeStateMeasuredOffAcrossTheSupply) {
 
 TEST_F(AcDeckTest, OutputDrivenAndOpenDrainReleased) {
   // An Output in each driven state, the other inputs at 0 V.
-  const pin_entry& out = component(kOutput);
+  const pin_entry& out = component(buffer_type::output);
   EXPECT_EQ(body(out, job_kind::ac_low_4, corner::typ),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL pad5 0 DC 5.000000 AC 1.0\n"
@@ -503,7 +503,7 @@ TEST_F(AcDeckTest, OutputDrivenAndOpenDrainReleased) {
   pin_entry& od = pinstate.pins.emplace_back();
   od.pin = "7";
   od.spice_node = "od7";
-  od.model_type = kOpenDrain;
+  od.model_type = buffer_type::open_drain;
   od.inpin = "6";
   EXPECT_NE(body(od, job_kind::ac_released_2, corner::typ).find("VINATSL in6 0 2.000000\n"),
             std::string::npos);

@@ -120,8 +120,8 @@ class IvTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetstate();
-    gnd.model_type = kGnd;
-    pwr.model_type = kPower;
+    gnd.model_type = buffer_type::gnd;
+    pwr.model_type = buffer_type::power;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
@@ -160,9 +160,9 @@ class IvTablesTest : public ::testing::Test {
 // ======================================================== plain passes
 
 TEST_F(IvTablesTest, PlainPulldownOf151PointsHas91Rows) {
-  for (int type : {kOutput, kOpenDrain}) {
-    SCOPED_TRACE(type);
-    pin.model_type = static_cast<buffer_type>(type);
+  for (buffer_type type : {buffer_type::output, buffer_type::open_drain}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    pin.model_type = type;
     pulldownsweep(kLinear);
     const std::string text = pulldown();
     const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
@@ -176,7 +176,7 @@ TEST_F(IvTablesTest, PlainPulldownOf151PointsHas91Rows) {
 }
 
 TEST_F(IvTablesTest, PlainPullupWalksDownTheSweep) {
-  pin.model_type = kOutput;
+  pin.model_type = buffer_type::output;
   pullupsweep(kLinear);
   const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
   EXPECT_EQ(pullup(), table("[Pullup]\n", want, kLinear));
@@ -200,7 +200,7 @@ TEST_F(IvTablesTest, LowerTailThresholds) {
       {"pullup skips only below -1.0 V", true,
        {-1.2, -1.1, -1.03, -1.01, 0.0, 1.0}, {-1.2, 0.0, 1.0}},
   };
-  pin.model_type = kOutput;
+  pin.model_type = buffer_type::output;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto& b = modelbuild.dc.sweep_data;
@@ -255,7 +255,7 @@ void expectcurrents(const std::string& text, const current_row (&rows)[N]) {
 }
 
 TEST_F(IvTablesTest, SubtractingPulldownOfAnIOModel) {
-  pin.model_type = kIO;
+  pin.model_type = buffer_type::io;
   gndclampsweep(io::gndclamp);
   pulldownsweep(io::pulldown);
   const std::string text = pulldown();
@@ -276,7 +276,7 @@ TEST_F(IvTablesTest, SubtractingPulldownOfAnIOModel) {
 }
 
 TEST_F(IvTablesTest, SubtractingPullupOfAThreeStateModel) {
-  pin.model_type = kThreeState;
+  pin.model_type = buffer_type::three_state;
   powerclampsweep(io::powerclamp);
   pullupsweep(io::pullup);
   const std::string text = pullup();
@@ -301,7 +301,7 @@ TEST_F(IvTablesTest, UnpairedPointsKeepTheirRawCurrent) {
   {
     SCOPED_TRACE("pullup with a GND level above 0 V");
     supply(0.5f, 5.0f, 4.5f, 5.5f);
-    pin.model_type = kIO;
+    pin.model_type = buffer_type::io;
     powerclampsweep(io::powerclamp);
     pullupsweep(io::pullup);
     const std::string text = pullup();
@@ -326,22 +326,22 @@ TEST_F(IvTablesTest, FailedCornersPrintNA) {
   enum { kPd, kPu, kGc, kPc };
   struct Case {
     const char* name;
-    int type;
+    buffer_type type;
     int which;
     int* flag;
     double v;
     std::string want;
   };
   const Case cases[] = {
-      {"I/O pulldown, minimum GND clamp failed", kIO, kPd, &modelbuild.gnd_clamp_aborted[corner::min], 2.0,
+      {"I/O pulldown, minimum GND clamp failed", buffer_type::io, kPd, &modelbuild.gnd_clamp_aborted[corner::min], 2.0,
        "     2.000      2.000e-02         NA        2.400e-02"},
-      {"Output pulldown, maximum failed", kOutput, kPd, &modelbuild.pulldown_aborted[corner::max], 2.0,
+      {"Output pulldown, maximum failed", buffer_type::output, kPd, &modelbuild.pulldown_aborted[corner::max], 2.0,
        "     2.000      2.000e-02     1.600e-02         NA  "},
-      {"3-state pullup, maximum POWER clamp failed", kThreeState, kPu, &modelbuild.power_clamp_aborted[corner::max],
+      {"3-state pullup, maximum POWER clamp failed", buffer_type::three_state, kPu, &modelbuild.power_clamp_aborted[corner::max],
        3.0, "     3.000     -3.000e-02    -2.400e-02         NA  "},
-      {"GND clamp, maximum failed", kInput, kGc, &modelbuild.gnd_clamp_aborted[corner::max], -1.0,
+      {"GND clamp, maximum failed", buffer_type::input, kGc, &modelbuild.gnd_clamp_aborted[corner::max], -1.0,
        "    -1.000     -1.000e-01    -1.000e-01         NA  "},
-      {"POWER clamp, minimum failed", kInput, kPc, &modelbuild.power_clamp_aborted[corner::min], -1.0,
+      {"POWER clamp, minimum failed", buffer_type::input, kPc, &modelbuild.power_clamp_aborted[corner::min], -1.0,
        "    -1.000      1.000e-01         NA        1.000e-01"},
   };
   for (const auto& c : cases) {
@@ -349,7 +349,7 @@ TEST_F(IvTablesTest, FailedCornersPrintNA) {
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
-    pin.model_type = static_cast<buffer_type>(c.type);
+    pin.model_type = c.type;
     gndclampsweep(io::gndclamp);
     powerclampsweep(io::powerclamp);
     if (c.which == kPu) {
@@ -387,7 +387,7 @@ TEST_F(IvTablesTest, AbortedForms) {
       "    -5.000           NA \n    10.000           NA \n|\n";
   {
     SCOPED_TRACE("typical pulldown failed");
-    pin.model_type = kOutput;
+    pin.model_type = buffer_type::output;
     pulldownsweep(kLinear);
     modelbuild.pulldown_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
@@ -397,7 +397,7 @@ TEST_F(IvTablesTest, AbortedForms) {
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
-    pin.model_type = kIO;
+    pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
     modelbuild.gnd_clamp_aborted[corner::typ] = 1;
@@ -411,7 +411,7 @@ TEST_F(IvTablesTest, AbortedForms) {
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
-    pin.model_type = kThreeState;
+    pin.model_type = buffer_type::three_state;
     powerclampsweep(io::powerclamp);
     pullupsweep(io::pullup);
     modelbuild.power_clamp_aborted[corner::typ] = 1;
@@ -423,7 +423,7 @@ TEST_F(IvTablesTest, AbortedForms) {
     resetstate();
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
-    pin.model_type = kOpenDrain;
+    pin.model_type = buffer_type::open_drain;
     pulldownsweep(kLinear);
     modelbuild.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown().substr(0, 14), "[Pulldown]\n|  ");
@@ -434,7 +434,7 @@ TEST_F(IvTablesTest, AbortedForms) {
 // ======================================================== clamp tables
 
 TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
-  pin.model_type = kIO;
+  pin.model_type = buffer_type::io;
   gndclampsweep(io::gndclamp);
   const auto want = join({range(-5.0, 3.5, 0.1), range(3.7, 4.9, 0.2), {5.0}});
   EXPECT_EQ(gndclamp(), table("[GND_clamp]\n", want, io::gndclamp));
@@ -445,7 +445,7 @@ TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
 // point of which is kept (104 rows); no table may pass the 100 rows IBIS
 // allows, and the first and last points of the sweep stay.
 TEST_F(IvTablesTest, GndClampOfARaisedGroundFitsIn100Rows) {
-  pin.model_type = kIO;
+  pin.model_type = buffer_type::io;
   supply(1.0f, 5.5f, 5.0f, 6.0f);
   fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.5, 0.1, 111, false, 5.5f,
        io::gndclamp);
@@ -456,7 +456,7 @@ TEST_F(IvTablesTest, GndClampOfARaisedGroundFitsIn100Rows) {
 }
 
 TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
-  pin.model_type = kInput;
+  pin.model_type = buffer_type::input;
   {
     SCOPED_TRACE("5 V supply: no point lies above 3.5 V, all 51 are printed");
     powerclampsweep(io::powerclamp);
@@ -480,22 +480,22 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
     double tolerance;
     double below;   // current at every point below the GND level (sign of the clamp)
     double above;   // current at every other point
-    int type;
+    buffer_type type;
     bool present;
     bool written;
   };
   const Case cases[] = {
-      {"GND: currents within the tolerance", false, 1e-6, -0.9e-6, -1.0, kIO, false, false},
-      {"GND: exactly the tolerance", false, 1e-6, -1e-6, 0.0, kIO, false, false},
-      {"GND: just past the tolerance", false, 1e-6, -1.1e-6, 0.0, kIO, true, true},
-      {"GND: tolerance 0, a tiny current", false, 0.0, -1e-15, 0.0, kIO, true, true},
-      {"GND: tolerance 0, no current", false, 0.0, 0.0, -1.0, kIO, false, false},
-      {"GND: wrong sign", false, 1e-6, 1.0, 0.0, kIO, false, false},
-      {"GND: an Output model gets no table", false, 1e-6, -1.0, 0.0, kOutput, true, false},
-      {"POWER: currents within the tolerance", true, 1e-6, 0.9e-6, 1.0, kInput, false, false},
-      {"POWER: just past the tolerance", true, 1e-6, 1.1e-6, 0.0, kInput, true, true},
-      {"POWER: tolerance 0, a tiny current", true, 0.0, 1e-15, 0.0, kInput, true, true},
-      {"POWER: wrong sign", true, 1e-6, -1.0, 0.0, kInput, false, false},
+      {"GND: currents within the tolerance", false, 1e-6, -0.9e-6, -1.0, buffer_type::io, false, false},
+      {"GND: exactly the tolerance", false, 1e-6, -1e-6, 0.0, buffer_type::io, false, false},
+      {"GND: just past the tolerance", false, 1e-6, -1.1e-6, 0.0, buffer_type::io, true, true},
+      {"GND: tolerance 0, a tiny current", false, 0.0, -1e-15, 0.0, buffer_type::io, true, true},
+      {"GND: tolerance 0, no current", false, 0.0, 0.0, -1.0, buffer_type::io, false, false},
+      {"GND: wrong sign", false, 1e-6, 1.0, 0.0, buffer_type::io, false, false},
+      {"GND: an Output model gets no table", false, 1e-6, -1.0, 0.0, buffer_type::output, true, false},
+      {"POWER: currents within the tolerance", true, 1e-6, 0.9e-6, 1.0, buffer_type::input, false, false},
+      {"POWER: just past the tolerance", true, 1e-6, 1.1e-6, 0.0, buffer_type::input, true, true},
+      {"POWER: tolerance 0, a tiny current", true, 0.0, 1e-15, 0.0, buffer_type::input, true, true},
+      {"POWER: wrong sign", true, 1e-6, -1.0, 0.0, buffer_type::input, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,7 +503,7 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     decksettings.clamp_tolerance = c.tolerance;
-    pin.model_type = static_cast<buffer_type>(c.type);
+    pin.model_type = c.type;
     const curve f = [&](int, double v) { return v < 0.0 ? c.below : c.above; };
     std::string text;
     if (c.power) {
@@ -526,13 +526,13 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
 TEST_F(IvTablesTest, ShortAndEmptySweeps) {
   struct Case {
     const char* name;
-    int type;
+    buffer_type type;
     int which;  // 0 pulldown, 1 pullup, 2 GND clamp, 3 POWER clamp
   };
   const Case cases[] = {
-      {"plain pulldown", kOutput, 0}, {"subtracting pulldown", kIO, 0},
-      {"plain pullup", kOutput, 1},   {"subtracting pullup", kIO, 1},
-      {"GND clamp", kIO, 2},          {"POWER clamp", kIO, 3},
+      {"plain pulldown", buffer_type::output, 0}, {"subtracting pulldown", buffer_type::io, 0},
+      {"plain pullup", buffer_type::output, 1},   {"subtracting pullup", buffer_type::io, 1},
+      {"GND clamp", buffer_type::io, 2},          {"POWER clamp", buffer_type::io, 3},
   };
   const char* keywords[] = {"[Pulldown]\n", "[Pullup]\n", "[GND_clamp]\n", "[POWER_clamp]\n"};
   for (const auto& c : cases) {
@@ -542,7 +542,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
       auto& ms = modelbuild.dc;
       modelbuild.ground_pin = &gnd;
       modelbuild.power_pin = &pwr;
-      pin.model_type = static_cast<buffer_type>(c.type);
+      pin.model_type = c.type;
       // Clamp currents everywhere, so the presence tests pass with any point.
       const curve f = [&](int, double) { return c.which == 3 ? 1.0 : -1.0; };
       fill(ms.sweep_data, ms.sweep_points, -5.0, 0.1, n, c.which == 1, 5.0f, f);
@@ -571,7 +571,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
   }
   {
     SCOPED_TRACE("an empty table is the head lines and the closing bar");
-    pin.model_type = kOutput;
+    pin.model_type = buffer_type::output;
     modelbuild.dc.sweep_points = 0;
     EXPECT_EQ(pulldown(), head("[Pulldown]\n") + "|\n");
   }
@@ -583,7 +583,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   auto& ms = modelbuild.dc;
   {
     SCOPED_TRACE("point count beyond the rows");
-    pin.model_type = kIO;
+    pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
     ms.sweep_points = 100000;
@@ -597,7 +597,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 20.0f, 19.0f, 21.0f);
-    pin.model_type = kIO;
+    pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
     const std::string text = pulldown();
@@ -611,7 +611,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 9.96f);
-    pin.model_type = kIO;
+    pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
     const auto got = currents(line(pulldown(), 10.0));
@@ -627,7 +627,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 0.1f, 0.1f, 0.1f);
-    pin.model_type = kThreeState;
+    pin.model_type = buffer_type::three_state;
     fill(ms.gnd_clamp_data, ms.gnd_clamp_points, 0.0, 0.1, 3, false, 0.1f, io::gndclamp);
     fill(ms.sweep_data, ms.sweep_points, 0.0, 0.1, 5, false, 0.1f, kSquare);
     const std::string text = pulldown();
@@ -640,7 +640,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 0.1f, 0.1f, 0.1f);
-    pin.model_type = kIO;
+    pin.model_type = buffer_type::io;
     fill(ms.power_clamp_data, ms.power_clamp_points, 0.1, 0.1, 2, true, 0.1f, io::powerclamp);
     fill(ms.sweep_data, ms.sweep_points, -0.1, 0.1, 5, true, 0.1f, kSquare);
     const std::string text = pullup();
@@ -653,7 +653,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
     modelbuild.ground_pin = &gnd;
     modelbuild.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
-    pin.model_type = kOutput;
+    pin.model_type = buffer_type::output;
     fill(ms.sweep_data, ms.sweep_points, -0.9, 0.01, 600, false, 5.0f, kLinear);
     const auto v = volts(pulldown());
     ASSERT_EQ(v.size(), 100u);
@@ -663,7 +663,7 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
 }
 
 TEST_F(IvTablesTest, NonFiniteValuesPrintNA) {
-  pin.model_type = kOutput;
+  pin.model_type = buffer_type::output;
   pulldownsweep(kLinear);
   modelbuild.dc.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
   modelbuild.dc.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V

@@ -14,7 +14,7 @@ using namespace tarsel;
 namespace {
 
 // The typical-corner prefixes of the rows a model of this type has.
-std::string rowsof(int type) {
+std::string rowsof(buffer_type type) {
   std::string s;
   for (const job_kind_row& row : jobkinds())
     if (modelhas(row, type)) s += jobprefix(row.kind, corner::typ) + " ";
@@ -23,22 +23,22 @@ std::string rowsof(int type) {
 
 TEST(JobKinds, RowsByBufferTypeAndIbisVersion) {
   struct row {
-    int type;
+    buffer_type type;
     const char* ibis11;
     const char* ibis21;
   } rows[] = {
-      {kInput, "gct pct ", "gct pct "},
-      {kOutput, "pdt put rut rdt ", "pdt put rut rdt ugt ust dgt dst "},
-      {kIO, "gct pdt pct put rut rdt ", "gct pdt pct put rut rdt ugt ust dgt dst "},
-      {kThreeState, "gct pdt pct put rut rdt ", "gct pdt pct put rut rdt ugt ust dgt dst "},
+      {buffer_type::input, "gct pct ", "gct pct "},
+      {buffer_type::output, "pdt put rut rdt ", "pdt put rut rdt ugt ust dgt dst "},
+      {buffer_type::io, "gct pdt pct put rut rdt ", "gct pdt pct put rut rdt ugt ust dgt dst "},
+      {buffer_type::three_state, "gct pdt pct put rut rdt ", "gct pdt pct put rut rdt ugt ust dgt dst "},
       // an open-drain output only sinks: no pullup, no V-T table into ground
-      {kOpenDrain, "gct pdt rut rdt ", "gct pdt rut rdt ust dst "},
-      {kPower, "", ""},
-      {kGnd, "", ""},
-      {kNC, "", ""},
+      {buffer_type::open_drain, "gct pdt rut rdt ", "gct pdt rut rdt ust dst "},
+      {buffer_type::power, "", ""},
+      {buffer_type::gnd, "", ""},
+      {buffer_type::nc, "", ""},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.type);
+    SCOPED_TRACE(static_cast<int>(r.type));
     resetstate();
     EXPECT_EQ(rowsof(r.type), r.ibis11);
     decksettings.ibis = ibis_version::v2_1;

@@ -53,13 +53,13 @@ class ModelTest : public TempDirTest {
   void fresh() {
     resetstate();
     decksettings.spice = static_cast<simulator>(3);
-    power = &addpin("VDD", kPower, "POWER", "vdd");
+    power = &addpin("VDD", buffer_type::power, "POWER", "vdd");
     power->vpwr_typ = 5.0f;
     power->vpwr_min = 4.5f;
     power->vpwr_max = 5.5f;
-    ground = &addpin("GND", kGnd, "GND", "0");
-    in = &addpin("A", kInput, "IN", "a");
-    en = &addpin("OE", kInput, "IN", "oe");
+    ground = &addpin("GND", buffer_type::gnd, "GND", "0");
+    in = &addpin("A", buffer_type::input, "IN", "a");
+    en = &addpin("OE", buffer_type::input, "IN", "oe");
     for (pin_entry* p : {in, en}) {
       p->vil = 0.8f;
       p->vih = 2.0f;
@@ -72,17 +72,17 @@ class ModelTest : public TempDirTest {
     TempDirTest::TearDown();
   }
   // A pin with its signal and model names, thresholds left at 0 V.
-  static pin_entry& addpin(const char* name, int type, const char* model, const char* node) {
+  static pin_entry& addpin(const char* name, buffer_type type, const char* model, const char* node) {
     pin_entry& p = addtestpin(name, node, type, 0, 0.0f, 0.0f);
     p.model_name = model;
     p.signal_name = name;
     return p;
   }
   // A buffer pin of the given type, wired to the input and enable pins.
-  pin_entry& buffer(const char* name, int type, const char* model) {
+  pin_entry& buffer(const char* name, buffer_type type, const char* model) {
     pin_entry& p = addpin(name, type, model, "pad");
-    if (type != kInput) p.inpin = "A";
-    if (type == kIO || type == kThreeState) p.enable = "OE";
+    if (type != buffer_type::input) p.inpin = "A";
+    if (type == buffer_type::io || type == buffer_type::three_state) p.enable = "OE";
     return p;
   }
   // Runs addmodels with standard error captured.
@@ -100,7 +100,7 @@ class ModelTest : public TempDirTest {
 };
 
 TEST_F(ModelTest, HeaderOfAnIOModel) {
-  pin_entry& p = buffer("12", kIO, "DRV1");
+  pin_entry& p = buffer("12", buffer_type::io, "DRV1");
   in->polarity = 1;
   en->polarity = 0;
   p.Vinh = "2.0\n";
@@ -132,7 +132,7 @@ TEST_F(ModelTest, BannerCentresTheName) {
     SCOPED_TRACE(r.len);
     fresh();
     const std::string name(r.len, 'M');
-    buffer("1", kInput, name.c_str());
+    buffer("1", buffer_type::input, name.c_str());
     std::string expected = banner(name, r.blanks) + "[Model]\t\t" + name + "\n";
     EXPECT_EQ(head(models(), expected.size()), expected);
   }
@@ -141,24 +141,24 @@ TEST_F(ModelTest, BannerCentresTheName) {
 TEST_F(ModelTest, PolarityAndEnableLines) {
   struct row {
     const char* what;
-    int type;
+    buffer_type type;
     int show_polarity, in_polarity;
     int show_enable, en_polarity;
     const char* lines;  // between Model_type and the Vinh/Vinl lines
   } rows[] = {
-      {"Output, inverting input", kOutput, 1, 1, 1, 0, "Polarity\tInverting\n"},
-      {"Output, non-inverting input", kOutput, 1, 0, 1, 1, "Polarity\tNon-Inverting\n"},
-      {"Output, NoPolarity", kOutput, 0, 1, 1, 1, ""},
-      {"Output, deck's own Polarity line", kOutput, 2, 0, 1, 0, "Polarity  Inverting\n"},
-      {"3-state, enable active high", kThreeState, 1, 0, 1, 0,
+      {"Output, inverting input", buffer_type::output, 1, 1, 1, 0, "Polarity\tInverting\n"},
+      {"Output, non-inverting input", buffer_type::output, 1, 0, 1, 1, "Polarity\tNon-Inverting\n"},
+      {"Output, NoPolarity", buffer_type::output, 0, 1, 1, 1, ""},
+      {"Output, deck's own Polarity line", buffer_type::output, 2, 0, 1, 0, "Polarity  Inverting\n"},
+      {"3-state, enable active high", buffer_type::three_state, 1, 0, 1, 0,
        "Polarity\tNon-Inverting\nEnable\t\tActive-High\n"},
-      {"I/O, enable active low", kIO, 1, 0, 1, 1,
+      {"I/O, enable active low", buffer_type::io, 1, 0, 1, 1,
        "Polarity\tNon-Inverting\nEnable\t\tActive-Low\n"},
-      {"I/O, NoEnable", kIO, 1, 1, 0, 1, "Polarity\tInverting\n"},
-      {"3-state, deck's own Enable line", kThreeState, 0, 0, 2, 0, "Enable  Active-Low\n"},
-      {"Open_drain: polarity, never an enable line", kOpenDrain, 1, 1, 1, 1,
+      {"I/O, NoEnable", buffer_type::io, 1, 1, 0, 1, "Polarity\tInverting\n"},
+      {"3-state, deck's own Enable line", buffer_type::three_state, 0, 0, 2, 0, "Enable  Active-Low\n"},
+      {"Open_drain: polarity, never an enable line", buffer_type::open_drain, 1, 1, 1, 1,
        "Polarity\tInverting\n"},
-      {"Input: neither", kInput, 1, 1, 1, 1, ""},
+      {"Input: neither", buffer_type::input, 1, 1, 1, 1, ""},
   };
   static const char* const kTypes[] = {"", "Input", "Output", "I/O", "3-state", "Open_drain"};
   for (const auto& r : rows) {
@@ -171,14 +171,14 @@ TEST_F(ModelTest, PolarityAndEnableLines) {
     p.enabletext = "Enable  Active-Low\n";
     in->polarity = r.in_polarity;
     en->polarity = r.en_polarity;
-    if (r.type == kOutput) p.Vinh = "2.2\n";  // written for driving models too
+    if (r.type == buffer_type::output) p.Vinh = "2.2\n";  // written for driving models too
     const std::string expected = banner("M", 36) + "[Model]\t\tM\n" + "Model_type\t" +
-                                 kTypes[r.type] + "\n" + r.lines +
-                                 (r.type == kOutput ? "Vinh 2.2\n" : "") + kTail;
+                                 kTypes[static_cast<int>(r.type)] + "\n" + r.lines +
+                                 (r.type == buffer_type::output ? "Vinh 2.2\n" : "") + kTail;
     EXPECT_EQ(head(models(), expected.size()), expected);
-    EXPECT_EQ(modelbuild.input_pin, r.type == kInput ? nullptr : in);
+    EXPECT_EQ(modelbuild.input_pin, r.type == buffer_type::input ? nullptr : in);
     EXPECT_EQ(modelbuild.enable_pin,
-              r.type == kIO || r.type == kThreeState ? en : nullptr);
+              r.type == buffer_type::io || r.type == buffer_type::three_state ? en : nullptr);
   }
 }
 
@@ -196,7 +196,7 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
     fresh();
     power->vpwr_typ = r.typ;
     ground->vil = r.gnd;
-    buffer("1", kInput, "M");
+    buffer("1", buffer_type::input, "M");
     std::string out, err;
     if (r.step == 0.0f) {
       testing::internal::CaptureStderr();
@@ -213,8 +213,8 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
 }
 
 TEST_F(ModelTest, OnlyTheFirstPinOfAModelBuildsIt) {
-  pin_entry& first = buffer("1", kOutput, "DRV");
-  pin_entry& second = buffer("2", kOutput, "DRV");
+  pin_entry& first = buffer("1", buffer_type::output, "DRV");
+  pin_entry& second = buffer("2", buffer_type::output, "DRV");
   second.c_comp = "           9.0pF         9.0pF         9.0pF\n";
   second.Vinh = "3.0\n";
   second.show_polarity = header_line::none;
@@ -229,9 +229,9 @@ TEST_F(ModelTest, OnlyTheFirstPinOfAModelBuildsIt) {
 }
 
 TEST_F(ModelTest, NoModelOnTheFirstPinSuppressesTheModel) {
-  buffer("1", kOutput, "DRV").no_model = 1;
-  buffer("2", kOutput, "DRV");
-  buffer("3", kInput, "RCV");
+  buffer("1", buffer_type::output, "DRV").no_model = 1;
+  buffer("2", buffer_type::output, "DRV");
+  buffer("3", buffer_type::input, "RCV");
   std::string out = models();
   EXPECT_EQ(out.find("DRV"), std::string::npos);
   EXPECT_NE(out.find("[Model]\t\tRCV\n"), std::string::npos);
@@ -240,7 +240,7 @@ TEST_F(ModelTest, NoModelOnTheFirstPinSuppressesTheModel) {
 }
 
 TEST_F(ModelTest, SupplyPinsNeverBuildAModel) {
-  addpin("NC1", kNC, "NC", "");
+  addpin("NC1", buffer_type::nc, "NC", "");
   EXPECT_EQ(models(), "");  // the NoModel inputs register "IN" and stop there
   EXPECT_EQ(pinstate.models, (std::list<std::string>{"IN"}));
 }
@@ -250,7 +250,7 @@ TEST_F(ModelTest, VoltageRangeShowsTheSupplyAsGiven) {
   power->vpwr_max = 0.0f;
   power->vpwr_typ = 3.3f;
   ground->vil = 0.5f;  // not subtracted
-  buffer("1", kInput, "M");
+  buffer("1", buffer_type::input, "M");
   std::string out = models();
   EXPECT_NE(out.find("[Voltage range]   3.300         0.000         0.000\n"),
             std::string::npos)
@@ -270,16 +270,16 @@ TEST_F(ModelTest, FatalFaultsAndWhatTheyLeaveWritten) {
       {"supply span too wide for 0.5 V steps",
        [this] {
          power->vpwr_typ = 26.0f;
-         buffer("1", kInput, "M");
+         buffer("1", buffer_type::input, "M");
        },
        "Voltage range (75 Volts) exceeded. Exiting.\n", false},
       {"input pin named but missing",
-       [this] { buffer("1", kOutput, "M").inpin = "NOPE"; },
+       [this] { buffer("1", buffer_type::output, "M").inpin = "NOPE"; },
        "tarsel: (getpin) Caution!  Requested pin was not found!\n", true},
       {"no ground pin",
        [this] {
-         pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == kGnd; });
-         buffer("1", kInput, "M");
+         pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == buffer_type::gnd; });
+         buffer("1", buffer_type::input, "M");
        },
        "tarsel: (findground()) Caution!  No GND pins in pin list!\n", false},
   };

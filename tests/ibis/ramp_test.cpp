@@ -26,7 +26,7 @@ namespace {
 // ramp levels and edge times per corner.
 pin_entry& addsupplyandinput(int polarity) {
   addtestsupply(5.0f, 4.5f, 5.5f);
-  pin_entry& in = addtestpin("3", "in3", kInput, polarity);
+  pin_entry& in = addtestpin("3", "in3", buffer_type::input, polarity);
   in.vihrt = 3.0f, in.vilrt = 0.5f, in.trt = 1e-10, in.tft = 2e-10;
   in.vihrn = 2.9f, in.vilrn = 0.4f, in.trn = 3e-10, in.tfn = 4e-10;
   in.vihrx = 3.1f, in.vilrx = 0.6f, in.trx = 5e-10, in.tfx = 6e-10;
@@ -34,7 +34,7 @@ pin_entry& addsupplyandinput(int polarity) {
   return in;
 }
 
-pin_entry& addmodel(const char* node, int type, double sim_time = 1e-8) {
+pin_entry& addmodel(const char* node, buffer_type type, double sim_time = 1e-8) {
   pin_entry& m = addtestpin("5", node, type);
   m.inpin = "3";
   m.ramp_sim_time = sim_time;
@@ -44,7 +44,7 @@ pin_entry& addmodel(const char* node, int type, double sim_time = 1e-8) {
 struct deck_case {
   const char* what;
   int input_polarity;
-  int model_type;
+  buffer_type model_type;
   corner at;
   int rising;
   double sim_time;
@@ -53,28 +53,28 @@ struct deck_case {
 
 TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
   const deck_case cases[] = {
-      {"inverting Output, rising typ: input falls from H to L", 1, kOutput, corner::typ, 1, 1e-8,
+      {"inverting Output, rising typ: input falls from H to L", 1, buffer_type::output, corner::typ, 1, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 0 50.0\n"
        ".TRAN 0.100000NS 10.000000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"inverting Output, falling min: input rises, load to the supply", 1, kOutput, corner::min, 0, 1e-8,
+      {"inverting Output, falling min: input rises, load to the supply", 1, buffer_type::output, corner::min, 0, 1e-8,
        "VPWRTSL vdd 0 4.500000\n"
        "VINATSL in3 0 0.0 PULSE (0.400000 2.900000 0.0 3.000000e-10 4.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 vdd 50.0\n"
        ".TRAN 0.100000NS 10.000000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"non-inverting Output, rising max, 2.5 ns run", 0, kOutput, corner::max, 1, 2.5e-9,
+      {"non-inverting Output, rising max, 2.5 ns run", 0, buffer_type::output, corner::max, 1, 2.5e-9,
        "VPWRTSL vdd 0 5.500000\n"
        "VINATSL in3 0 0.0 PULSE (0.600000 3.100000 0.0 5.000000e-10 6.000000e-10 250.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 0 50.0\n"
        ".TRAN 0.025000NS 2.500000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"non-inverting 3-state, falling typ", 0, kThreeState, corner::typ, 0, 1e-8,
+      {"non-inverting 3-state, falling typ", 0, buffer_type::three_state, corner::typ, 0, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
@@ -83,14 +83,14 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
        ".PRINT TRAN V(out5)\n"},
       // An open-drain output only sinks current: its rising edge needs the
       // load returned to the supply as on the falling edge.
-      {"Open_drain, rising typ: load to the supply", 0, kOpenDrain, corner::typ, 1, 1e-8,
+      {"Open_drain, rising typ: load to the supply", 0, buffer_type::open_drain, corner::typ, 1, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
        "RLTSL out5 vdd 50.0\n"
        ".TRAN 0.100000NS 10.000000NS\n"
        ".PRINT TRAN V(out5)\n"},
-      {"Open_drain, falling typ: load to the supply", 0, kOpenDrain, corner::typ, 0, 1e-8,
+      {"Open_drain, falling typ: load to the supply", 0, buffer_type::open_drain, corner::typ, 0, 1e-8,
        "VPWRTSL vdd 0 5.000000\n"
        "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
        "V6TSL in6 0 0.0\n"
@@ -103,10 +103,10 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     resetstate();
     addsupplyandinput(c.input_polarity);
     pin_entry& m = addmodel("out5", c.model_type, c.sim_time);
-    addtestpin("6", "in6", kInput);
-    addtestpin("7", "x7", kOutput);  // outputs and other drivers are never held
-    addtestpin("8", "x8", kOpenDrain);
-    addtestpin("9", "", kNC);
+    addtestpin("6", "in6", buffer_type::input);
+    addtestpin("7", "x7", buffer_type::output);  // outputs and other drivers are never held
+    addtestpin("8", "x8", buffer_type::open_drain);
+    addtestpin("9", "", buffer_type::nc);
     EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, c.at, c.rising); }), c.expected);
     EXPECT_EQ(nodecount(), 0u);
   }
@@ -116,16 +116,16 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
 TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   resetstate();
   addsupplyandinput(0);
-  pin_entry& en = addtestpin("4", "en4", kInput, 1);  // active low: enabling level is vil
+  pin_entry& en = addtestpin("4", "en4", buffer_type::input, 1);  // active low: enabling level is vil
   modelbuild.enable_pin = &en;
-  pin_entry& m = addmodel("out5", kIO);
+  pin_entry& m = addmodel("out5", buffer_type::io);
   m.enable = "4";
-  addtestpin("6", "in6", kInput);
-  addtestpin("7", "io7", kIO);
-  addtestpin("8", "in6", kInput);  // second pin on node in6: no second source
-  addtestpin("10", "vdd", kInput); // on the supply node
-  addtestpin("11", "out5", kInput); // bonded to the measured pad: left free
-  addtestpin("12", "0", kInput);    // tied to ground: nothing to hold
+  addtestpin("6", "in6", buffer_type::input);
+  addtestpin("7", "io7", buffer_type::io);
+  addtestpin("8", "in6", buffer_type::input);  // second pin on node in6: no second source
+  addtestpin("10", "vdd", buffer_type::input); // on the supply node
+  addtestpin("11", "out5", buffer_type::input); // bonded to the measured pad: left free
+  addtestpin("12", "0", buffer_type::input);    // tied to ground: nothing to hold
   EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
@@ -158,7 +158,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
     resetstate();
     decksettings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
-    pin_entry& m = addmodel(r.node, kOutput);
+    pin_entry& m = addmodel(r.node, buffer_type::output);
     const std::string s = capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); });
     ASSERT_GE(s.size(), std::string(r.line).size());
     EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
@@ -238,7 +238,7 @@ class RampSectionTest : public TempDirTest {
 
 TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
   addsupplyandinput(0);
-  pin_entry& m = addtestpin("5", "in5", kInput);
+  pin_entry& m = addtestpin("5", "in5", buffer_type::input);
   EXPECT_EQ(capture([&](FILE* f) { ramprows(m, f); }), "");
   EXPECT_EQ(readfile("rut5.spi"), "");
 }
@@ -253,7 +253,7 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   scoped_env log("REPLAY_LOG", dir_ + "/replay.log");
   testing::internal::CaptureStderr();
   addsupplyandinput(0);
-  pin_entry& m = addmodel("out5", kOutput);
+  pin_entry& m = addmodel("out5", buffer_type::output);
   EXPECT_EQ(capture([&](FILE* f) { ramprows(m, f); }),
             "[Ramp]\n"
             "|  variable       typ          min          max\n"

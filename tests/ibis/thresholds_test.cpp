@@ -60,7 +60,7 @@ class VinLines : public TempDirTest {
     TempDirTest::SetUp();
     resetstate();
     addtestsupply(5.0f, 4.5f, 5.5f);
-    pad_ = &addtestpin("5", "pad", kInput);
+    pad_ = &addtestpin("5", "pad", buffer_type::input);
     pad_->receiver_output = "y";
     modelbuild.model_name = "rx";
     threshold_values& v = modelbuild.thresholds;
@@ -121,9 +121,9 @@ TEST_F(VinLines, NoTypicalThresholdLeavesTheDecksLines) {
 TEST(ThresholdDecks, BodyAndRows) {
   resetstate();
   addtestsupply(5.0f, 4.5f, 5.5f);
-  addtestpin("3", "a3", kInput);
-  addtestpin("4", "oe4", kInput);
-  pin_entry& io = addtestpin("5", "pad", kIO);
+  addtestpin("3", "a3", buffer_type::input);
+  addtestpin("4", "oe4", buffer_type::input);
+  pin_entry& io = addtestpin("5", "pad", buffer_type::io);
   io.inpin = "3", io.enable = "4", io.receiver_output = "y";
   modelbuild.input_pin = &getpin("3"), modelbuild.enable_pin = &getpin("4");
   EXPECT_EQ(capture([&](FILE* f) { thresholdjobbody(f, modelbuild, io, jobkindrow(job_kind::threshold_down),
@@ -140,9 +140,9 @@ TEST(ThresholdDecks, BodyAndRows) {
   // output node has them.
   const job_kind_row& up = jobkindrow(job_kind::threshold_up);
   EXPECT_TRUE(modelhas(up, io));
-  EXPECT_FALSE(modelhas(up, kIO));  // the type alone never says
+  EXPECT_FALSE(modelhas(up, buffer_type::io));  // the type alone never says
   pin_entry out = io;
-  out.model_type = kOutput;
+  out.model_type = buffer_type::output;
   EXPECT_FALSE(modelhas(up, out));
   io.receiver_output.clear();
   EXPECT_FALSE(modelhas(up, io));

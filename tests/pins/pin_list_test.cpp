@@ -16,7 +16,7 @@ const std::string kBar(60, '*');
 struct type_case {
   const char* name;
   const char* type_line;
-  int model_type;
+  buffer_type model_type;
   const char* node;
   int polarity;
   float vil, vih, typ, min, max;
@@ -27,31 +27,31 @@ struct type_case {
 
 TEST_F(PinTest, TypeLinesSetTheirFields) {
   const type_case cases[] = {
-      {"Input", "Input in3 0 0.8 2.0\n", kInput, "in3", 0, 0.8f, 2.0f, 0, 0, 0, 0, "", ""},
-      {"%d stops at the point, %f takes the rest", "Input in3 1.5 2.0\n", kInput, "in3", 1,
+      {"Input", "Input in3 0 0.8 2.0\n", buffer_type::input, "in3", 0, 0.8f, 2.0f, 0, 0, 0, 0, "", ""},
+      {"%d stops at the point, %f takes the rest", "Input in3 1.5 2.0\n", buffer_type::input, "in3", 1,
        0.5f, 2.0f, 0, 0, 0, 0, "", ""},
-      {"any word beginning In, extra words ignored", "Inv n 1 0.8 2.0 x y\n", kInput, "n", 1,
+      {"any word beginning In, extra words ignored", "Inv n 1 0.8 2.0 x y\n", buffer_type::input, "n", 1,
        0.8f, 2.0f, 0, 0, 0, 0, "", ""},
-      {"Output", "Output out4 1e-8 3\n", kOutput, "out4", 0, 0, 0, 0, 0, 0, 1e-8, "3", ""},
-      {"I/O", "I/O io 2e-8 3 4 1 0.8 2.0\n", kIO, "io", 1, 0.8f, 2.0f, 0, 0, 0, 2e-8, "3",
+      {"Output", "Output out4 1e-8 3\n", buffer_type::output, "out4", 0, 0, 0, 0, 0, 0, 1e-8, "3", ""},
+      {"I/O", "I/O io 2e-8 3 4 1 0.8 2.0\n", buffer_type::io, "io", 1, 0.8f, 2.0f, 0, 0, 0, 2e-8, "3",
        "4"},
-      {"3-state", "3-state t 1e-8 3 4\n", kThreeState, "t", 0, 0, 0, 0, 0, 0, 1e-8, "3", "4"},
-      {"Open_drain", "Open_drain od 5e-9 3\n", kOpenDrain, "od", 0, 0, 0, 0, 0, 0, 5e-9, "3",
+      {"3-state", "3-state t 1e-8 3 4\n", buffer_type::three_state, "t", 0, 0, 0, 0, 0, 0, 1e-8, "3", "4"},
+      {"Open_drain", "Open_drain od 5e-9 3\n", buffer_type::open_drain, "od", 0, 0, 0, 0, 0, 0, 5e-9, "3",
        ""},
-      {"POWER with all three", "POWER vdd 5.0 4.5 5.5\n", kPower, "vdd", 0, 0, 0, 5.0f, 4.5f,
+      {"POWER with all three", "POWER vdd 5.0 4.5 5.5\n", buffer_type::power, "vdd", 0, 0, 0, 5.0f, 4.5f,
        5.5f, 0, "", ""},
-      {"POWER with its typical only", "PWR vdd 3.3\n", kPower, "vdd", 0, 0, 0, 3.3f, 0, 0, 0,
+      {"POWER with its typical only", "PWR vdd 3.3\n", buffer_type::power, "vdd", 0, 0, 0, 3.3f, 0, 0, 0,
        "", ""},
-      {"GND with a level", "GND gnd -0.5\n", kGnd, "gnd", 0, -0.5f, 0, 0, 0, 0, 0, "", ""},
-      {"GND with its node only", "Ground 0\n", kGnd, "0", 0, 0, 0, 0, 0, 0, 0, "", ""},
-      {"any word beginning N is NC", "Nothing here\n", kNC, "", 0, 0, 0, 0, 0, 0, 0, "", ""},
+      {"GND with a level", "GND gnd -0.5\n", buffer_type::gnd, "gnd", 0, -0.5f, 0, 0, 0, 0, 0, "", ""},
+      {"GND with its node only", "Ground 0\n", buffer_type::gnd, "0", 0, 0, 0, 0, 0, 0, 0, "", ""},
+      {"any word beginning N is NC", "Nothing here\n", buffer_type::nc, "", 0, 0, 0, 0, 0, 0, 0, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
     // POWER, GND and NC pins name their reserved model.
-    const char* model = c.model_type == kPower ? "POWER" : c.model_type == kGnd ? "GND"
-                        : c.model_type == kNC  ? "NC"    : "mod";
+    const char* model = c.model_type == buffer_type::power ? "POWER" : c.model_type == buffer_type::gnd ? "GND"
+                        : c.model_type == buffer_type::nc  ? "NC"    : "mod";
     pin_entry& p = addpin(("1 SIG " + std::string(model) + " 1m 2n 3p\n").c_str(), c.type_line);
     EXPECT_EQ(p.model_type, c.model_type);
     EXPECT_EQ(p.spice_node, c.node);
@@ -62,7 +62,7 @@ TEST_F(PinTest, TypeLinesSetTheirFields) {
     EXPECT_EQ(p.vpwr_min, c.min);
     EXPECT_EQ(p.vpwr_max, c.max);
     // how many supplies the line gave: a further rail keeps typ at the others
-    if (c.model_type == kPower) EXPECT_EQ(p.vpwr_given, c.min != 0 ? 3 : 1);
+    if (c.model_type == buffer_type::power) EXPECT_EQ(p.vpwr_given, c.min != 0 ? 3 : 1);
     EXPECT_EQ(p.ramp_sim_time, c.ramp_sim_time);
     EXPECT_EQ(p.inpin, c.inpin);
     EXPECT_EQ(p.enable, c.enable);
@@ -129,13 +129,13 @@ TEST_F(PinTest, PinListWritesRowsAndStopsAfterEndpin) {
   EXPECT_EQ(r.rest, "netlist\n");
   ASSERT_EQ(pinstate.pins.size(), 5u);
   auto it = pinstate.pins.begin();
-  EXPECT_EQ((it++)->model_type, kPower);
-  EXPECT_EQ(it->model_type, kNC);
+  EXPECT_EQ((it++)->model_type, buffer_type::power);
+  EXPECT_EQ(it->model_type, buffer_type::nc);
   EXPECT_EQ((it++)->spice_node, "");
   EXPECT_EQ(it->pin, "*x");
-  EXPECT_EQ((it++)->model_type, kInput);
+  EXPECT_EQ((it++)->model_type, buffer_type::input);
   EXPECT_EQ(it->model_name, "NC");
-  EXPECT_EQ((it++)->model_type, kGnd);
+  EXPECT_EQ((it++)->model_type, buffer_type::gnd);
   EXPECT_EQ(it->no_model, 1);
 }
 

@@ -46,21 +46,21 @@ TEST_F(PinTest, HasInpinAndHasEnable) {
   pin_entry& in = addpin("1 S m\n", "Input i 0 0.8 2.0\n");
   pin_entry& out = addpin("2 S n\n", "Output o 1e-8 1\n");
   pin_entry& io = addpin("3 S p\n", "I/O io 1e-8 1 2 0 0.8 2.0\n");
-  EXPECT_EQ(has_inpin(in), 0);
-  EXPECT_EQ(has_enable(out), 0);
-  EXPECT_EQ(has_inpin(out), 1);
-  EXPECT_EQ(has_enable(io), 1);
+  EXPECT_FALSE(has_inpin(in));
+  EXPECT_FALSE(has_enable(out));
+  EXPECT_TRUE(has_inpin(out));
+  EXPECT_TRUE(has_enable(io));
 }
 
 TEST_F(PinTest, AddmodRegistersEachNameOnce) {
-  EXPECT_EQ(addmod("buf"), 0);
-  EXPECT_EQ(addmod("buf"), 1);
-  EXPECT_EQ(addmod("BUF"), 0);  // case matters
-  EXPECT_EQ(addmod("bu"), 0);   // whole names only
+  EXPECT_FALSE(addmod("buf"));
+  EXPECT_TRUE(addmod("buf"));
+  EXPECT_FALSE(addmod("BUF"));  // case matters
+  EXPECT_FALSE(addmod("bu"));  // whole names only
   EXPECT_EQ(pinstate.models, (std::list<std::string>{"buf", "BUF", "bu"}));
   modclean();
   EXPECT_TRUE(pinstate.models.empty());
-  EXPECT_EQ(addmod("buf"), 0);
+  EXPECT_FALSE(addmod("buf"));
 }
 
 TEST_F(PinTest, PinDumpFormat) {

@@ -22,7 +22,7 @@ using namespace tarsel;
 
 namespace {
 
-pin_entry& addbuffer(const char* name, const char* node, int type, const char* inpin,
+pin_entry& addbuffer(const char* name, const char* node, buffer_type type, const char* inpin,
                      const char* enable = "") {
   pin_entry& p = addtestpin(name, node, type);
   p.inpin = inpin;
@@ -32,7 +32,7 @@ pin_entry& addbuffer(const char* name, const char* node, int type, const char* i
 
 // Points modelstate at the model's input and enable pins, as makemodel does.
 void usemodel(const pin_entry& model) {
-  modelbuild.input_pin = has_inpin(model) && model.model_type != kInput
+  modelbuild.input_pin = has_inpin(model) && model.model_type != buffer_type::input
                              ? &getpin(model.inpin.c_str()) : nullptr;
   modelbuild.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
 }
@@ -67,10 +67,10 @@ class DcDeckTest : public TempDirTest {
     TempDirTest::SetUp();
     decksettings.tech = technology::cmos;  // the decks' corner temperatures
     addtestsupply(5.0f, 4.5f, 5.5f);
-    addtestpin("3", "in3", kInput, 0);
-    addtestpin("4", "en4", kInput, 1);
-    model_ = &addbuffer("5", "out5", kThreeState, "3", "4");
-    addtestpin("6", "in6", kInput, 0);
+    addtestpin("3", "in3", buffer_type::input, 0);
+    addtestpin("4", "en4", buffer_type::input, 1);
+    model_ = &addbuffer("5", "out5", buffer_type::three_state, "3", "4");
+    addtestpin("6", "in6", buffer_type::input, 0);
     usemodel(*model_);
   }
   pin_entry* model_ = nullptr;
@@ -141,8 +141,8 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
 TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
   resetstate();
   addtestsupply(4.01f, 0.1f, 4.5f);
-  pin_entry& in = addtestpin("3", "in3", kInput);
-  pin_entry& out = addbuffer("5", "out5", kOutput, "3");
+  pin_entry& in = addtestpin("3", "in3", buffer_type::input);
+  pin_entry& out = addbuffer("5", "out5", buffer_type::output, "3");
   modelbuild.input_pin = &in;
   const auto dcline = [&](job_kind curve, corner c) {
     const std::vector<std::string> l = lines(body(out, curve, c));
@@ -156,30 +156,30 @@ TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
 TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
   struct row {
     const char* what;
-    int type;
+    buffer_type type;
     bool enable;
     job_kind curve;
     bool vina, vena;
   };
   const row rows[] = {
-      {"Input model, GND clamp", kInput, false, job_kind::gnd_clamp, false, false},
-      {"Input model, POWER clamp", kInput, false, job_kind::power_clamp, false, false},
-      {"Output model, pulldown", kOutput, false, job_kind::pulldown, true, false},
-      {"Output model, pullup", kOutput, false, job_kind::pullup, true, false},
-      {"Open_drain model, GND clamp", kOpenDrain, false, job_kind::gnd_clamp, true, false},
-      {"Open_drain model, pulldown", kOpenDrain, false, job_kind::pulldown, true, false},
-      {"I/O model, GND clamp", kIO, true, job_kind::gnd_clamp, true, false},
-      {"I/O model, POWER clamp", kIO, true, job_kind::power_clamp, true, false},
-      {"I/O model, pulldown", kIO, true, job_kind::pulldown, true, true},
-      {"3-state model, pullup", kThreeState, true, job_kind::pullup, true, true},
+      {"Input model, GND clamp", buffer_type::input, false, job_kind::gnd_clamp, false, false},
+      {"Input model, POWER clamp", buffer_type::input, false, job_kind::power_clamp, false, false},
+      {"Output model, pulldown", buffer_type::output, false, job_kind::pulldown, true, false},
+      {"Output model, pullup", buffer_type::output, false, job_kind::pullup, true, false},
+      {"Open_drain model, GND clamp", buffer_type::open_drain, false, job_kind::gnd_clamp, true, false},
+      {"Open_drain model, pulldown", buffer_type::open_drain, false, job_kind::pulldown, true, false},
+      {"I/O model, GND clamp", buffer_type::io, true, job_kind::gnd_clamp, true, false},
+      {"I/O model, POWER clamp", buffer_type::io, true, job_kind::power_clamp, true, false},
+      {"I/O model, pulldown", buffer_type::io, true, job_kind::pulldown, true, true},
+      {"3-state model, pullup", buffer_type::three_state, true, job_kind::pullup, true, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     resetstate();
     addtestsupply(5.0f, 4.5f, 5.5f);
-    addtestpin("3", "in3", kInput);
-    addtestpin("4", "en4", kInput);
-    pin_entry& m = r.type == kInput ? addtestpin("5", "out5", kInput)
+    addtestpin("3", "in3", buffer_type::input);
+    addtestpin("4", "en4", buffer_type::input);
+    pin_entry& m = r.type == buffer_type::input ? addtestpin("5", "out5", buffer_type::input)
                                     : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
     usemodel(m);
     const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, r.curve, corner::typ); });
@@ -198,24 +198,24 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
 TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
   struct row {
     const char* what;
-    int type;
+    buffer_type type;
     job_kind curve;
     int polarity;
     const char* vina;
   };
   const row rows[] = {
-      {"Open_drain GND clamp", kOpenDrain, job_kind::gnd_clamp, 0, "VINATSL in3 0 2.000000"},
-      {"Open_drain GND clamp, inverting", kOpenDrain, job_kind::gnd_clamp, 1, "VINATSL in3 0 0.800000"},
-      {"Open_drain pulldown", kOpenDrain, job_kind::pulldown, 0, "VINATSL in3 0 0.800000"},
-      {"I/O GND clamp", kIO, job_kind::gnd_clamp, 0, "VINATSL in3 0 0.800000"},
+      {"Open_drain GND clamp", buffer_type::open_drain, job_kind::gnd_clamp, 0, "VINATSL in3 0 2.000000"},
+      {"Open_drain GND clamp, inverting", buffer_type::open_drain, job_kind::gnd_clamp, 1, "VINATSL in3 0 0.800000"},
+      {"Open_drain pulldown", buffer_type::open_drain, job_kind::pulldown, 0, "VINATSL in3 0 0.800000"},
+      {"I/O GND clamp", buffer_type::io, job_kind::gnd_clamp, 0, "VINATSL in3 0 0.800000"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     resetstate();
     addtestsupply(5.0f, 4.5f, 5.5f);
-    addtestpin("3", "in3", kInput, r.polarity);
-    addtestpin("4", "en4", kInput);
-    pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == kIO ? "4" : "");
+    addtestpin("3", "in3", buffer_type::input, r.polarity);
+    addtestpin("4", "en4", buffer_type::input);
+    pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == buffer_type::io ? "4" : "");
     usemodel(m);
     const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, r.curve, corner::typ); });
     EXPECT_TRUE(hasline(s, r.vina)) << s;
@@ -226,16 +226,16 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
 TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   resetstate();
   addtestsupply(5.0f, 4.5f, 5.5f);
-  addtestpin("3", "vdd", kInput);         // input pin on the supply node
-  addtestpin("4", "en4", kInput, 0);
-  pin_entry& m = addbuffer("5", "out5", kIO, "3", "4");
-  addtestpin("6", "in6", kInput);
-  addtestpin("7", "in6", kInput);         // same node as pin 6
-  addtestpin("8", "out5", kIO);           // on the model pin's node
-  addtestpin("9", "en4", kInput);         // on the enable pin's node
-  addtestpin("10", "vdd", kIO);           // on the supply node
-  addtestpin("11", "x11", kOutput);       // outputs are never held
-  addtestpin("12", "0", kInput);          // tied to ground: nothing to hold
+  addtestpin("3", "vdd", buffer_type::input);         // input pin on the supply node
+  addtestpin("4", "en4", buffer_type::input, 0);
+  pin_entry& m = addbuffer("5", "out5", buffer_type::io, "3", "4");
+  addtestpin("6", "in6", buffer_type::input);
+  addtestpin("7", "in6", buffer_type::input);         // same node as pin 6
+  addtestpin("8", "out5", buffer_type::io);           // on the model pin's node
+  addtestpin("9", "en4", buffer_type::input);         // on the enable pin's node
+  addtestpin("10", "vdd", buffer_type::io);           // on the supply node
+  addtestpin("11", "x11", buffer_type::output);       // outputs are never held
+  addtestpin("12", "0", buffer_type::input);          // tied to ground: nothing to hold
   usemodel(m);
 
   EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, corner::typ); }),
@@ -266,10 +266,10 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
 TEST(DcDeckNodes, FurtherSupplyRailsFollowTheirCorners) {
   resetstate();
   addtestsupply(5.0f, 4.5f, 5.5f);
-  pin_entry& m = addbuffer("3", "out3", kOutput, "4");
-  addtestpin("4", "vcore", kInput);       // an input on a rail node: the rail drives it
+  pin_entry& m = addbuffer("3", "out3", buffer_type::output, "4");
+  addtestpin("4", "vcore", buffer_type::input);       // an input on a rail node: the rail drives it
   auto rail = [](const char* name, const char* node, int given, float t, float n, float x) {
-    pin_entry& r = addtestpin(name, node, kPower);
+    pin_entry& r = addtestpin(name, node, buffer_type::power);
     r.vpwr_typ = t, r.vpwr_min = n, r.vpwr_max = x, r.vpwr_given = given;
   };
   rail("5", "vcore", 3, 3.3f, 3.0f, 3.6f);
@@ -320,10 +320,10 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
     SCOPED_TRACE(r.what);
     resetstate();
     addtestsupply(5.0f, 4.5f, 5.5f);
-    addtestpin("a", "a", kInput).forceto = 1.5f;
-    addtestpin("c", "c", kInput, 1).forceto = 1.5f;  // active low: disabling level is vih
-    for (auto& b : r.buffers) addbuffer(b[0], b[0], b[2][0] ? kThreeState : kOutput, b[1], b[2]);
-    pin_entry& m = addtestpin("m", "m", kInput);
+    addtestpin("a", "a", buffer_type::input).forceto = 1.5f;
+    addtestpin("c", "c", buffer_type::input, 1).forceto = 1.5f;  // active low: disabling level is vih
+    for (auto& b : r.buffers) addbuffer(b[0], b[0], b[2][0] ? buffer_type::three_state : buffer_type::output, b[1], b[2]);
+    pin_entry& m = addtestpin("m", "m", buffer_type::input);
     usemodel(m);
     for (job_kind curve : {job_kind::gnd_clamp, job_kind::power_clamp}) {
       const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, curve, corner::typ); });
@@ -388,7 +388,7 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
 TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   resetstate();
   addtestsupply(5.0f, 4.5f, 5.5f);
-  pin_entry& m = addbuffer("5", "out5", kOutput, "99");
+  pin_entry& m = addbuffer("5", "out5", buffer_type::output, "99");
   testing::internal::CaptureStderr();
   EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, corner::typ); }), fatal_error);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");

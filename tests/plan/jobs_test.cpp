@@ -70,7 +70,7 @@ pin_entry modelpin(const std::string& name) {
   pin_entry p;
   p.pin = name;
   p.model_name = "M";
-  p.model_type = kOutput;
+  p.model_type = buffer_type::output;
   return p;
 }
 

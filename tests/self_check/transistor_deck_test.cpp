@@ -46,13 +46,13 @@ TEST(TransistorDeck, VtDeckDriveWithTheCheckLoad) {
     SCOPED_TRACE(r.name);
     resetstate();
     addtestsupply(3.3f, 3.0f, 3.6f);
-    pin_entry& in = addtestpin("3", "in3", kInput, r.polarity);
+    pin_entry& in = addtestpin("3", "in3", buffer_type::input, r.polarity);
     in.vihrt = 3.3f, in.vihrn = 3.0f, in.vihrx = 3.6f, in.trt = in.tft = 1e-10;
     modelbuild.input_pin = &in;
-    pin_entry& m = addtestpin("5", "out5", kOutput);
+    pin_entry& m = addtestpin("5", "out5", buffer_type::output);
     m.inpin = "3";
     m.ramp_sim_time = 1e-8;
-    addtestpin("6", "in6", kInput);  // held in both decks
+    addtestpin("6", "in6", buffer_type::input);  // held in both decks
     const bool rising = r.vt == job_kind::vt_rise_ground || r.vt == job_kind::vt_rise_supply;
     const std::string vt =
         capture([&](FILE* f) { vtjobbody(f, modelbuild, m, jobkindrow(r.vt), r.at); });
