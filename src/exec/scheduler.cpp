@@ -44,7 +44,7 @@ static void startjobs() {
       continue;
     }
     if (j.child.pid < 0) {
-      j.result = endedspice(j.child, 0, false);
+      j.result = endedspice(j.child);
       j.finished = true;
       continue;
     }
@@ -59,15 +59,14 @@ static void awaitjob(std::size_t k) {
   for (;;) {
     startjobs();
     if (q.jobs[k].finished) return;
-    int status = 0;
-    bool timed_out = false;
     // Every running job gets the time limit, counted from its own start.
-    const pid_t pid = waitanygroup(settings.job_timeout, status, timed_out);
+    const spice_end end = waitanyspice(settings.job_timeout);
+    const pid_t pid = end.pid;
     if (pid < 0) {
       // No child left to wait for, which cannot be while job k runs: the
       // children are gone either way, and their readers find what they left.
       for (auto& [p, i] : q.by_pid) {
-        q.jobs[i].result = endedspice(q.jobs[i].child, 0, false);
+        q.jobs[i].result = endedspice(q.jobs[i].child);
         q.jobs[i].finished = true;
       }
       q.by_pid.clear();
@@ -80,7 +79,7 @@ static void awaitjob(std::size_t k) {
     queued_job& j = q.jobs[it->second];
     q.by_pid.erase(it);
     --q.running;
-    j.result = endedspice(j.child, status, timed_out);
+    j.result = endedspice(j.child, end);
     j.finished = true;
   }
 }

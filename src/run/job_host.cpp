@@ -29,6 +29,7 @@
 
 #include "base/settings.h"
 #include "exec/simulator.h"
+#include "exec/slot_steps.h"
 
 extern char** environ;
 
@@ -177,7 +178,9 @@ int allocationcpus(const char* cpus_per_node, const char* ntasks) {
 
 bool startjobhost() {
   if (settings.slurm || slurmlauncher()) {
-    if (settings.launcher.empty()) settings.launcher = {"srun", "-n1", "--exact", "--quiet"};
+    // --slurm alone: the jobs run in one step per slot (slot_steps.h); a
+    // launcher of srun runs each job as a step of its own.
+    slotsteps.on = settings.launcher.empty();
     const char* id = std::getenv("SLURM_JOB_ID");
     if (id && *id) {
       jobhost.job_id = id;
@@ -205,6 +208,7 @@ void endjobhost() {
   if (jobhost.set_job_id) unsetenv("SLURM_JOB_ID");
   if (jobhost.set_thread_limit) unsetenv("OMP_THREAD_LIMIT");
   jobhost = job_host_state{};
+  slotsteps = slot_steps_state{};
 }
 
 }  // namespace tarsel
