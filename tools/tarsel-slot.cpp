@@ -32,6 +32,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -93,6 +94,37 @@ void endgroup(pid_t pgid, int steps) {
     for (int i = 0; i < (sig == SIGTERM ? steps : kGraceSteps) && !groupgone(pgid); ++i)
       pause_step();
   }
+}
+
+// ---- the guard
+//
+// A slot killed under a job (SIGKILL, the OOM killer) cannot end the job's
+// group itself, and a job whose parent has gone may escape the step's own
+// process tracking. So a guard process, forked at the start, holds the
+// other end of a pipe on which the slot writes the group of each job as it
+// starts and 0 when it has ended; when the pipe closes (the slot has gone)
+// it ends the group that was running.
+int guard_fd = -1;
+
+void guard(int from) {
+  // The slot's standard input and output are not the guard's: srun sees
+  // their end when the slot ends.
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  pid_t current = 0;
+  for (;;) {
+    pid_t g = 0;
+    const ssize_t n = read(from, &g, sizeof g);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != sizeof g) break;
+    current = g;
+  }
+  if (current > 0) endgroup(current, kGraceSteps);
+}
+
+void tellguard(pid_t g) {
+  if (guard_fd >= 0) writeall(guard_fd, reinterpret_cast<const char*>(&g), sizeof g);
 }
 
 // Standard input, read as records.
@@ -253,6 +285,7 @@ int runjob(const job& j, int sigfd) {
     return 0;
   }
 
+  tellguard(pid);
   // Until the job exits, its time limit passes, a signal comes or the input
   // closes.
   const int exit_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -300,6 +333,7 @@ int runjob(const job& j, int sigfd) {
   } else {
     endgroup(pid, kLeftoverSteps);  // what the leader left behind
   }
+  tellguard(0);
   if (ended_by != 0) {
     closeall();
     return ended_by > 0 ? 128 + ended_by : -1;
@@ -324,10 +358,26 @@ int main() {
   for (int sig : kEnding) sigaddset(&ending, sig);
   sigprocmask(SIG_BLOCK, &ending, nullptr);
   signal(SIGPIPE, SIG_IGN);  // tarsel gone: its writes fail, and input ends
+  // What a job's program leaves when its parent exits comes to this program,
+  // which reaps it while it ends the job's group: a zombie would keep the
+  // group alive until the grace period is over.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   const int sigfd = signalfd(-1, &ending, SFD_CLOEXEC);
   if (sigfd < 0) {
     std::fprintf(stderr, "tarsel-slot: cannot take signals: %s\n", std::strerror(errno));
     return 1;
+  }
+  int g[2];
+  if (pipe2(g, O_CLOEXEC) == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(g[1]);
+      guard(g[0]);  // with the ending signals held: only the pipe's end ends it
+      _exit(0);
+    }
+    close(g[0]);
+    if (pid > 0) guard_fd = g[1];
+    else close(g[1]);
   }
   char host[256] = "unknown";
   gethostname(host, sizeof host - 1);

@@ -29,8 +29,8 @@ namespace {
 
 constexpr const char* kSlotCommand[] = {"srun", "-n1", "--exact", "--quiet", "-u", "tarsel-slot"};
 constexpr char kNoDeckFmt[] =
-    "tarsel: (slotsteps) the slot step on node %s cannot read %s in the run's folder: a Slurm run "
-    "needs a folder that every node of the allocation sees.\n";
+    "tarsel: (slotsteps) the slot step on node %s cannot read %s in the run's folder %s: a Slurm "
+    "run needs a folder that every node of the allocation sees.\n";
 constexpr char kNoStartFmt[] =
     "tarsel: (slotsteps) a slot step ended before its program ran (srun %s %d); see its message "
     "above.\n";
@@ -142,7 +142,9 @@ void takereplies(slot& s) {
       continue;
     }
     if (line == "nodeck") {
-      std::fprintf(stderr, kNoDeckFmt, s.host.c_str(), s.deck.c_str());
+      char here[4096] = "";
+      if (getcwd(here, sizeof here) == nullptr) std::strcpy(here, ".");
+      std::fprintf(stderr, kNoDeckFmt, s.host.c_str(), s.deck.c_str(), here);
       fatal();
     }
     char kind[16] = "";
