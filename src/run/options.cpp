@@ -36,7 +36,8 @@ constexpr char kHelp[] =
     "\n"
     "Options (each also read from the environment variable shown):\n"
     "  -j, --jobs N             run up to N simulator jobs at once; 0 means one\n"
-    "                           per online core (TARSEL_JOBS; default 1)\n"
+    "                           per online core (TARSEL_JOBS; default 0); 1 runs\n"
+    "                           one job after another\n"
     "      --launcher 'CMD ARGS'\n"
     "                           put these words before every simulator command,\n"
     "                           e.g. 'srun -n1 --exact --quiet' (TARSEL_LAUNCHER)\n"
@@ -240,6 +241,9 @@ bool readenvironment() {
 }  // namespace
 
 options_result readoptions(int argc, char** argv, command_line& files) {
+  // One job per core unless TARSEL_JOBS or -j says otherwise: the IBIS
+  // file, the decks and the messages are the same at every -j.
+  setjobs("-j", "0");
   if (!readenvironment()) return options_result::error;
   optind = 0;  // a fresh scan, also for a second run in one process
   opterr = 0;  // the messages are tarsel's own
