@@ -215,10 +215,12 @@ std::string sixmodels(const fs::path& shared) {
 }
 
 // The library deck of figure 7c: the cmos33 iobuf33 cell as I/O under
-// `models` model names, one pad each, A and OE shared.
+// `models` model names, one pad each, A and OE shared, with IBIS 2.1
+// waveform tables.
 std::string librarydeck(const fs::path& shared, int models) {
   std::string s =
       "*tarsel benchmark\n*LIB33\n*a library of cmos33 I/O models\n*CMOS\n*[Spice] 3\n"
+      "*[IBIS Ver] 2.1\n"
       "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
       "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n"
       "*3 A in_a\n*Input A 0 0.8 2.0\n**NoModel\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n**NoModel\n";

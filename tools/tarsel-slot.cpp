@@ -1,6 +1,6 @@
 // tarsel-slot: one slot of a Slurm run, a long-lived job step that runs the
 // simulator jobs tarsel sends it, one after another:
-//   srun -n1 --exact --quiet -u tarsel-slot
+//   srun -n1 --exact --quiet tarsel-slot
 // A job step costs Slurm some 35-50 ms before its program starts, as much as
 // a small cell's DC sweep; one step per slot pays it once per run.
 //
@@ -16,7 +16,7 @@
 // search path, never through a shell.
 //
 // Standard output, to tarsel: "ready HOST\n" once, then one reply per job:
-//   done KIND VALUE OUTLEN ERRLEN WHYLEN\n  then the three texts, unended
+//   done KIND VALUE OUTLEN ERRLEN WHYLEN\n  then the three texts, then \n
 // KIND: exit (VALUE its status), signal (VALUE its number), timeout (ended
 // at LIMIT), nostart (WHY says why it did not start). Or "nodeck\n": the
 // deck cannot be read here.
@@ -45,6 +45,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "writeall.h"
 #include <string>
 #include <vector>
 
@@ -60,19 +62,6 @@ constexpr int kEnding[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // leader left behind when it exited gets 20.
 constexpr int kGraceSteps = 200;
 constexpr int kLeftoverSteps = 20;
-
-bool writeall(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
 
 void pause_step() {
   const timespec step{0, 10'000'000};
@@ -220,6 +209,7 @@ void reply(const char* kind, int value, int out_fd, int err_fd, const std::strin
     }
   }
   writeall(1, why.data(), why.size());
+  writeall(1, "\n", 1);  // the reply's end: slurmstepd passes a line on only once it ends
 }
 
 // Runs one job and replies. Returns 0 to go on; when a signal ended the

@@ -27,7 +27,10 @@ slot_steps_state slotsteps;
 
 namespace {
 
-constexpr const char* kSlotCommand[] = {"srun", "-n1", "--exact", "--quiet", "-u", "tarsel-slot"};
+// Not srun's -u: it gives the task a pseudo-terminal for its standard
+// output, whose line discipline turns each "\n" of a reply into "\r\n" (the
+// slot writes with write(2), unbuffered anyway).
+constexpr const char* kSlotCommand[] = {"srun", "-n1", "--exact", "--quiet", "tarsel-slot"};
 constexpr char kNoDeckFmt[] =
     "tarsel: (slotsteps) the slot step on node %s cannot read %s in the run's folder %s: a Slurm "
     "run needs a folder that every node of the allocation sees.\n";
@@ -57,7 +60,9 @@ struct slot {
   // that follow its line is still to come.
   bool in_reply = false;
   spice_end end;
-  long long out_left = 0, err_left = 0, why_left = 0;
+  // The texts are followed by one "\n" (slurmstepd holds a line back until
+  // it ends), taken as a fourth text of one byte.
+  long long out_left = 0, err_left = 0, why_left = 0, end_left = 0;
 };
 
 std::vector<slot> slots;
@@ -113,20 +118,20 @@ void relay(int fd, const char* p, std::size_t n) {
 void takereplies(slot& s) {
   for (;;) {
     if (s.in_reply) {
-      long long* lefts[] = {&s.out_left, &s.err_left, &s.why_left};
-      const int fds[] = {s.relay_out, s.relay_err, -1};
+      long long* lefts[] = {&s.out_left, &s.err_left, &s.why_left, &s.end_left};
+      const int fds[] = {s.relay_out, s.relay_err};
       std::size_t at = 0;
-      for (int i = 0; i < 3 && at < s.buf.size(); ++i) {
+      for (int i = 0; i < 4 && at < s.buf.size(); ++i) {
         const auto n = static_cast<std::size_t>(
             std::min<long long>(*lefts[i], static_cast<long long>(s.buf.size() - at)));
         if (i < 2) relay(fds[i], s.buf.data() + at, n);
-        else s.end.why.append(s.buf, at, n);
+        else if (i == 2) s.end.why.append(s.buf, at, n);
         *lefts[i] -= static_cast<long long>(n);
         at += n;
         if (*lefts[i] > 0) break;
       }
       s.buf.erase(0, at);
-      if (s.out_left > 0 || s.err_left > 0 || s.why_left > 0) return;
+      if (s.out_left > 0 || s.err_left > 0 || s.why_left > 0 || s.end_left > 0) return;
       s.in_reply = false;
       s.busy = false;
       ended.push_back(std::move(s.end));
@@ -165,6 +170,7 @@ void takereplies(slot& s) {
     s.out_left = ol;
     s.err_left = el;
     s.why_left = wl;
+    s.end_left = 1;
   }
 }
 

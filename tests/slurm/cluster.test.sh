@@ -27,7 +27,7 @@ adapter=$(dirname "$tarsel")/tools
 
 . "$src/tests/slurm/cluster.sh"
 slurm_start || { echo "skipped: the Slurm test found no cluster: $slurm_why"; exit 77; }
-trap 'rm -rf "$work"; slurm_stop' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"; slurm_stop' EXIT
 
 # The steps' own record: each simulator job, started through this script,
 # appends "JOB STEP start|end NANOSECONDS THREADS" to $STEPLOG and the pid of
@@ -174,17 +174,52 @@ for case in "TERM job" "KILL job" "TERM slot" "KILL slot"; do
   left=$(gone procs) || { echo "FAIL: $case: step processes left:$left"; kill $left; fail=1; }
 done
 
+# What a simulator prints on tarsel's own streams (SPICE2 prints its
+# results to a file it names itself) comes back from the slots as it would
+# from a local run, also without a final newline, with the streams apart and
+# as one (2>&1): the standing SPICE2 stand-in behind a script that prints.
+mkdir -p "$work/printing" && cd "$work/printing" || exit 1
+printf '#!/bin/sh\necho "out of $1"; echo "err of $1" >&2; printf "no newline"\nexec "%s/tests/sims/as-ngspice/bin/spice" "$@"\n' \
+  "$src" >spice
+chmod +x spice
+sed 's/^\*\[Spice\] .*/*[Spice] 2/' "$src/examples/demo.deck" >demo.deck
+for run in local slots; do
+  how=(); [ $run = slots ] && how=(--slurm)
+  for streams in apart one; do
+    rm -f ./*.spi ./*.out tarsel.tmp
+    if [ $streams = apart ]; then
+      PATH="$PWD:$src/tests/sims/as-ngspice/bin:$adapter:$PATH" "$tarsel" -j 3 "${how[@]}" demo.deck demo.ibs \
+        >$run.$streams.stdout 2>$run.$streams.stderr
+    else
+      PATH="$PWD:$src/tests/sims/as-ngspice/bin:$adapter:$PATH" "$tarsel" -j 3 "${how[@]}" demo.deck demo.ibs \
+        >$run.$streams.stdout 2>&1
+    fi
+    echo $? >>$run.$streams.stdout
+  done
+done
+for streams in apart one; do
+  for f in stdout stderr; do
+    [ -e local.$streams.$f ] || continue
+    # (the summary may follow a simulator's unended line: masked wherever it is)
+    masked() { sed -E 's/, [0-9]+\.[0-9] s elapsed\.$/, (masked) s elapsed./' "$1"; }
+    diff <(masked local.$streams.$f) <(masked slots.$streams.$f) >/dev/null ||
+      { echo "FAIL: printing ($streams): the slots' $f differs"; fail=1; }
+  done
+done
+grep -q 'no newlineout of ' slots.apart.stdout ||
+  { echo "FAIL: printing: the simulators' own output is missing"; fail=1; }
+
 # A slot killed under a job: that job fails, named; the slot is started
 # again and the run goes on to its end; nothing is left.
 cd "$work" && mkdir killed && cd killed && cp ../seq/demo.deck . || exit 1
 STEPLOG=$PWD/steps NOTE_SLEEP=60 NOTE_ONLY=rdn11.spi PATH="$work/bin:$adapter:$PATH" \
   "$tarsel" -j 4 --slurm demo.deck demo.ibs >stdout 2>stderr &
 pid=$!
-for n in $(seq 1 150); do [ -s steps.pids ] && break; sleep 0.1; done
-victim=$(ps -o ppid= -p "$(cat steps.pids)" 2>/dev/null)   # the note
-slot=$(ps -o ppid= -p "$victim" 2>/dev/null)
+for n in $(seq 1 600); do [ -s steps.pids ] && break; sleep 0.1; done
+victim=$(ps -o ppid= -p "$(cat steps.pids)" 2>/dev/null | tr -d ' ')   # the note
+slot=$(ps -o ppid= -p "$victim" 2>/dev/null | tr -d ' ')
 [ "$(ps -o comm= -p "$slot" 2>/dev/null)" = tarsel-slot ] ||
-  { echo "FAIL: killed: no slot found under the sleeping job"; fail=1; }
+  { echo "FAIL: killed: no slot found under the sleeping job"; ps -o pid,ppid,comm -p "$(cat steps.pids),$victim,$slot"; fail=1; }
 kill -KILL $slot
 wait "$pid"; status=$?
 [ "$status" = 0 ] || { echo "FAIL: killed: status $status"; tail -5 stderr; fail=1; }
