@@ -1,6 +1,6 @@
 // tarsel-slot: one slot of a Slurm run, a long-lived job step that runs the
 // simulator jobs tarsel sends it, one after another:
-//   srun -n1 --exact --quiet tarsel-slot
+//   srun -N1 -n1 --exact --quiet tarsel-slot
 // A job step costs Slurm some 35-50 ms before its program starts, as much as
 // a small cell's DC sweep; one step per slot pays it once per run.
 //

@@ -30,7 +30,7 @@ namespace {
 // Not srun's -u: it gives the task a pseudo-terminal for its standard
 // output, whose line discipline turns each "\n" of a reply into "\r\n" (the
 // slot writes with write(2), unbuffered anyway).
-constexpr const char* kSlotCommand[] = {"srun", "-n1", "--exact", "--quiet", "tarsel-slot"};
+constexpr const char* kSlotCommand[] = {"srun", "-N1", "-n1", "--exact", "--quiet", "tarsel-slot"};
 constexpr char kNoDeckFmt[] =
     "tarsel: (slotsteps) the slot step on node %s cannot read %s in the run's folder %s: a Slurm "
     "run needs a folder that every node of the allocation sees.\n";

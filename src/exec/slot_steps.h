@@ -8,7 +8,7 @@
 // wait for the next ended job (simulator.h) come here while slotsteps.on.
 //
 // The slots start with the first job, as many as settings.jobs, each
-//   srun -n1 --exact --quiet tarsel-slot
+//   srun -N1 -n1 --exact --quiet tarsel-slot
 // in the allocation of SLURM_JOB_ID; Slurm places them on the allocation's
 // nodes. A slot whose step ends under a job is started again, once, and that
 // job fails, named at its turn; a slot that cannot read the deck (a folder
