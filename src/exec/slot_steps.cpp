@@ -194,7 +194,16 @@ void slotended(slot& s) {
   const int status = reap(s);
   const bool exited = WIFEXITED(status);
   const int code = exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  // A step ends with the allocation it runs in: an allocation that ended
+  // under the run is named as such (checkholder ends the run then). salloc
+  // may take a moment to see it; a slot that never started gives it that.
+  checkholder();
   if (!was_ready) {
+    for (int step = 0; step < 200; ++step) {
+      const timespec t{0, 10'000'000};
+      nanosleep(&t, nullptr);
+      checkholder();
+    }
     std::fprintf(stderr, kNoStartFmt, exited ? "exit status" : "signal", code);
     fatal();
   }
