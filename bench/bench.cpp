@@ -690,8 +690,11 @@ int main(int argc, char** argv) {
         if (sj.expected.empty()) {
           sj.expected = got;
           sj.jobs = startedjobs(sj.dir / "log").size();
-        } else if (got != sj.expected) {
+        } else if (got != sj.expected && sj.same) {
           sj.same = false;
+          // The first run that differs, kept beside the reference for a look.
+          writetext(sj.dir.parent_path() / (sj.dir.filename().string() + ".expected"), sj.expected);
+          writetext(sj.dir.parent_path() / (sj.dir.filename().string() + ".differs"), got);
         }
         return t;
       };
