@@ -16,6 +16,7 @@
 #include "check/compare.h"
 #include "check/ibis_reader.h"
 #include "check/report.h"
+#include "check/rules_page.h"
 #include "check/transistor_deck.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
@@ -226,10 +227,11 @@ std::vector<std::string> checkjobfiles() {
 }
 
 int runchecks(const std::string& ibis_text, const std::string& ibis_name,
-              const std::string& report_base, double limit) {
+              const std::string& report_base, double limit, const chk_rule_results& rules) {
   chk_report report;
   report.ibis_name = ibis_name;
   report.models = readibis(ibis_text, ibis_name);
+  report.rules = rules;
   const std::vector<planned_case> cases = plancases(report.models);
 
   std::vector<queued_job> jobs;
@@ -279,6 +281,9 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
   writesummary(stderr, report);
   bool written = writereport(report_base + ".check.csv", [&](FILE* f) { writecsv(f, report); });
   written = writereport(report_base + ".check.html", [&](FILE* f) { writehtml(f, report); }) &&
+            written;
+  written = writereport(report_base + ".check.rules.csv",
+                        [&](FILE* f) { writerulescsv(f, report.rules); }) &&
             written;
   static constexpr char kOverFmt[] =
       "tarsel: check: a model's worst error exceeds the limit of %g %% (--check-limit), or it "

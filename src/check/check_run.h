@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "check/rule_results.h"
+
 namespace tarsel {
 
 // A stream that writes through to out and keeps a copy of everything
@@ -27,9 +29,10 @@ std::vector<std::string> checkjobfiles();
 
 // The check of the IBIS file's text (ibis_name names it in messages and on
 // the page); the report files are report_base + ".check.csv" and
-// ".check.html". Returns 1 when limit (%, below 0: none) is exceeded by a
+// ".check.html", and report_base + ".check.rules.csv" holds the IBIS
+// rules' verdicts (rules, also on the page). Returns 1 when limit (%, below 0: none) is exceeded by a
 // model's worst error or a model could not be measured at all, else 0.
 int runchecks(const std::string& ibis_text, const std::string& ibis_name,
-              const std::string& report_base, double limit);
+              const std::string& report_base, double limit, const chk_rule_results& rules);
 
 }  // namespace tarsel

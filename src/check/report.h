@@ -10,6 +10,7 @@
 
 #include "check/compare.h"
 #include "check/ibis_model.h"
+#include "check/rule_results.h"
 
 namespace tarsel {
 
@@ -17,6 +18,7 @@ struct chk_report {
   std::string ibis_name;          // the IBIS file's name, for the page title
   std::vector<chk_model> models;  // as read back from it
   std::vector<chk_case> cases;    // every checked case, in run order
+  chk_rule_results rules;         // the IBIS rules' verdicts on the file
 };
 
 // One line per model that has cases:
