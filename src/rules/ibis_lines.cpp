@@ -122,6 +122,11 @@ ibis_lines scanibislines(const std::string& text) {
         }
         m.keywords.push_back(name);
         double v = 0;
+        if (name == "C_comp") {
+          bool ok = w.size() >= 4;
+          for (std::size_t k = 1; ok && k < 4; ++k) ok = ibisnumber(w[k], v);
+          if (!ok) f.bad_numbers.push_back({lineno, line});
+        }
         if (name == "Vinl" && subvalue(w, name, v)) m.has_vinl = true, m.vinl = v;
         if (name == "Vinh" && subvalue(w, name, v)) m.has_vinh = true, m.vinh = v;
         break;

@@ -45,10 +45,18 @@ struct ibis_model_lines {
   bool has(const char* keyword) const;
 };
 
+// A line the self-check's reader would refuse: a C_comp line whose text
+// (the deck's own) is not three IBIS numbers.
+struct ibis_bad_line {
+  int line = 0;
+  std::string text;
+};
+
 struct ibis_lines {
   std::string version;                    // the [IBIS Ver] text ("1.1", "2.1")
   std::string file_name, component, manufacturer;
   std::vector<ibis_long_line> long_lines;  // lines over kIbisLineMax
+  std::vector<ibis_bad_line> bad_numbers;  // C_comp lines that are not three numbers
   std::vector<ibis_package_row> package;
   std::vector<ibis_pin_row> pins;
   std::vector<ibis_model_lines> models;   // in file order, as readibis gives them

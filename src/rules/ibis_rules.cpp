@@ -46,6 +46,14 @@ void linelengths(const rule_input& in, rule_sink& out) {
             l.line, l.length, kIbisLineMax);
 }
 
+// Lines that read as IBIS numbers where IBIS wants numbers: a C_comp line
+// of three values (its text is the deck's own).
+void numbers(const rule_input& in, rule_sink& out) {
+  for (const ibis_bad_line& b : in.lines.bad_numbers)
+    out.add(rule_grade::error, nullptr, "line %d, \"%s\": C_comp needs three numbers (typ, "
+            "min, max).", b.line, b.text.c_str());
+}
+
 // Name lengths: [Component] and [Manufacturer] 40 characters, a [Model]
 // name 20, a pin name 5, a signal or model name in [Pin] 20.
 void namelengths(const rule_input& in, rule_sink& out) {
@@ -477,13 +485,13 @@ void thresholds(const rule_input& in, rule_sink& out) {
   }
 }
 
-// C_comp given, above 0 and below 20 pF in every column given (a pad's
+// C_comp above 0 and below 20 pF in every column given (a pad's
 // die capacitance is a few pF; the checklist's bound).
 void ccomp(const rule_input& in, rule_sink& out) {
   for (const chk_model& m : in.models)
     for (int k : kCorners) {
       const double c = m.c_comp[k];
-      if (std::isnan(c) && k != 0) continue;
+      if (std::isnan(c)) continue;  // NA, or a line STR-NUM refuses
       if (c > 0 && c < 20e-12) continue;
       out.add(rule_grade::warn, &m, "C_comp %s %gpF: not above 0 and below 20pF.",
               cornername(at(k)), c * 1e12);
@@ -554,6 +562,9 @@ const std::vector<ibis_rule>& ibisrules() {
   static const std::vector<ibis_rule> kRules = {
       {"STR-LINE", rule_grade::error, rule_scope::file, "lines of at most 80 characters",
        "IBIS 1.1/2.1 general syntax (the parser's error)", linelengths},
+      {"STR-NUM", rule_grade::error, rule_scope::file,
+       "C_comp lines of three numbers (typ, min, max)", "IBIS 1.1/2.1 keyword definitions",
+       numbers},
       {"STR-NAME", rule_grade::error, rule_scope::file,
        "names within their lengths: [Component], [Manufacturer] 40, [Model] and [Pin] "
        "signal/model names 20, pin names 5",
@@ -621,9 +632,37 @@ bool ruleapplies(const ibis_rule& r, const chk_model& m) {
   return false;
 }
 
+namespace {
+
+// The text the self-check's reader takes: a line that rule STR-NUM finds
+// unreadable is read as NA (the reader would refuse the whole file).
+std::string readable(const std::string& text, const ibis_lines& lines) {
+  if (lines.bad_numbers.empty()) return text;
+  std::string out;
+  std::size_t from = 0, bad = 0;
+  for (int lineno = 1; from < text.size(); ++lineno) {
+    const std::size_t end = text.find('\n', from);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (bad < lines.bad_numbers.size() && lines.bad_numbers[bad].line == lineno) {
+      out += "C_comp NA NA NA\n";
+      ++bad;
+    } else {
+      out.append(text, from, next - from);
+    }
+    from = next;
+  }
+  return out;
+}
+
+std::vector<chk_model> readmodels(const std::string& text, const std::string& name) {
+  return readibis(readable(text, scanibislines(text)), name);
+}
+
+}  // namespace
+
 std::vector<rule_finding> runrules(const std::string& text, const std::string& name) {
-  const std::vector<chk_model> models = readibis(text, name);
   const ibis_lines lines = scanibislines(text);
+  const std::vector<chk_model> models = readibis(readable(text, lines), name);
   const rule_input in{models, lines};
   std::vector<rule_finding> found;
   for (const ibis_rule& r : ibisrules()) {
@@ -650,7 +689,7 @@ int errorcount(const std::vector<rule_finding>& findings) {
 
 chk_rule_results ruleresults(const std::string& text, const std::string& name,
                              const std::vector<rule_finding>& findings) {
-  const std::vector<chk_model> models = readibis(text, name);
+  const std::vector<chk_model> models = readmodels(text, name);
   chk_rule_results res;
   res.subjects.push_back("file");
   for (const chk_model& m : models) res.subjects.push_back(m.name);

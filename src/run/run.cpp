@@ -317,9 +317,12 @@ int convert(const char* in_name, const char* out_name) {
   std::fputs("[End]\n", out);
   const bool copied = std::fflush(copy.stream) == 0;
   copy.closestream();
-  // The IBIS rules on the file as written, before it takes its name.
+  // The IBIS rules on the file as written, before it takes its name; a
+  // file without its typical data is set aside as incomplete already, and
+  // its aborted tables are not tables the rules could judge.
   const char* ibis_name = out_name ? out_name : "standard output";
-  const std::vector<rule_finding> findings = runrules(copy.text, ibis_name);
+  const std::vector<rule_finding> findings =
+      lackstypical() ? std::vector<rule_finding>{} : runrules(copy.text, ibis_name);
   writefindings(stderr, findings);
   const int rule_errors = errorcount(findings);
   const bool fails_rules = rule_errors > 0 && !settings.rules_warn;
