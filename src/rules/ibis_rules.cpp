@@ -337,6 +337,15 @@ void gradelevel(rule_sink& out, const chk_model& m, const char* what, const char
           "%s: %s %.3f V, the I-V tables give %.3f V (%.0f %%).", what, end, table, iv, pct);
 }
 
+// The name of a V-T column in a finding: "[Rising Waveform] 50 ohm to 0 V, typ".
+std::string wavelabel(const chk_vt_table& t, int k) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s %g ohm to %g V, %s",
+                t.rising ? "[Rising Waveform]" : "[Falling Waveform]", t.r_fixture,
+                t.v_fixture[k], cornername(at(k)));
+  return text;
+}
+
 // The first and last points of each V-T table against the operating
 // points of the I-V tables into the table's fixture: a rising edge starts
 // where the pulldown holds the pin and ends where the pullup does.
@@ -349,12 +358,10 @@ void waveformends(const rule_input& in, rule_sink& out) {
         if (std::isnan(first) || std::isnan(last)) continue;
         const swing s = loadswing(m, k, t.r_fixture, t.v_fixture[k]);
         if (!s.known() || s.size() < kLeastSwing * atcorner(m.vrange, at(k))) continue;
-        char what[128];
-        std::snprintf(what, sizeof what, "%s %g ohm to %g V, %s",
-                      t.rising ? "[Rising Waveform]" : "[Falling Waveform]", t.r_fixture,
-                      t.v_fixture[k], cornername(at(k)));
-        gradelevel(out, m, what, "first point", first, t.rising ? s.low : s.high, s.size());
-        gradelevel(out, m, what, "last point", last, t.rising ? s.high : s.low, s.size());
+        const std::string what = wavelabel(t, k);
+        gradelevel(out, m, what.c_str(), "first point", first, t.rising ? s.low : s.high,
+                   s.size());
+        gradelevel(out, m, what.c_str(), "last point", last, t.rising ? s.high : s.low, s.size());
       }
     }
 }
@@ -385,27 +392,33 @@ edge_rows edgeof(const chk_vt_table& t, int k) {
   return e;
 }
 
+// Calls each(table, column, its edge) for every V-T column that has an
+// edge: both ends given, apart by kLeastSwing of the supply at least.
+template <class F>
+void foredge(const chk_model& m, F each) {
+  for (const chk_vt_table& t : m.waves) {
+    if (t.rows.size() < 2) continue;
+    for (int k : kCorners) {
+      const double first = t.rows.front().v[k], last = t.rows.back().v[k];
+      if (std::isnan(first) || std::isnan(last)) continue;
+      if (std::fabs(last - first) < kLeastSwing * atcorner(m.vrange, at(k))) continue;
+      each(t, k, edgeof(t, k));
+    }
+  }
+}
+
 // Enough points on the edge: from its start to where it settles the table
 // holds at least 10 rows, so that the edge's shape, not only its ends, is
 // the simulator's.
 void waveformpoints(const rule_input& in, rule_sink& out) {
   constexpr std::size_t kLeast = 10;
   for (const chk_model& m : in.models)
-    for (const chk_vt_table& t : m.waves) {
-      if (t.rows.size() < 2) continue;
-      for (int k : kCorners) {
-        if (std::isnan(t.rows.front().v[k]) || std::isnan(t.rows.back().v[k])) continue;
-        if (std::fabs(t.rows.back().v[k] - t.rows.front().v[k]) <
-            kLeastSwing * atcorner(m.vrange, at(k)))
-          continue;
-        const edge_rows e = edgeof(t, k);
-        const std::size_t n = e.settled >= e.start ? e.settled - e.start + 1 : 0;
-        if (n >= kLeast) continue;
-        out.add(rule_grade::warn, &m, "%s %g ohm to %g V, %s: %zu rows on the edge; %zu at least.",
-                t.rising ? "[Rising Waveform]" : "[Falling Waveform]", t.r_fixture,
-                t.v_fixture[k], cornername(at(k)), n, kLeast);
-      }
-    }
+    foredge(m, [&](const chk_vt_table& t, int k, const edge_rows& e) {
+      const std::size_t n = e.settled >= e.start ? e.settled - e.start + 1 : 0;
+      if (n >= kLeast) return;
+      out.add(rule_grade::warn, &m, "%s: %zu rows on the edge; %zu at least.",
+              wavelabel(t, k).c_str(), n, kLeast);
+    });
 }
 
 // A lead-in no longer than the edge: the time before the edge starts (the
@@ -415,23 +428,13 @@ void waveformpoints(const rule_input& in, rule_sink& out) {
 void waveformleadin(const rule_input& in, rule_sink& out) {
   constexpr double kFloor = 1e-9;
   for (const chk_model& m : in.models)
-    for (const chk_vt_table& t : m.waves) {
-      if (t.rows.size() < 2) continue;
-      for (int k : kCorners) {
-        if (std::isnan(t.rows.front().v[k]) || std::isnan(t.rows.back().v[k])) continue;
-        if (std::fabs(t.rows.back().v[k] - t.rows.front().v[k]) <
-            kLeastSwing * atcorner(m.vrange, at(k)))
-          continue;
-        const edge_rows e = edgeof(t, k);
-        const double lead = t.rows[e.start].t - t.rows.front().t;
-        const double edge = t.rows[e.settled].t - t.rows[e.start].t;
-        if (lead <= std::max(edge, kFloor)) continue;
-        out.add(rule_grade::warn, &m,
-                "%s %g ohm to %g V, %s: lead-in %.3g ns before an edge of %.3g ns.",
-                t.rising ? "[Rising Waveform]" : "[Falling Waveform]", t.r_fixture,
-                t.v_fixture[k], cornername(at(k)), lead * 1e9, edge * 1e9);
-      }
-    }
+    foredge(m, [&](const chk_vt_table& t, int k, const edge_rows& e) {
+      const double lead = t.rows[e.start].t - t.rows.front().t;
+      const double edge = t.rows[e.settled].t - t.rows[e.start].t;
+      if (lead <= std::max(edge, kFloor)) return;
+      out.add(rule_grade::warn, &m, "%s: lead-in %.3g ns before an edge of %.3g ns.",
+              wavelabel(t, k).c_str(), lead * 1e9, edge * 1e9);
+    });
 }
 
 // [Ramp] dV against 60 % of the swing the I-V tables give into R_load: a
