@@ -5,6 +5,7 @@
 #include "rules/ibis_lines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -38,7 +39,7 @@ bool subvalue(const std::vector<std::string>& w, const std::string& name, double
   for (const std::string& s : w) joined += s;
   joined.erase(0, name.size());
   if (!joined.empty() && joined[0] == '=') joined.erase(0, 1);
-  return !joined.empty() && ibisnumber(joined, value);
+  return !joined.empty() && ibisnumber(joined, value) && std::isfinite(value);
 }
 
 // Where the scan is: the model's own lines (its subparameters), its [Ramp]
@@ -93,6 +94,7 @@ ibis_lines scanibislines(const std::string& text) {
     if (w.empty()) continue;
     switch (sec) {
       case section::package: {
+        if (w[0] != "R_pkg" && w[0] != "L_pkg" && w[0] != "C_pkg") break;
         ibis_package_row r;
         r.line = lineno;
         r.name = w[0];

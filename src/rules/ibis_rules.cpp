@@ -50,8 +50,35 @@ void linelengths(const rule_input& in, rule_sink& out) {
 // of three values (its text is the deck's own).
 void numbers(const rule_input& in, rule_sink& out) {
   for (const ibis_bad_line& b : in.lines.bad_numbers)
-    out.add(rule_grade::error, nullptr, "line %d, \"%s\": C_comp needs three numbers (typ, "
-            "min, max).", b.line, b.text.c_str());
+    if (b.line > 0)
+      out.add(rule_grade::error, nullptr, "line %d, \"%s\": C_comp needs three numbers (typ, "
+              "min, max).", b.line, b.text.c_str());
+    else
+      out.add(rule_grade::error, nullptr, "%s", b.text.c_str());
+}
+
+// Table rows whose voltage or time is NA are no rows: each such table is
+// told (as an STR-NUM finding) and judged without them.
+template <class Row, class Key>
+void droprows(std::vector<Row>& rows, Key key, const std::string& what, ibis_lines& lines) {
+  const auto bad = std::remove_if(rows.begin(), rows.end(),
+                                  [&](const Row& r) { return !std::isfinite(key(r)); });
+  if (bad == rows.end()) return;
+  lines.bad_numbers.push_back({0, what + ": a row without its voltage or time."});
+  rows.erase(bad, rows.end());
+}
+
+void dropbadrows(std::vector<chk_model>& models, ibis_lines& lines) {
+  for (chk_model& m : models) {
+    auto v = [](const chk_iv_row& r) { return r.v; };
+    droprows(m.pulldown.rows, v, "model " + m.name + ", [Pulldown]", lines);
+    droprows(m.pullup.rows, v, "model " + m.name + ", [Pullup]", lines);
+    droprows(m.gnd_clamp.rows, v, "model " + m.name + ", [GND_clamp]", lines);
+    droprows(m.power_clamp.rows, v, "model " + m.name + ", [POWER_clamp]", lines);
+    for (chk_vt_table& t : m.waves)
+      droprows(t.rows, [](const chk_vt_row& r) { return r.t; }, "model " + m.name + ", a V-T table",
+               lines);
+  }
 }
 
 // Name lengths: [Component] and [Manufacturer] 40 characters, a [Model]
@@ -121,26 +148,30 @@ void tablerows(const rule_input& in, rule_sink& out) {
   }
 }
 
+// A column's value in a finding, or NA.
+std::string shown(double v, const char* unit) {
+  if (std::isnan(v)) return "NA";
+  char text[48];
+  std::snprintf(text, sizeof text, "%g%s", v, unit);
+  return text;
+}
+
 // min <= typ <= max where IBIS orders the columns by size: C_comp and the
 // [Package] values (the corners' supplies and fixtures follow the corner,
 // not the size).
 void columnorder(const rule_input& in, rule_sink& out) {
-  static constexpr char kFmt[] = "%s typ %g%s, min %g%s, max %g%s: not min <= typ <= max.";
-  auto ordered = [](const chk_columns& c) {
+  static constexpr char kFmt[] = "%s typ %s, min %s, max %s: not min <= typ <= max.";
+  auto check = [&](const chk_model* m, const char* name, const chk_columns& c, const char* unit) {
     const bool min_ok = std::isnan(c[1]) || std::isnan(c[0]) || c[1] <= c[0];
     const bool max_ok = std::isnan(c[2]) || std::isnan(c[0]) || c[0] <= c[2];
     const bool both_ok = std::isnan(c[1]) || std::isnan(c[2]) || c[1] <= c[2];
-    return min_ok && max_ok && both_ok;
+    if (min_ok && max_ok && both_ok) return;
+    out.add(rule_grade::warn, m, kFmt, name, shown(c[0], unit).c_str(), shown(c[1], unit).c_str(),
+            shown(c[2], unit).c_str());
   };
-  for (const chk_model& m : in.models) {
-    const chk_columns c = {m.c_comp[0] * 1e12, m.c_comp[1] * 1e12, m.c_comp[2] * 1e12};
-    if (!ordered(c))
-      out.add(rule_grade::warn, &m, kFmt, "C_comp", c[0], "pF", c[1], "pF", c[2], "pF");
-  }
-  for (const ibis_package_row& p : in.lines.package)
-    if (!ordered(p.value))
-      out.add(rule_grade::warn, nullptr, kFmt, p.name.c_str(), p.value[0], "", p.value[1], "",
-              p.value[2], "");
+  for (const chk_model& m : in.models)
+    check(&m, "C_comp", {m.c_comp[0] * 1e12, m.c_comp[1] * 1e12, m.c_comp[2] * 1e12}, "pF");
+  for (const ibis_package_row& p : in.lines.package) check(nullptr, p.name.c_str(), p.value, "");
 }
 
 // ======================================================= I-V tables
@@ -232,6 +263,7 @@ void clampalwayson(const rule_input& in, rule_sink& out) {
   for (const chk_model& m : in.models)
     for (int k : kCorners) {
       const double v_cc = atcorner(m.vrange, at(k));
+      if (!std::isfinite(v_cc)) continue;
       const struct {
         const char* name;
         const chk_iv_table* t;
@@ -262,6 +294,7 @@ void neverdrives(const rule_input& in, rule_sink& out) {
       if ((nt.table != &m.pulldown && !up) || !nt.table->present) continue;
       for (int k : kCorners) {
         const double v_cc = atcorner(m.vrange, at(k));
+        if (!std::isfinite(v_cc)) continue;
         double most = 0;
         bool na = false, any = false;
         for (const chk_iv_row& r : nt.table->rows) {
@@ -339,11 +372,9 @@ void gradelevel(rule_sink& out, const chk_model& m, const char* what, const char
 
 // The name of a V-T column in a finding: "[Rising Waveform] 50 ohm to 0 V, typ".
 std::string wavelabel(const chk_vt_table& t, int k) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%s %g ohm to %g V, %s",
-                t.rising ? "[Rising Waveform]" : "[Falling Waveform]", t.r_fixture,
-                t.v_fixture[k], cornername(at(k)));
-  return text;
+  return std::string(t.rising ? "[Rising Waveform] " : "[Falling Waveform] ") +
+         shown(t.r_fixture, " ohm") + " to " + shown(t.v_fixture[k], " V") + ", " +
+         cornername(at(k));
 }
 
 // The first and last points of each V-T table against the operating
@@ -483,8 +514,8 @@ void thresholds(const rule_input& in, rule_sink& out) {
       continue;
     }
     if (!(l.vinl < l.vinh) || l.vinl < 0 || l.vinh > vcc(m))
-      out.add(rule_grade::warn, &m, "Vinl %.3f V, Vinh %.3f V: not 0 <= Vinl < Vinh <= %.3f V.",
-              l.vinl, l.vinh, vcc(m));
+      out.add(rule_grade::warn, &m, "Vinl %.3f V, Vinh %.3f V: not 0 <= Vinl < Vinh <= %s.",
+              l.vinl, l.vinh, shown(vcc(m), " V").c_str());
   }
 }
 
@@ -539,8 +570,8 @@ void package(const rule_input& in, rule_sink& out) {
         const double v = p.value[k];
         if (std::isnan(v) && k != 0) continue;
         if (v >= 0 && v <= kRanges[r].most) continue;
-        out.add(rule_grade::warn, nullptr, "%s %s %g %s: not within 0 to %g %s.", p.name.c_str(),
-                cornername(at(k)), v * kRanges[r].scale, kRanges[r].unit,
+        out.add(rule_grade::warn, nullptr, "%s %s %s: not within 0 to %g %s.", p.name.c_str(),
+                cornername(at(k)), shown(v * kRanges[r].scale, kRanges[r].unit).c_str(),
                 kRanges[r].most * kRanges[r].scale, kRanges[r].unit);
       }
     }
@@ -658,14 +689,18 @@ std::string readable(const std::string& text, const ibis_lines& lines) {
 }
 
 std::vector<chk_model> readmodels(const std::string& text, const std::string& name) {
-  return readibis(readable(text, scanibislines(text)), name);
+  ibis_lines lines = scanibislines(text);
+  std::vector<chk_model> models = readibis(readable(text, lines), name);
+  dropbadrows(models, lines);
+  return models;
 }
 
 }  // namespace
 
 std::vector<rule_finding> runrules(const std::string& text, const std::string& name) {
-  const ibis_lines lines = scanibislines(text);
-  const std::vector<chk_model> models = readibis(readable(text, lines), name);
+  ibis_lines lines = scanibislines(text);
+  std::vector<chk_model> models = readibis(readable(text, lines), name);
+  dropbadrows(models, lines);
   const rule_input in{models, lines};
   std::vector<rule_finding> found;
   for (const ibis_rule& r : ibisrules()) {

@@ -29,6 +29,7 @@ double ivcurrent(const chk_iv_table& t, chk_corner corner, double v) {
   if (!t.present || t.rows.empty()) return 0;
   const int k = static_cast<int>(corner);
   const std::vector<chk_iv_row>& r = t.rows;
+  if (std::isnan(v)) return kNaN;
   if (v <= r.front().v) return r.front().i[k];
   if (v >= r.back().v) return r.back().i[k];
   const auto hi = std::upper_bound(r.begin(), r.end(), v,
