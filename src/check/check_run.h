@@ -28,11 +28,12 @@ FILE* copyingstream(FILE* out, std::string& text);
 std::vector<std::string> checkjobfiles();
 
 // The check of the IBIS file's text (ibis_name names it in messages and on
-// the page); the report files are report_base + ".check.csv" and
-// ".check.html", and report_base + ".check.rules.csv" holds the IBIS
-// rules' verdicts (rules, also on the page). Returns 1 when limit (%, below 0: none) is exceeded by a
-// model's worst error or a model could not be measured at all, else 0.
-int runchecks(const std::string& ibis_text, const std::string& ibis_name,
-              const std::string& report_base, double limit, const chk_rule_results& rules);
+// the page); the report is written into csv, html and rules_csv (the IBIS
+// rules' verdicts, rules, also on the page), the caller's to make whole and
+// name (NAME.check.csv, NAME.check.html, NAME.check.rules.csv). Returns 1
+// when limit (%, below 0: none) is exceeded by a model's worst error or a
+// model could not be measured at all, else 0.
+int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
+              FILE* rules_csv, double limit, const chk_rule_results& rules);
 
 }  // namespace tarsel

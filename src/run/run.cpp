@@ -1,11 +1,11 @@
 // The run driver: see run.h. One straight sequence: the command line, the
-// input deck and the output (run_files.cpp: checked, written under a
-// temporary name), the deck header and IBIS file header, the pin list and
+// input deck and the run's outputs (run_files.cpp: checked, written under
+// temporary names), the deck header and IBIS file header, the pin list and
 // pin table, the simulator program looked up, the lock on the working
 // directory, the netlist copy into tarsel.tmp, where the jobs run
-// (job_host.cpp), the models, [End], and the
-// output renamed into place. However the run ends, nothing of it is left
-// running or half-written (run_end).
+// (job_host.cpp), the models, [End], the check, and the outputs (the IBIS
+// file, the reports) renamed into place together. However the run ends,
+// nothing of it is left running or half-written (run_end).
 #include "run/run.h"
 
 #include <fcntl.h>
@@ -281,12 +281,21 @@ std::string reportbase(const char* in_name, const char* out_name) {
 
 int convert(const char* in_name, const char* out_name) {
   if (!openinput(in_name)) return -1;
-  if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
+  if (!checkoutput(in_name, out_name)) return -1;
+  // The files the run writes beside the IBIS file, each one of its outputs.
+  std::size_t csv = 0, html = 0, rules_csv = 0;
+  if (settings.check != check_mode::off) {
+    const std::string base = reportbase(in_name, out_name);
+    csv = addoutput(base + ".check.csv");
+    html = addoutput(base + ".check.html");
+    rules_csv = addoutput(base + ".check.rules.csv");
+  }
+  if (!checkoutputs(in_name)) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
   checkoutputname(out_name);
   settings.ibis_on_stdout = out_name == nullptr;
   FILE* in = runfiles.in;
-  FILE* out = runfiles.out;
+  FILE* out = runfiles.outputs[kIbisOutput].out;
   ibis_copy copy;
   copy.stream = copyingstream(out, copy.text);
   if (!copy.stream) {
@@ -305,8 +314,9 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
-  if (!checkjobfiles(in_name, out_name)) return -1;
+  if (!checkjobfiles(in_name)) return -1;
   if (!checksimulator()) return -1;
+  if (!openoutputs()) return -1;
   // From here on the run writes the working directory's shared files.
   if (!lockdirectory()) return -1;
   if (!savenetlist()) return -1;
@@ -326,15 +336,27 @@ int convert(const char* in_name, const char* out_name) {
   writefindings(stderr, findings);
   const int rule_errors = errorcount(findings);
   const bool fails_rules = rule_errors > 0 && !settings.rules_warn;
-  if (!commitoutput(out_name, lackstypical() || fails_rules) || !copied) return -1;
   static constexpr char kNoCheck[] =
       "tarsel: warning: check: not run, the IBIS file lacks typical data.\n";
+  static constexpr char kNoCheckRules[] =
+      "tarsel: warning: check: not run, the IBIS file fails the IBIS rules (--rules=warn runs "
+      "it).\n";
   int checked = 0;
-  if (settings.check != check_mode::off && lackstypical())
-    std::fputs(kNoCheck, stderr);
-  else if (settings.check != check_mode::off)
-    checked = runchecks(copy.text, ibis_name, reportbase(in_name, out_name),
+  // A file set aside as incomplete gets no reports: the older set stays
+  // whole.
+  if (settings.check != check_mode::off && (lackstypical() || fails_rules)) {
+    std::fputs(lackstypical() ? kNoCheck : kNoCheckRules, stderr);
+    skipoutput(csv);
+    skipoutput(html);
+    skipoutput(rules_csv);
+  } else if (settings.check != check_mode::off) {
+    checked = runchecks(copy.text, ibis_name, runfiles.outputs[csv].out,
+                        runfiles.outputs[html].out, runfiles.outputs[rules_csv].out,
                         settings.check_limit, ruleresults(copy.text, ibis_name, findings));
+  }
+  // The IBIS file and its reports take their names together, after the
+  // check: an interrupted or failed run leaves the older set as it was.
+  if (!commitoutputs(lackstypical() || fails_rules, copied)) return -1;
   const int status = closerun(out_name, rule_errors);
   return status != 0 ? status : checked;
 }
