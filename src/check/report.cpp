@@ -194,7 +194,7 @@ case_plots caseplots(const chk_case& c) {
     col.plots.push_back(caseplot(c, what, lo, hi));
     svg_plot d = differenceplot(c, lo, hi);
     if (drawsdata(d)) col.plots.push_back(d);
-    else col.sentence = kNoDifference;
+    else if (cp.whole.sentence.empty()) col.sentence = kNoDifference;  // said once
   };
   fill(cp.whole, "", nan, nan);
   const chk_zoom z = zoomwindow(c.transistor, c.ibis, c.t_edge);
@@ -557,7 +557,7 @@ chk_zoom zoomwindow(const chk_wave& transistor, const chk_wave& ibis, double t_e
   const double margin = kMargin * (hi - lo);
   z.lo = std::max(first, lo - margin), z.hi = std::min(last, hi + margin);
   z.ok = z.hi > z.lo;
-  if (!z.ok) z.why = "the printed times do not resolve the edge";
+  z.why = z.ok ? "" : "the printed times do not resolve the edge";
   return z;
 }
 
