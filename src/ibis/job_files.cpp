@@ -5,6 +5,7 @@
 #include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
 #include "plan/ac_decks.h"
+#include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
 
 namespace tarsel {
@@ -17,6 +18,7 @@ std::vector<std::string> runjobfiles() {
     for (const job_kind_row& row : jobkinds()) {
       if (row.ibis21 && decksettings.ibis != ibis_version::v2_1) continue;
       if (isackind(row.kind) && !measuresccomp(p)) continue;  // C_comp not measured
+      if (isthresholdkind(row.kind) && !modelhas(row, p)) continue;  // Vinh, Vinl as given
       for (const corner c : kCorners)
         for (const char* ext : kExtensions) names.push_back(jobprefix(row.kind, c) + p.pin + ext);
     }

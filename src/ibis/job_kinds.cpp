@@ -13,10 +13,12 @@
 #include "ibis/model.h"
 #include "ibis/ramp.h"
 #include "ibis/result_checks.h"
+#include "ibis/thresholds.h"
 #include "ibis/waveforms.h"
 #include "plan/ac_decks.h"
 #include "plan/dc_decks.h"
 #include "plan/edge_decks.h"
+#include "plan/threshold_decks.h"
 #include "results/model_state.h"
 #include "results/readers.h"
 
@@ -87,6 +89,11 @@ void aftervtkind(FILE* out, const pin_entry& pin) {
 // of the pad, each with the buffer types measured in that state. They
 // write nothing themselves: the C_comp line takes their values.
 constexpr unsigned kTurnedOff = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
+
+// The threshold rows of a measured Vinh and Vinl: buffers with a receiver.
+// They write nothing themselves either: the Vinh and Vinl lines take their
+// values.
+constexpr unsigned kReceivers = typebit(kInput) | typebit(kIO);
 constexpr job_kind_row acrow(job_kind kind, const char* prefix, unsigned types) {
   return {kind, prefix, types, false, kFail, acjobbody, readacjobrow, nullptr, nullptr};
 }
@@ -132,6 +139,10 @@ constexpr job_kind_row kRows[] = {
     acrow(job_kind::ac_high_2, "h2", typebit(kOutput)),
     acrow(job_kind::ac_high_3, "h3", typebit(kOutput)),
     acrow(job_kind::ac_high_4, "h4", typebit(kOutput)),
+    {job_kind::threshold_up, "tu", kReceivers, false, kFail, thresholdjobbody, readthresholdjob,
+     nullptr, nullptr},
+    {job_kind::threshold_down, "td", kReceivers, false, kFail, thresholdjobbody,
+     readthresholdjob, nullptr, nullptr},
 };
 
 // jobkindrow finds a row by its kind: row i is kind i.
@@ -148,24 +159,29 @@ std::span<const job_kind_row> jobkinds() { return kRows; }
 
 const job_kind_row& jobkindrow(job_kind kind) { return kRows[static_cast<std::size_t>(kind)]; }
 
+bool pindependent(job_kind kind) { return isackind(kind) || isthresholdkind(kind); }
+
 // Whether the buffer type is among the row's types.
 static bool hastype(const job_kind_row& row, int model_type) {
   return model_type >= 0 && model_type < 32 && (row.types & typebit(model_type)) != 0;
 }
 
 bool modelhas(const job_kind_row& row, int model_type) {
-  if (!hastype(row, model_type) || isackind(row.kind)) return false;
+  if (!hastype(row, model_type) || pindependent(row.kind)) return false;
   return !row.ibis21 || decksettings.ibis == ibis_version::v2_1;
 }
 
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {
   if (isackind(row.kind)) return hastype(row, model_pin.model_type) && measuresccomp(model_pin);
+  if (isthresholdkind(row.kind))
+    return hastype(row, model_pin.model_type) && measuresthresholds(model_pin);
   return modelhas(row, model_pin.model_type);
 }
 
 int& abortflag(job_kind kind, corner c) {
   model_build& m = modelbuild;
   if (isackind(kind)) return m.ac_aborted[c];
+  if (isthresholdkind(kind)) return m.threshold_aborted[c];
   switch (kind) {
     case job_kind::gnd_clamp: return m.gnd_clamp_aborted[c];
     case job_kind::pulldown: return m.pulldown_aborted[c];

@@ -45,11 +45,16 @@ struct job_kind_row {
 std::span<const job_kind_row> jobkinds();
 const job_kind_row& jobkindrow(job_kind kind);
 
+// The rows a model has only when its pin asks for them: the AC rows (a
+// measured C_comp) and the threshold rows (measured Vinh and Vinl).
+bool pindependent(job_kind kind);
+
 // Whether a model of this buffer type has the row's jobs in a file of the
-// run's IBIS version; never the AC rows, which depend on the model's pin.
+// run's IBIS version; never the rows that depend on the model's pin.
 bool modelhas(const job_kind_row& row, int model_type);
 // The same for the model of model_pin, the AC rows included when its
-// C_comp is measured (ibis/c_comp.h).
+// C_comp is measured (ibis/c_comp.h), the threshold rows when its Vinh and
+// Vinl are (plan/threshold_decks.h).
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin);
 
 // The flag a job of the kind at the corner raises when it fails, in

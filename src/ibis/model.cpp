@@ -26,6 +26,8 @@
 #include "exec/scheduler.h"
 #include "ibis/c_comp.h"
 #include "ibis/job_kinds.h"
+#include "ibis/thresholds.h"
+#include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
 #include "plan/ac_decks.h"
 #include "plan/jobs.h"
@@ -133,6 +135,10 @@ bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
   return true;
 }
 
+// The part of a model's run a kind belongs to: 0 the thresholds, 1 the AC
+// jobs, 2 the tables.
+int runphase(job_kind kind) { return isthresholdkind(kind) ? 0 : isackind(kind) ? 1 : 2; }
+
 // Every job of the run, in the order the model driver meets them, from
 // the pin list, the header and the netlist alone: no deck depends on a
 // job's output. The list ends before the first model whose start ends the
@@ -150,11 +156,12 @@ std::vector<queued_job> planrun() {
   eachmodelpin([&](const pin_entry& p) {
     model_frame f;
     if (!planframe(p, names, f)) return false;
-    // In the order makemodel runs them: the AC rows first (the C_comp line
+    // In the order makemodel runs them: the threshold rows first (the Vinh
+    // and Vinl lines open the model), the AC rows next (the C_comp line
     // comes before every table), then the others in table order.
-    for (const bool ac : {true, false}) {
+    for (const int phase : {0, 1, 2}) {
       for (const job_kind_row& row : jobkinds()) {
-        if (isackind(row.kind) != ac || !modelhas(row, p)) continue;
+        if (runphase(row.kind) != phase || !modelhas(row, p)) continue;
         for (const corner c : kCorners) {
           const job_plan job = plannedjob(p, f, row.kind, c);
           const std::string base = job.prefix + p.pin;
@@ -286,8 +293,10 @@ void makemodel(const pin_entry& pin, FILE* out) {
   if (driving) polarityline(out, pin, *modelbuild.input_pin);
   if (enabled) enableline(out, pin, *modelbuild.enable_pin);
 
-  if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
-  if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
+  // Measured Vinh and Vinl: the threshold jobs run first.
+  modelbuild.receiver_node = receivernode(pin);
+  runrows(pin, out, job_kind::threshold_up, job_kind::threshold_down);
+  vinlines(out, pin);
   std::fputs("|\n", out);
   // A measured C_comp: its AC jobs run first.
   runrows(pin, out, job_kind::ac_off_0, job_kind::ac_high_4);
