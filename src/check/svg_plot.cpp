@@ -117,17 +117,10 @@ static constexpr char kYLabelFmt[] =
     "transform=\"rotate(-90 14 %.2f)\">";
 static constexpr char kTextEnd[] = "</text>\n";
 static constexpr char kMarkerFmt[] =
-    "<line class=\"marker\" x1=\"%.2f\" y1=\"%g\" x2=\"%.2f\" y2=\"%g\" stroke=\"#888\" "
+    "<line class=\"marker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#888\" "
     "stroke-dasharray=\"2 3\"/>\n";
 static constexpr char kMarkerTextFmt[] =
-    "<text x=\"%.2f\" y=\"%g\" font-size=\"10\" fill=\"#555\" text-anchor=\"middle\">";
-static constexpr char kMarkerTextStartFmt[] =
-    "<text x=\"%.2f\" y=\"%g\" font-size=\"10\" fill=\"#555\" text-anchor=\"start\">";
-static constexpr char kLevelFmt[] =
-    "<line class=\"marker\" x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#888\" "
-    "stroke-dasharray=\"2 3\"/>\n";
-static constexpr char kLevelTextFmt[] =
-    "<text x=\"%g\" y=\"%.2f\" font-size=\"10\" fill=\"#555\" text-anchor=\"end\">";
+    "<text x=\"%.2f\" y=\"%.2f\" font-size=\"10\" fill=\"#555\" text-anchor=\"%s\">";
 static constexpr char kPathHeadFmt[] =
     "<path class=\"data\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\"%s d=\"";
 static constexpr char kMoveFmt[] = "M%.2f %.2f";
@@ -220,15 +213,15 @@ void writesvg(FILE* out, const svg_plot& plot) {
     std::fprintf(out, kMarkerFmt, px, y0, px, y1);
     // A label at the left edge starts there, clear of the y axis' ticks.
     const bool left = px < x0 + 30;
-    std::fprintf(out, left ? kMarkerTextStartFmt : kMarkerTextFmt, left ? px + 3 : px, y1 + 12);
+    std::fprintf(out, kMarkerTextFmt, left ? px + 3 : px, y1 + 12, left ? "start" : "middle");
     writeescaped(out, m.label);
     std::fputs(kTextEnd, out);
   }
   for (const svg_marker& m : plot.levels) {
     if (!std::isfinite(m.at)) continue;
     const double py = ay.map(m.at, y0, y1);
-    std::fprintf(out, kLevelFmt, x0, py, x1, py);
-    std::fprintf(out, kLevelTextFmt, x1 - 3, py - 3);
+    std::fprintf(out, kMarkerFmt, x0, py, x1, py);
+    std::fprintf(out, kMarkerTextFmt, x1 - 3, py - 3, "end");
     writeescaped(out, m.label);
     std::fputs(kTextEnd, out);
   }
