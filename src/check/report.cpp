@@ -155,15 +155,6 @@ svg_plot differenceplot(const chk_case& c, double lo, double hi) {
   return p;
 }
 
-bool drawsdata(const svg_plot& p) {
-  for (const svg_series& s : p.series)
-    for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
-      if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]) &&
-          (!std::isfinite(p.xlo) || (s.x[i] >= p.xlo && s.x[i] <= p.xhi)))
-        return true;
-  return false;
-}
-
 // What a case shows: two columns, the whole run and its edge window, each
 // a waveform plot above a difference trace; a plot that cannot be drawn
 // is the sentence in its place.

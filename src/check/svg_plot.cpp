@@ -97,6 +97,20 @@ std::vector<point> clipped(const svg_series& s, double lo, double hi) {
   return out;
 }
 
+bool haswindow(const svg_plot& p) {
+  return std::isfinite(p.xlo) && std::isfinite(p.xhi) && p.xhi > p.xlo;
+}
+
+// Each series' points in view: within the plot's x range, if it has one.
+std::vector<std::vector<point>> visiblelines(const svg_plot& plot) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const bool window = haswindow(plot);
+  std::vector<std::vector<point>> lines;
+  for (const svg_series& s : plot.series)
+    lines.push_back(clipped(s, window ? plot.xlo : -inf, window ? plot.xhi : inf));
+  return lines;
+}
+
 static constexpr char kSvgHeadFmt[] =
     "<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" "
     "viewBox=\"0 0 %g %g\" role=\"img\">\n";
@@ -158,19 +172,22 @@ svg_unit unitfor(double maxabs) {
   return u;
 }
 
+bool drawsdata(const svg_plot& plot) {
+  for (const std::vector<point>& line : visiblelines(plot))
+    if (!line.empty()) return true;
+  return false;
+}
+
 void writesvg(FILE* out, const svg_plot& plot) {
-  const bool window = std::isfinite(plot.xlo) && std::isfinite(plot.xhi) && plot.xhi > plot.xlo;
+  const bool window = haswindow(plot);
+  const std::vector<std::vector<point>> lines = visiblelines(plot);
   const double inf = std::numeric_limits<double>::infinity();
-  const double clo = window ? plot.xlo : -inf, chi = window ? plot.xhi : inf;
-  std::vector<std::vector<point>> lines;
   double xlo = inf, xhi = -inf, ylo = inf, yhi = -inf;
-  for (const svg_series& s : plot.series) {
-    lines.push_back(clipped(s, clo, chi));
-    for (const point& p : lines.back()) {
+  for (const std::vector<point>& line : lines)
+    for (const point& p : line) {
       xlo = std::min(xlo, p.x), xhi = std::max(xhi, p.x);
       ylo = std::min(ylo, p.y), yhi = std::max(yhi, p.y);
     }
-  }
   for (const svg_marker& m : plot.markers)
     if (std::isfinite(m.at) && !window) xlo = std::min(xlo, m.at), xhi = std::max(xhi, m.at);
   for (const svg_marker& m : plot.levels)

@@ -44,6 +44,10 @@ struct svg_plot {
 // Text is escaped for HTML.
 void writesvg(FILE* out, const svg_plot& plot);
 
+// Whether writesvg draws a line of the plot (a series with a point, or a
+// segment, within its x range).
+bool drawsdata(const svg_plot& plot);
+
 // Text with &, <, >, " written as HTML entities.
 void writeescaped(FILE* out, const std::string& text);
 
