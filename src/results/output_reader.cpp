@@ -165,12 +165,6 @@ struct point_checks {
 
   // Hands the point on, or notes the fault it shows.
   void take(const point_sink& sink, double x, double y) {
-    static constexpr char kLimitFmt[] =
-        "tarsel: SPICE job %s printed %g at point %zu, beyond the reader's limit of %g; the job "
-        "is read as failed.\n";
-    static constexpr char kCountFmt[] =
-        "tarsel: SPICE job %s printed more than the %zu points its sweep can give; the job is "
-        "read as failed.\n";
     static constexpr char kBackFmt[] =
         "tarsel: SPICE job %s printed time %g s after %g s at point %zu: the time goes "
         "backwards; the job is read as failed.\n";
@@ -178,10 +172,10 @@ struct point_checks {
     const char* job = jobstate.spice_in.c_str();
     ++points;
     if (std::fabs(x) > kReadLimit || std::fabs(y) > kReadLimit) {
-      std::fprintf(stderr, kLimitFmt, job, std::fabs(x) > kReadLimit ? x : y, points, kReadLimit);
+      reportbeyondlimit(std::fabs(x) > kReadLimit ? x : y, points);
       fault = true;
     } else if (max_points != 0 && points > max_points) {
-      std::fprintf(stderr, kCountFmt, job, max_points);
+      reporttoomanypoints(max_points);
       fault = true;
     } else if (kind == table_kind::waveform && points > 1 && x < last_x) {
       std::fprintf(stderr, kBackFmt, job, x, last_x, points);
@@ -194,6 +188,20 @@ struct point_checks {
 };
 
 }  // namespace
+
+void reportbeyondlimit(double value, std::size_t point) {
+  static constexpr char kLimitFmt[] =
+      "tarsel: SPICE job %s printed %g at point %zu, beyond the reader's limit of %g; the job "
+      "is read as failed.\n";
+  std::fprintf(stderr, kLimitFmt, jobstate.spice_in.c_str(), value, point, kReadLimit);
+}
+
+void reporttoomanypoints(std::size_t max_points) {
+  static constexpr char kCountFmt[] =
+      "tarsel: SPICE job %s printed more than the %zu points its sweep can give; the job is "
+      "read as failed.\n";
+  std::fprintf(stderr, kCountFmt, jobstate.spice_in.c_str(), max_points);
+}
 
 int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points) {
   point_checks checks{kind, max_points};

@@ -40,6 +40,11 @@ inline constexpr double kReadLimit = 1e6;
 // reaches sink.
 int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points = 0);
 
+// The messages of those faults, for the job whose turn it is: a value
+// beyond kReadLimit at point (1 is the first), more points than max_points.
+void reportbeyondlimit(double value, std::size_t point);
+void reporttoomanypoints(std::size_t max_points);
+
 // Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
 // false at end of file.
 bool readpiece(FILE* f);

@@ -171,7 +171,8 @@ bool checksimulator() {
 // A file without its typical data is no usable model: true when the run
 // ends with status 1.
 bool lackstypical() {
-  return totals.typ_aborted > 0 || totals.typ_na > 0 || totals.typ_empty > 0;
+  return totals.typ_aborted > 0 || totals.typ_na > 0 || totals.typ_empty > 0 ||
+         totals.typ_ccomp > 0;
 }
 
 // The end of a completed run: the verdict on the file, then one summary
@@ -190,6 +191,9 @@ int closerun(const char* out_name) {
   static constexpr char kTypicalEmptyFmt[] =
       "tarsel: %d typical driver table%s hold%s no current at any point: the IBIS file lacks "
       "typical data. See the warnings above.\n";
+  static constexpr char kTypicalCcompFmt[] =
+      "tarsel: %d typical C_comp value%s could not be measured: the IBIS file lacks typical "
+      "data. See the warnings above.\n";
   static constexpr char kCornersFmt[] =
       "tarsel: warning: %d minimum or maximum simulator job%s failed; their columns show "
       "NA.\n";
@@ -210,6 +214,10 @@ int closerun(const char* out_name) {
   if (t.typ_aborted == 0 && t.typ_empty > 0) {
     std::fprintf(stderr, kTypicalEmptyFmt, t.typ_empty, plural(t.typ_empty),
                  t.typ_empty == 1 ? "s" : "");
+    status = 1;
+  }
+  if (t.typ_aborted == 0 && t.typ_ccomp > 0) {
+    std::fprintf(stderr, kTypicalCcompFmt, t.typ_ccomp, plural(t.typ_ccomp));
     status = 1;
   }
   if (!runfiles.committed.empty())
