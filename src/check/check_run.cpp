@@ -123,11 +123,11 @@ std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
 constexpr char kDeckFail[] = "tarsel: unable to open spice deck file %s\n";
 
 // The transistor job's deck: the run's deck frame around the check body.
-std::string writetransistor(const planned_case& k, const std::string& name) {
+std::string writetransistor(const planned_case& k, const std::string& name, FILE* into) {
   job_plan job{k.transistor, k.at, kDeckFail,
                [&k](FILE* deck) { checkbody(deck, k.frame, *k.pin, k.at, k.rising, k.load); },
                nullptr};
-  return trywritedeck(job, name);
+  return trywritedeck(job, name, into);
 }
 
 // Writes one file of the check whole (created as the job files are, never
@@ -152,20 +152,24 @@ std::string writewhole(const std::string& name, const char* fail_fmt, F fill) {
   return text;
 }
 
-// The behavioural job's deck, written as it is: it needs no netlist.
-std::string writebehaviour(const planned_case& k, const std::string& name) {
+// The behavioural job's deck, written as it is: it needs no netlist. With
+// into, its bytes go there (see deck_writer).
+std::string writebehaviour(const planned_case& k, const std::string& name, FILE* into) {
   static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check deck file %s: %s\n";
-  return writewhole(name, kFailFmt, [&k](FILE* deck) {
+  const auto fill = [&k](FILE* deck) {
     behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load,
                   k.pin->ramp_sim_time);
-  });
+  };
+  if (into == nullptr) return writewhole(name, kFailFmt, fill);
+  fill(into);
+  return "";
 }
 
 // The deck writer of a job of a case.
-std::function<std::string()> deckwriter(const planned_case& k, bool transistor) {
+deck_writer deckwriter(const planned_case& k, bool transistor) {
   const std::string base = transistor ? k.transistor : k.behaviour;
-  return [&k, transistor, name = base + ".spi"] {
-    return transistor ? writetransistor(k, name) : writebehaviour(k, name);
+  return [&k, transistor, name = base + ".spi"](FILE* into) {
+    return transistor ? writetransistor(k, name, into) : writebehaviour(k, name, into);
   };
 }
 
@@ -173,16 +177,13 @@ std::function<std::string()> deckwriter(const planned_case& k, bool transistor) 
 
 // The turn of one job: its simulator run or report, then its printed
 // waveform; empty when the job failed (told).
-chk_wave runcheckjob(const std::string& base, const std::function<std::string()>& deck_writer,
+chk_wave runcheckjob(const std::string& base, const deck_writer& writer,
                      const std::string& model) {
   static constexpr char kFailedFmt[] =
       "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
   setjobfiles(base);
   progressjob();
-  jobturn([&deck_writer] {
-    const std::string failed = deck_writer();
-    if (!failed.empty()) std::fputs(failed.c_str(), stderr);
-  });
+  jobturn(writer, false);
   chk_wave w;
   const int aborted = readjoboutput(table_kind::waveform, [&w](double t, double v) {
     if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point

@@ -3,7 +3,11 @@
 // scheduler.h.
 #include "exec/scheduler.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -107,10 +111,46 @@ static bool fileexists(const std::string& name) {
   return true;
 }
 
-bool reusedoutput(const std::string& spice_out) {
-  return decksettings.iterate && fileexists(spice_out);
+// True when the deck at name holds exactly what writer writes now. The new
+// deck is written into an unnamed file, which the netlist copy needs (it
+// copies between descriptors), and compared block by block.
+static bool samedeck(const std::string& name, const deck_writer& writer) {
+  FILE* old = openjobfile(name, "runjob");
+  if (old == nullptr) return false;
+  FILE* now = std::tmpfile();
+  bool same = now != nullptr && writer(now).empty() && std::fflush(now) == 0 &&
+              !std::ferror(now);
+  if (same) {
+    std::rewind(now);
+    static char a[1 << 16], b[1 << 16];
+    for (;;) {
+      const std::size_t n = std::fread(a, 1, sizeof a, now);
+      const std::size_t m = std::fread(b, 1, n > 0 ? n : 1, old);
+      if (n != m || std::memcmp(a, b, n) != 0) {
+        same = false;
+        break;
+      }
+      if (n == 0) break;
+    }
+    same = same && !std::ferror(now) && !std::ferror(old);
+  }
+  if (now) std::fclose(now);
+  std::fclose(old);
+  return same;
 }
-bool reusedoutput() { return reusedoutput(jobstate.spice_out); }
+
+bool reusedoutput(const std::string& spice_in, const std::string& spice_out,
+                  const deck_writer& writer) {
+  return decksettings.iterate && fileexists(spice_out) && samedeck(spice_in, writer);
+}
+
+// The job's deck written, its old output gone first (see jobturn); ""
+// or why not.
+static std::string freshdeck(const std::string& spice_out, const deck_writer& writer) {
+  struct stat st;
+  if (lstat(spice_out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(spice_out.c_str());
+  return writer(nullptr);
+}
 
 void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
@@ -122,8 +162,9 @@ void queuejobs(std::vector<queued_job> jobs) {
     // The three names differ only in their extension: the deck's name tells.
     j.deferred = !decks.insert(j.spice_in).second;
     if (!j.deferred) {
-      j.reuse = reusedoutput(j.spice_out);
-      if (!j.reuse && !j.trywrite().empty()) break;  // this job and the rest at their turn
+      j.reuse = reusedoutput(j.spice_in, j.spice_out, j.trywrite);
+      // A deck that cannot be written: this job and the rest at their turn.
+      if (!j.reuse && !freshdeck(j.spice_out, j.trywrite).empty()) break;
     }
     q.jobs.push_back(std::move(j));
     // Started at once while a slot is free: the first jobs run while the
@@ -132,14 +173,22 @@ void queuejobs(std::vector<queued_job> jobs) {
   }
 }
 
-void jobturn(const std::function<void()>& writedeck) {
+void jobturn(const deck_writer& writer, bool fatal_unwritten) {
   job_queue_state& q = jobqueue;
   const std::size_t k = q.next_turn++;
+  const auto writedeck = [&writer, fatal_unwritten] {
+    const std::string failed = freshdeck(jobstate.spice_out, writer);
+    if (failed.empty()) return;
+    std::fputs(failed.c_str(), stderr);
+    if (fatal_unwritten) fatal();
+  };
+  const auto reused = [&writer] {
+    return reusedoutput(jobstate.spice_in, jobstate.spice_out, writer);
+  };
   if (k >= q.jobs.size()) {
-    // [Iterate]: an existing printed output is read again instead of
-    // rerun. Only the .out file counts; a stale .spi or .msg changes
-    // nothing.
-    if (!reusedoutput()) {
+    // [Iterate]: an existing printed output of this very deck is read
+    // again instead of rerun; a stale .msg changes nothing.
+    if (!reused()) {
       writedeck();
       callspice();
     }
@@ -155,7 +204,7 @@ void jobturn(const std::function<void()>& writedeck) {
     fatal();
   }
   if (j.deferred) {
-    j.reuse = reusedoutput();
+    j.reuse = reused();
     if (!j.reuse) writedeck();
     j.released = true;
   }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -28,14 +29,20 @@
 
 namespace tarsel {
 
+// Writes a job's deck: into its file when into is null, else the same
+// bytes into the stream into (for the [Iterate] comparison with the deck
+// that is there). "" when written, else why not (not told).
+using deck_writer = std::function<std::string(FILE* into)>;
+
 // A job of the list.
 struct queued_job {
   std::string spice_in, spice_out, spice_msg;
-  // Writes the job's deck: "" when written, else why not (not told: the
-  // job then runs at its turn, where the failure is told).
-  std::function<std::string()> trywrite;
+  // Its deck (a failure is not told: the job then runs at its turn, where
+  // the failure is told).
+  deck_writer trywrite;
 
-  // [Iterate]: the .out file is there and is read as it is; nothing runs.
+  // [Iterate]: the .out file is there, beside the very deck this run
+  // writes, and is read as it is; nothing runs.
   bool reuse = false;
   // Its file names are those of an earlier job of the list. A run of one
   // job after another overwrites that job's files only after reading them,
@@ -63,9 +70,12 @@ extern job_queue_state jobqueue;
 // ".msg".
 void setjobfiles(const std::string& base);
 
-// [Iterate]: the job's .out file is there to be read again.
-bool reusedoutput(const std::string& spice_out);
-bool reusedoutput();  // of the job whose turn it is (jobstate)
+// [Iterate]: the job's .out file is there to be read again, and the deck
+// beside it is byte for byte the one writer writes in this run: an output
+// of another deck (another netlist, another IBIS file checked, a C_comp
+// changed since) is never taken for this job's.
+bool reusedoutput(const std::string& spice_in, const std::string& spice_out,
+                  const deck_writer& writer);
 
 // Takes the run's planned jobs, in order: with settings.jobs above 1 writes
 // their decks (up to the first that cannot be written, which ends the list),
@@ -74,9 +84,14 @@ void queuejobs(std::vector<queued_job> jobs);
 
 // The turn of the next job, whose file names jobstate holds: waits for it
 // and reports it (writing a deferred job's deck first), or runs it when it
-// is not on the list; writedeck writes its deck then, telling a failure
-// (fatal). Nothing runs for a job whose output [Iterate] reuses.
-void jobturn(const std::function<void()>& writedeck);
+// is not on the list; writer writes its deck then, a failure told (and
+// fatal when fatal_unwritten). Nothing runs for a job whose output
+// [Iterate] reuses.
+//
+// Before a deck is written the job's old .out file goes: an output stands
+// only beside the deck it came from, also after a run stopped before the
+// simulator wrote its own, or a simulator that failed without writing.
+void jobturn(const deck_writer& writer, bool fatal_unwritten);
 
 // Ends every simulator still running and empties the list.
 void endjobqueue();

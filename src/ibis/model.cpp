@@ -162,7 +162,9 @@ std::vector<queued_job> planrun() {
           q.spice_in = base + ".spi";
           q.spice_out = base + ".out";
           q.spice_msg = base + ".msg";
-          q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
+          q.trywrite = [job, name = q.spice_in](FILE* into) {
+            return trywritedeck(job, name, into);
+          };
           jobs.push_back(std::move(q));
         }
       }
