@@ -175,6 +175,14 @@ deck_writer deckwriter(const planned_case& k, bool transistor) {
 
 // ======================================================= the run
 
+// The most time points a check job's waveform may have: ten for each of
+// the thousand print steps of its run (transistor_deck.h, behaviour_deck.h).
+// Simulators print at their own time steps, a few more than the print steps
+// around the edges and the breakpoints of the pwl() sources; a job that
+// prints many more is broken, and its waveform would fill the memory and the
+// report page.
+constexpr std::size_t kCheckPointsMax = 10 * 1001;
+
 // The turn of one job: its simulator run or report, then its printed
 // waveform; empty when the job failed (told).
 chk_wave runcheckjob(const std::string& base, const deck_writer& writer,
@@ -189,7 +197,7 @@ chk_wave runcheckjob(const std::string& base, const deck_writer& writer,
     if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point
     w.t.push_back(t);
     w.v.push_back(v);
-  });
+  }, kCheckPointsMax);
   if (aborted || w.t.size() < 2) {
     if (aborted) showsimulatorlines();
     std::fprintf(stderr, kFailedFmt, jobstate.spice_in.c_str(), model.c_str());

@@ -175,7 +175,14 @@ struct point_checks {
       reportbeyondlimit(std::fabs(x) > kReadLimit ? x : y, points);
       fault = true;
     } else if (max_points != 0 && points > max_points) {
-      reporttoomanypoints(max_points);
+      if (kind == table_kind::waveform) {
+        static constexpr char kTimesFmt[] =
+            "tarsel: SPICE job %s printed more than %zu time points, more than its run can "
+            "need; the job is read as failed.\n";
+        std::fprintf(stderr, kTimesFmt, job, max_points);
+      } else {
+        reporttoomanypoints(max_points);
+      }
       fault = true;
     } else if (kind == table_kind::waveform && points > 1 && x < last_x) {
       std::fprintf(stderr, kBackFmt, job, x, last_x, points);
@@ -308,13 +315,24 @@ struct error_lines {
   }
 };
 
+// What is read of the output of a job ended at the time limit: its last
+// 64 KiB. A hung simulator's last words are at the end, and one that hung
+// while printing may have written gigabytes before.
+constexpr long kTimedOutTail = 64 * 1024;
+
 // The error lines of a file. Only the start of each line is looked at: a
 // line shows at most 200 characters, and a simulator may write one of a
-// gigabyte.
+// gigabyte. Of a job ended at the time limit only the tail is read, from
+// the first whole line in it.
 std::vector<std::string> errorlines(const std::string& name) {
   job_file f(name);
   if (!f.f) return {};
   static char piece[kShownBytes];
+  if (jobstate.timed_out && std::fseek(f.f, -kTimedOutTail, SEEK_END) == 0) {
+    int c;
+    while ((c = getc_unlocked(f.f)) != EOF && c != '\n') {
+    }
+  }
   error_lines found;
   while (!found.full() && readshown(f.f, piece)) found.take(showable(piece));
   return found.lines();

@@ -35,7 +35,8 @@ inline constexpr double kReadLimit = 1e6;
 // opens is closed before it returns.
 // The job is also read as failed, with a message naming the fault, when a
 // value lies beyond kReadLimit, when it prints more than max_points points
-// (0: no bound), or when a waveform's time goes backwards (a time may
+// (0: no bound; a waveform's bound is what its run can need, told as such),
+// or when a waveform's time goes backwards (a time may
 // repeat: simulators print a breakpoint twice). No point after the fault
 // reaches sink.
 int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points = 0);
@@ -65,8 +66,9 @@ void reportaborted();
 
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)
-// that tell of an error, each prefixed with the file's name. A text already
-// shown for the model is not shown again.
+// that tell of an error, each prefixed with the file's name; of a job ended
+// at the time limit, those of the files' last 64 KiB. A text already shown
+// for the model is not shown again.
 void showsimulatorlines();
 
 }  // namespace tarsel
