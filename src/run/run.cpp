@@ -276,8 +276,10 @@ std::string reportbase(const char* in_name, const char* out_name) {
 }
 
 int convert(const char* in_name, const char* out_name) {
+  // The deck's name as the messages show it (a control character shown as ^X).
+  const std::string shown_in = visiblename(in_name);
   if (!openinput(in_name)) return -1;
-  if (!checkoutput(in_name, out_name)) return -1;  // nothing created before these
+  if (!checkoutput(shown_in.c_str(), out_name)) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
   checkoutputname(out_name);
   settings.ibis_on_stdout = out_name == nullptr;
@@ -303,7 +305,7 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
-  if (!checkjobfiles(in_name, out_name)) return -1;
+  if (!checkjobfiles(shown_in.c_str(), out_name)) return -1;
   if (!checksimulator()) return -1;
   // From here on the run writes the working directory's shared files.
   if (!lockdirectory()) return -1;

@@ -145,20 +145,27 @@ int opentemporary() {
 bool openinput(const char* name) {
   FILE* in = std::fopen(name, "re");
   if (!in) {
-    std::fprintf(stderr, kNoInputFmt, name);
+    std::fprintf(stderr, kNoInputFmt, visiblename(name).c_str());
     return false;
   }
   std::setvbuf(in, inbuf, _IOFBF, sizeof inbuf);
   fstat(fileno(in), &runfiles.deck);
   runfiles.in = in;
   namedeck(name);
-  std::fprintf(stderr, kInputFmt, name);
+  std::fprintf(stderr, kInputFmt, visiblename(name).c_str());
   return true;
 }
 
 bool checkoutput(const char* in_name, const char* out_name) {
+  static constexpr char kControlFmt[] =
+      "tarsel: (checkoutput) the output file name %s holds a control character (shown as "
+      "^X), which the IBIS file's [File Name] line would carry; name another output file.\n";
   if (out_name && std::strlen(out_name) > kOutputNameMax) {
     std::fputs(kLongOutput, stderr);
+    return false;
+  }
+  if (out_name && visiblename(out_name) != out_name) {
+    std::fprintf(stderr, kControlFmt, visiblename(out_name).c_str());
     return false;
   }
   struct stat st;

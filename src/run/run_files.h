@@ -57,7 +57,9 @@ bool openinput(const char* name);
 // Before anything is created: the output name's length, and that neither the
 // output (out_name; nullptr for the standard output), the standard output
 // nor tarsel.tmp is the input deck, and the output is not tarsel.tmp or tarsel.lock. False after a
-// message naming both files.
+// message naming both files (in_name: the deck's name as messages show it,
+// visiblename()). An output name holding a control character is refused:
+// the IBIS file's [File Name] line would carry it.
 bool checkoutput(const char* in_name, const char* out_name);
 
 // Takes the lock on the working directory (once the deck and the output
@@ -69,7 +71,8 @@ bool lockdirectory();
 bool openoutput(const char* out_name);
 
 // Once the pin list is read: the output is none of the run's job files, and
-// none of them is the input deck. False after a message naming both.
+// none of them is the input deck. False after a message naming both
+// (in_name as for checkoutput).
 bool checkjobfiles(const char* in_name, const char* out_name);
 
 // After [End]: closes the output and, when it was written under a temporary
