@@ -19,7 +19,8 @@ typical='c0t6 c1t6 c2t6 c3t6 c4t6'
 
 # row NAME MODE JOBS CAP STATUS CCOMP MESSAGE...: the stand-in in MODE for
 # JOBS (all when -), every pad of CAP farads; the run ends with STATUS, the
-# C_comp line of model rx (pin 6) reads CCOMP after "C_comp ", and standard error holds each MESSAGE line whole.
+# C_comp line of model rx (pin 6) reads CCOMP after "C_comp ", and standard
+# error holds each MESSAGE line whole. ARGS (variable): options before the deck.
 row() {
   local name=$1 mode=$2 jobs=$3 cap=$4 status=$5 ccomp=$6 w st m
   shift 6
@@ -29,8 +30,9 @@ row() {
   printf '#!/bin/sh\nexec sh %s %s spice3 "$@"\n' "$top/tests/failsim/standin" "$mode" >"$w/bin/spice3"
   chmod +x "$w/bin/spice3"
   [ "$jobs" = - ] && jobs=
+  # shellcheck disable=SC2086
   (cd "$w" && FAILSIM_ONLY=$jobs FAILSIM_CAP=$cap PATH="$w/bin:/usr/bin:/bin" timeout 60 \
-    "$tarsel" deck.in out.ibs >stdout 2>err)
+    "$tarsel" ${ARGS:-} deck.in out.ibs >stdout 2>err)
   st=$?
   bad() { echo "FAIL $name: $1"; sed 's/^/  | /' "$w/err" | grep -v Starting | head -n 12; failed=$((failed + 1)); }
   [ "$st" = "$status" ] || { bad "status $st, not $status"; return; }
@@ -44,7 +46,8 @@ row() {
 }
 
 default='           5.0pF         5.0pF         5.0pF'
-row ten-microfarads ok - 1.5915494309e-5 0 '        15.915uF      15.915uF      15.915uF'
+# (--check: the check reads the whole file back, this line included)
+ARGS=--check row ten-microfarads ok - 1.5915494309e-5 0 '        15.915uF      15.915uF      15.915uF'
 row beyond-limit big c2t6 2e-12 1 "$default" \
   "tarsel: SPICE job c2t6.spi printed 1e+07 at point 2, beyond the reader's limit of 1e+06; the job is read as failed." \
   'tarsel: SPICE job c2t6.spi aborted. Output in c2t6.out.' \
