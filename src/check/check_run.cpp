@@ -206,16 +206,6 @@ chk_wave runcheckjob(const std::string& base, const deck_writer& writer,
   return w;
 }
 
-// Writes one report file; false after the message when it cannot be
-// written whole.
-template <class F>
-bool writereport(const std::string& name, F fill) {
-  static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check report %s: %s\n";
-  const std::string failed = writewhole(name, kFailFmt, fill);
-  std::fputs(failed.c_str(), stderr);
-  return failed.empty();
-}
-
 }  // namespace
 
 std::vector<std::string> checkjobfiles() {
@@ -234,8 +224,8 @@ std::vector<std::string> checkjobfiles() {
   return names;
 }
 
-int runchecks(const std::string& ibis_text, const std::string& ibis_name,
-              const std::string& report_base, double limit) {
+int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
+              double limit) {
   chk_report report;
   report.ibis_name = ibis_name;
   report.models = readibis(ibis_text, ibis_name);
@@ -286,15 +276,14 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name,
   endjobqueue();
 
   writesummary(stderr, report);
-  bool written = writereport(report_base + ".check.csv", [&](FILE* f) { writecsv(f, report); });
-  written = writereport(report_base + ".check.html", [&](FILE* f) { writehtml(f, report); }) &&
-            written;
+  writecsv(csv, report);
+  writehtml(html, report);
   static constexpr char kOverFmt[] =
       "tarsel: check: a model's worst error exceeds the limit of %g %% (--check-limit), or it "
       "could not be measured.\n";
   const bool over = limit >= 0 && overlimit(report, limit);
   if (over) std::fprintf(stderr, kOverFmt, limit);
-  return written && !over ? 0 : 1;
+  return over ? 1 : 0;
 }
 
 }  // namespace tarsel

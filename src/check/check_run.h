@@ -26,10 +26,11 @@ FILE* copyingstream(FILE* out, std::string& text);
 std::vector<std::string> checkjobfiles();
 
 // The check of the IBIS file's text (ibis_name names it in messages and on
-// the page); the report files are report_base + ".check.csv" and
-// ".check.html". Returns 1 when limit (%, below 0: none) is exceeded by a
-// model's worst error or a model could not be measured at all, else 0.
-int runchecks(const std::string& ibis_text, const std::string& ibis_name,
-              const std::string& report_base, double limit);
+// the page); the report is written into csv and html, the caller's to
+// make whole and name (NAME.check.csv, NAME.check.html). Returns 1 when
+// limit (%, below 0: none) is exceeded by a model's worst error or a model
+// could not be measured at all, else 0.
+int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
+              double limit);
 
 }  // namespace tarsel

@@ -2,6 +2,7 @@
 #include "check/report.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "check/svg_plot.h"
 
@@ -237,6 +238,27 @@ bool overlimit(const chk_report& report, double limit) {
   return false;
 }
 
+namespace {
+
+// A text field of the CSV file as RFC 4180 writes one: in double quotes,
+// each quote inside doubled, when it holds a comma, a quote or a line end.
+// A text a spreadsheet would take for a formula (a leading =, +, -, @, tab
+// or CR) gets a leading apostrophe, which makes it plain text:
+// "=1+2" -> "'=1+2", "a,b" -> "\"a,b\"".
+std::string csvfield(const std::string& text) {
+  std::string field = text;
+  if (!field.empty() && std::strchr("=+-@\t\r", field[0]) != nullptr) field.insert(0, 1, '\'');
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+}  // namespace
+
 void writecsv(FILE* out, const chk_report& report) {
   static constexpr char kHead[] =
       "model,load,edge,corner,measured,level_error_pct,edge_transistor_ns,edge_ibis_ns,"
@@ -252,13 +274,14 @@ void writecsv(FILE* out, const chk_report& report) {
   for (const chk_case& c : report.cases) {
     const chk_figures& f = c.figures;
     const char* load = loadkey(c.load);
+    const std::string model = csvfield(c.model);
     if (!f.ok) {
-      std::fprintf(out, kNoRowFmt, c.model.c_str(), load, edgename(c.rising),
+      std::fprintf(out, kNoRowFmt, model.c_str(), load, edgename(c.rising),
                    cornername(c.corner));
       continue;
     }
     const double* e = f.error;
-    std::fprintf(out, kRowFmt, c.model.c_str(), load, edgename(c.rising), cornername(c.corner),
+    std::fprintf(out, kRowFmt, model.c_str(), load, edgename(c.rising), cornername(c.corner),
                  e[0], f.transistor.edge * 1e9, f.ibis.edge * 1e9, e[1],
                  f.transistor.delay * 1e9, f.ibis.delay * 1e9, e[2], f.transistor.overshoot,
                  f.ibis.overshoot, e[3], f.transistor.undershoot, f.ibis.undershoot, e[4], e[5],

@@ -29,7 +29,8 @@ void writesummary(FILE* err, const chk_report& report);
 // could be measured.
 bool overlimit(const chk_report& report, double limit);
 
-// The CSV file: a head line and one row per case.
+// The CSV file: a head line and one row per case, the model name quoted
+// as RFC 4180 says and never a spreadsheet formula.
 void writecsv(FILE* out, const chk_report& report);
 
 // The HTML page. Plots per model: each I-V table (typ, min, max; 0 V and

@@ -17,10 +17,11 @@ namespace tarsel {
 
 namespace {
 
-// The unfinished output file, for the handler: a plain buffer, set and
-// cleared with the signals held back.
-char remove_path[PATH_MAX + 1];
-volatile sig_atomic_t has_path = 0;
+// The run's unfinished output files (their temporary names), for the
+// handler: plain buffers, changed with the signals held back.
+constexpr int kMaxPaths = 8;  // the IBIS file and the few reports beside it
+char remove_paths[kMaxPaths][PATH_MAX + 1];
+volatile sig_atomic_t paths = 0;
 
 constexpr std::size_t kSignals = std::size(kRunEndingSignals);
 int guards = 0;                  // guards alive; the first installs
@@ -33,7 +34,7 @@ extern "C" void oninterrupt(int sig, siginfo_t* info, void*) {
     return;
   statuseraseonsignal();
   endallgroupsonsignal();
-  if (has_path) unlink(remove_path);
+  for (int i = 0; i < paths; ++i) unlink(remove_paths[i]);
   _exit(128 + sig);
 }
 
@@ -61,13 +62,14 @@ interrupt_guard::~interrupt_guard() {
   for (std::size_t i = 0; i < kSignals; ++i) sigaction(kRunEndingSignals[i], &old[i], nullptr);
 }
 
-void removeoninterrupt(const std::string& path) {
-  has_path = 0;
-  if (path.size() >= sizeof remove_path) return;  // no such path reaches here: open refused it
-  std::memcpy(remove_path, path.c_str(), path.size() + 1);
-  has_path = 1;
+bool removeoninterrupt(const std::string& path) {
+  // no longer path reaches here: its open refused it
+  if (paths == kMaxPaths || path.size() >= sizeof remove_paths[0]) return false;
+  std::memcpy(remove_paths[paths], path.c_str(), path.size() + 1);
+  paths = paths + 1;
+  return true;
 }
 
-void keeponinterrupt() { has_path = 0; }
+void keeponinterrupt() { paths = 0; }
 
 }  // namespace tarsel

@@ -1,7 +1,7 @@
 // What SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (one another process
 // sends) do to a run: the process group of every running
-// simulator is ended, the unfinished output file (its temporary name) is
-// removed, and tarsel exits with status 128 + the signal's number. The job
+// simulator is ended, the unfinished output files (their temporary names)
+// are removed, and tarsel exits with status 128 + the signal's number. The job
 // files and tarsel.tmp stay, as after any run; an older output file stays
 // as it was. The handler only uses what was prepared before the signal,
 // with async-signal-safe calls (kill, waitpid, nanosleep, unlink, _exit).
@@ -23,8 +23,10 @@ class interrupt_guard {
   interrupt_guard& operator=(const interrupt_guard&) = delete;
 };
 
-// The file the handler removes, or none. Called inside a signal_block.
-void removeoninterrupt(const std::string& path);
+// The files the handler removes (the run's unfinished outputs): one more,
+// false when the list is full; keeponinterrupt forgets them all. Called
+// inside a signal_block.
+bool removeoninterrupt(const std::string& path);
 void keeponinterrupt();
 
 }  // namespace tarsel

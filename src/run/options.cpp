@@ -243,15 +243,23 @@ options_result readoptions(int argc, char** argv, command_line& files) {
   if (!readenvironment()) return options_result::error;
   optind = 0;  // a fresh scan, also for a second run in one process
   opterr = 0;  // the messages are tarsel's own
+  const char* limit = nullptr;  // --check-limit's value, when given on the command line
   int c;
   while ((c = getopt_long(argc, argv, "+j:vhV", kLongOptions, nullptr)) != -1) {
     bool ok = true;
+    // "--check all", the mode as a word of its own, as --check=all
+    if (c == kCheck && !optarg && optind < argc &&
+        (std::strcmp(argv[optind], "all") == 0 || std::strcmp(argv[optind], "typ") == 0))
+      optarg = argv[optind++];
     switch (c) {
       case 'j': ok = setjobs("-j", optarg); break;
       case kLauncher: ok = setlauncher("--launcher", optarg); break;
       case kJobTimeout: ok = settimeout("--job-timeout", optarg); break;
       case kCheck: ok = setcheck("--check", optarg); break;
-      case kCheckLimit: ok = setchecklimit("--check-limit", optarg); break;
+      case kCheckLimit:
+        ok = setchecklimit("--check-limit", optarg);
+        limit = optarg;
+        break;
       case 'v': settings.verbose = true; break;
       case kSlurm: settings.slurm = true; break;
       case kSlurmArgs: ok = setslurmargs("--slurm-args", optarg); break;
@@ -264,6 +272,13 @@ options_result readoptions(int argc, char** argv, command_line& files) {
         return options_result::error;
     }
     if (!ok) return options_result::error;
+  }
+  // A limit asked for on the command line with the check off would pass
+  // every run unchecked (TARSEL_CHECK_LIMIT alone is a site's default for
+  // when the check is on).
+  if (limit && settings.check == check_mode::off) {
+    badvalue("--check-limit", limit, "needs --check: the limit is on the check's figures");
+    return options_result::error;
   }
   const int names = argc - optind;
   if (names < 1 || names > 2) {

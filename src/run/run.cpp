@@ -1,11 +1,11 @@
 // The run driver: see run.h. One straight sequence: the command line, the
-// input deck and the output (run_files.cpp: checked, written under a
-// temporary name), the deck header and IBIS file header, the pin list and
+// input deck and the run's outputs (run_files.cpp: checked, written under
+// temporary names), the deck header and IBIS file header, the pin list and
 // pin table, the simulator program looked up, the lock on the working
 // directory, the netlist copy into tarsel.tmp, where the jobs run
-// (job_host.cpp), the models, [End], and the
-// output renamed into place. However the run ends, nothing of it is left
-// running or half-written (run_end).
+// (job_host.cpp), the models, [End], the check, and the outputs (the IBIS
+// file, the reports) renamed into place together. However the run ends,
+// nothing of it is left running or half-written (run_end).
 #include "run/run.h"
 
 #include <fcntl.h>
@@ -279,12 +279,20 @@ int convert(const char* in_name, const char* out_name) {
   // The deck's name as the messages show it (a control character shown as ^X).
   const std::string shown_in = visiblename(in_name);
   if (!openinput(in_name)) return -1;
-  if (!checkoutput(shown_in.c_str(), out_name)) return -1;  // nothing created before these
+  if (!checkoutput(shown_in.c_str(), out_name)) return -1;
+  // The files the run writes beside the IBIS file, each one of its outputs.
+  std::size_t csv = 0, html = 0;
+  if (settings.check != check_mode::off) {
+    const std::string base = reportbase(in_name, out_name);
+    csv = addoutput(base + ".check.csv");
+    html = addoutput(base + ".check.html");
+  }
+  if (!checkoutputs(shown_in.c_str())) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
   checkoutputname(out_name);
   settings.ibis_on_stdout = out_name == nullptr;
   FILE* in = runfiles.in;
-  FILE* out = runfiles.out;
+  FILE* out = runfiles.outputs[kIbisOutput].out;
   ibis_copy copy;
   if (settings.check != check_mode::off) {
     copy.stream = copyingstream(out, copy.text);
@@ -305,8 +313,9 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
-  if (!checkjobfiles(shown_in.c_str(), out_name)) return -1;
+  if (!checkjobfiles(shown_in.c_str())) return -1;
   if (!checksimulator()) return -1;
+  if (!openoutputs()) return -1;
   // From here on the run writes the working directory's shared files.
   if (!lockdirectory()) return -1;
   if (!savenetlist()) return -1;
@@ -317,15 +326,21 @@ int convert(const char* in_name, const char* out_name) {
   std::fputs("[End]\n", out);
   const bool copied = !copy.stream || std::fflush(copy.stream) == 0;
   copy.closestream();
-  if (!commitoutput(out_name, lackstypical()) || !copied) return -1;
   static constexpr char kNoCheck[] =
       "tarsel: warning: check: not run, the IBIS file lacks typical data.\n";
   int checked = 0;
-  if (settings.check != check_mode::off && lackstypical())
+  if (settings.check != check_mode::off && lackstypical()) {
     std::fputs(kNoCheck, stderr);
-  else if (settings.check != check_mode::off)
+    skipoutput(csv);
+    skipoutput(html);
+  } else if (settings.check != check_mode::off) {
     checked = runchecks(copy.text, out_name ? out_name : "standard output",
-                        reportbase(in_name, out_name), settings.check_limit);
+                        runfiles.outputs[csv].out, runfiles.outputs[html].out,
+                        settings.check_limit);
+  }
+  // The IBIS file and its reports take their names together, after the
+  // check: an interrupted or failed run leaves the older set as it was.
+  if (!commitoutputs(lackstypical(), copied)) return -1;
   const int status = closerun(out_name);
   return status != 0 ? status : checked;
 }

@@ -95,13 +95,15 @@ PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name
 [ $? = 255 ] && grep -q '^tarsel: (checkjobfiles) the output file chkdlt9.out would be the job file chkdlt9.out' name.err ||
   bad "an output named as a check job file was not refused"
 
-# A report that cannot be written: told, exit 1, the IBIS file kept.
-rm -f demo.check.html demo.ibs && mkdir demo.check.html
+# A report that cannot be written (a folder of its name): refused before
+# the first job, the IBIS file as it was.
+rm -f demo.check.html && mkdir demo.check.html && cp demo.ibs older.ibs
 PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck demo.ibs >/dev/null 2>report.err
-[ $? = 1 ] || bad "an unwritable report did not exit 1"
-grep -q '^tarsel: (runchecks) error writing check report demo.check.html: Is a directory' report.err ||
+[ $? = 255 ] || bad "an unwritable report did not exit 255"
+grep -qx 'tarsel: (checkoutput) demo.check.html is a directory.' report.err ||
   bad "the unwritable report is not told"
-[ -s demo.ibs ] || bad "the IBIS file went with the report"
+grep -q 'Starting SPICE3 job' report.err && bad "a job ran before the unwritable report was refused"
+cmp -s demo.ibs older.ibs || bad "the IBIS file changed with the report refused"
 rmdir demo.check.html
 
 # The page of the -j 8 run in a browser.

@@ -94,6 +94,32 @@ TEST(Report, CsvRowPerCase) {
   EXPECT_NE(csv.find("\ndm_out,supply,falling,typ,yes,0.000,"), std::string::npos) << csv;
 }
 
+TEST(Report, CsvModelNameIsOneFieldAndNeverAFormula) {
+  struct row {
+    const char* model;
+    const char* field;
+  } rows[] = {
+      {"plain_name", "plain_name"},
+      {"a,b", "\"a,b\""},
+      {"say\"hi\"", "\"say\"\"hi\"\"\""},
+      {"=1+2", "'=1+2"},
+      {"+x", "'+x"},
+      {"-x", "'-x"},
+      {"@x", "'@x"},
+      {"=a,b", "\"'=a,b\""},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.model);
+    chk_report r = fixturereport();
+    r.cases.resize(1);
+    r.cases[0].model = w.model;
+    r.cases[0].figures.ok = false;
+    const std::string csv = capture([&](FILE* f) { writecsv(f, r); });
+    EXPECT_EQ(csv.substr(csv.find('\n') + 1),
+              std::string(w.field) + ",ground,rising,typ,no,,,,,,,,,,,,,,,,\n");
+  }
+}
+
 TEST(Report, PageIsSelfContained) {
   const chk_report r = fixturereport();
   const std::string page = html(r);

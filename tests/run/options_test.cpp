@@ -135,6 +135,10 @@ TEST_F(Options, CheckModesAndLimit) {
       {"off by default", {"d.deck"}, nullptr, check_mode::off, -1},
       {"--check: the typical corner", {"--check", "d.deck"}, nullptr, check_mode::typ, -1},
       {"--check=all", {"--check=all", "d.deck"}, nullptr, check_mode::all, -1},
+      {"--check all, the mode a word of its own", {"--check", "all", "d.deck"}, nullptr,
+       check_mode::all, -1},
+      {"TARSEL_CHECK_LIMIT with the check off", {"d.deck"}, "TARSEL_CHECK_LIMIT=3",
+       check_mode::off, 3},
       {"TARSEL_CHECK=1", {"d.deck"}, "TARSEL_CHECK=1", check_mode::typ, -1},
       {"TARSEL_CHECK=all", {"d.deck"}, "TARSEL_CHECK=all", check_mode::all, -1},
       {"the option wins over TARSEL_CHECK=0", {"--check", "d.deck"}, "TARSEL_CHECK=0",
@@ -182,6 +186,9 @@ TEST_F(Options, RefusedValuesShowTheUsage) {
        "tarsel: (readoptions) --check-limit -1: needs a percentage, 0 or more\n"},
       {{"--check-limit", "5%", "d"}, nullptr,
        "tarsel: (readoptions) --check-limit 5%: needs a percentage, 0 or more\n"},
+      {{"--check-limit", "5", "d"}, nullptr,
+       "tarsel: (readoptions) --check-limit 5: needs --check: the limit is on the check's "
+       "figures\n"},
       {{"--frobnicate", "d"}, nullptr,
        "tarsel: (readoptions) unknown option, or one without its value: --frobnicate\n"},
       {{"d", "o", "-j", "2"}, nullptr, ""},  // options come first: four file names
