@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "base/fatal.h"
@@ -41,6 +42,7 @@
 #include "base/unique_fd.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
+#include "exec/stale_run.h"
 
 extern char** environ;
 
@@ -71,6 +73,7 @@ namespace {
 struct running_group {
   pid_t pid;                                      // the leader; also the group's id
   std::chrono::steady_clock::time_point started;  // for the job time limit
+  unsigned long long start = 0;                   // the leader's start time, for the record
 };
 
 // The simulators running now. The signal handler reads it, so it is only
@@ -138,11 +141,14 @@ int record_fd = -1;
 std::string record_head;
 std::size_t record_size = SIZE_MAX;  // the record file's length; SIZE_MAX: unknown
 
-// Rewrites the record file: its head, then "group PGID" for each group.
+// Rewrites the record file: its head, then "group PGID START" for each
+// group, START being the leader's start time (stale_run.h), which tells
+// the leader from a later process of the same id.
 void recordgroups() {
   if (record_fd < 0) return;
   std::string text = record_head;
-  for (const auto& g : running) text += "group " + std::to_string(g.pid) + "\n";
+  for (const auto& g : running)
+    text += "group " + std::to_string(g.pid) + " " + std::to_string(g.start) + "\n";
   // A record at least as long as the last covers it whole: only a shorter
   // one leaves a tail to cut.
   if (pwrite(record_fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
@@ -199,6 +205,11 @@ bool exitsby(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 bool adopting = false;  // tarsel is the subreaper of its simulators
 pid_t holder_pid = -1;  // salloc holding the run's allocation (keepholder)
 int holder_fd = -1;     // its command's standard input
+volatile sig_atomic_t holder_granted = 0;  // the allocation was granted: its command runs
+char holder_job[32];    // the Slurm job salloc named, for scancel; "" for none
+bool holder_ended = false;  // salloc was reaped under the run, with holder_status
+int holder_status = 0;
+std::function<void()> holder_on_end;  // looks whether it ended: then says so, ends the run
 
 // Up to max children of tarsel's that lead no recorded group, into pids;
 // their number. Read from /proc with async-signal-safe calls only.
@@ -270,6 +281,45 @@ void waitexit(pid_t pid) {
   }
 }
 
+// True once the holder has exited within steps of 10 ms (reaped).
+bool holderexits(int steps) {
+  for (int step = 0; step < steps; ++step) {
+    if (waitpid(holder_pid, nullptr, WNOHANG) != 0) return true;
+    pause_step();
+  }
+  return false;
+}
+
+// The allocation's end on a signal, with async-signal-safe calls only.
+// salloc gives a granted allocation back when its command ends, which the
+// closed hold does; a request still pending it withdraws itself on SIGTERM.
+// A salloc still there after the grace period: `scancel JOB` of the job it
+// named, then SIGKILL.
+void endholderonsignal() {
+  if (holder_pid <= 0) return;
+  close(holder_fd);
+  if (!holder_granted) kill(holder_pid, SIGTERM);
+  if (holderexits(kGraceSteps)) return;
+  if (holder_job[0] != '\0') {
+    const pid_t cancel = fork();
+    if (cancel == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      char name[] = "scancel";
+      char* argv[] = {name, holder_job, nullptr};
+      execvp(name, argv);
+      _exit(127);
+    }
+    for (int step = 0; cancel > 0 && step < kGraceSteps; ++step) {
+      if (waitpid(cancel, nullptr, WNOHANG) != 0) break;
+      pause_step();
+    }
+  }
+  kill(holder_pid, SIGKILL);
+  holderexits(kGraceSteps);
+}
+
 }  // namespace
 
 // Why a child with these redirections could not be started (rc from
@@ -301,6 +351,7 @@ void newgroupattr(posix_spawnattr_t& attr) {
 
 pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
                  std::string& why, bool flush_first) {
+  checkholder();  // no job starts once the run's allocation has ended
   // The output files are opened in the child, in this order, as a shell
   // opens a command's redirections: created or emptied, never through a
   // final symbolic link.
@@ -336,7 +387,7 @@ pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect er
     signal_block held;  // started and recorded in one step
     rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     if (rc == 0) {
-      running.push_back({pid, std::chrono::steady_clock::now()});
+      running.push_back({pid, std::chrono::steady_clock::now(), processstart(pid)});
       recordgroups();
     }
   }
@@ -389,6 +440,10 @@ pid_t waitanygroup(double limit, int& status, bool& timed_out) {
     if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
       if (errno == EINTR) continue;
       return -1;  // no child at all
+    }
+    if (info.si_pid != 0 && info.si_pid == holder_pid) {
+      checkholder();  // the allocation ended under the run: said, and the run ends
+      continue;
     }
     if (info.si_pid != 0) {
       const pid_t pid = info.si_pid;
@@ -465,65 +520,57 @@ void recordgroupsin(int fd, const std::string& head) {
   if (fd >= 0) recordgroups();
 }
 
-// The processes of the groups whose members work in tarsel's working
-// directory (a group of that number elsewhere is another program's, the
-// number being used again): read from /proc.
-static std::vector<pid_t> membersin(const std::vector<pid_t>& groups) {
-  std::vector<pid_t> found;
-  struct stat here;
-  if (stat(".", &here) != 0) return found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (const dirent* e = readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(e->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0') continue;
-    const std::string dir = std::string("/proc/") + e->d_name;
-    const pid_t group = getpgid(static_cast<pid_t>(pid));
-    if (std::find(groups.begin(), groups.end(), group) == groups.end()) continue;
-    struct stat cwd;
-    if (stat((dir + "/cwd").c_str(), &cwd) == 0 && cwd.st_dev == here.st_dev &&
-        cwd.st_ino == here.st_ino)
-      found.push_back(group);
-  }
-  closedir(proc);
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
-}
-
-std::size_t endstalegroups(const std::vector<pid_t>& groups) {
-  if (groups.empty()) return 0;
-  const std::vector<pid_t> live = membersin(groups);
-  std::vector<running_group> ending;
-  for (pid_t g : live) ending.push_back({g, {}});
-  endgroups(ending.data(), ending.size());
-  return ending.size();
-}
-
-void keepholder(pid_t pid, int hold_fd) {
+void keepholder(pid_t pid, int hold_fd, std::function<void()> on_end) {
+  signal_block held;
   holder_pid = pid;
   holder_fd = hold_fd;
+  holder_granted = 0;
+  holder_job[0] = '\0';
+  holder_ended = false;
+  holder_on_end = std::move(on_end);
+}
+
+void holderjob(const std::string& id, bool granted) {
+  signal_block held;
+  if (id.size() < sizeof holder_job) std::memcpy(holder_job, id.c_str(), id.size() + 1);
+  if (granted) holder_granted = 1;
 }
 
 void forgetholder() {
+  signal_block held;
   holder_pid = -1;
   holder_fd = -1;
+  holder_granted = 0;
+  holder_job[0] = '\0';
+  holder_ended = false;
+  holder_on_end = nullptr;
+}
+
+void checkholder() {
+  if (holder_pid <= 0) return;
+  siginfo_t info{};
+  if (!holder_ended &&
+      waitid(P_PID, static_cast<id_t>(holder_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == holder_pid) {
+    while (waitpid(holder_pid, &holder_status, 0) < 0 && errno == EINTR) {
+    }
+    holder_ended = true;
+  }
+  if (holder_granted && holder_on_end) holder_on_end();
+}
+
+bool holderended(int& status) {
+  status = holder_status;
+  return holder_ended;
 }
 
 void endallgroupsonsignal() {
   endgroups(running.data(), running.size());
   running.clear();  // the process is about to exit: strays are all that is left
   endstrays();
-  if (holder_pid <= 0) return;
-  // salloc gives the allocation back when its command ends, which the
-  // closed hold does; SIGKILL only once the grace period is over.
-  close(holder_fd);
-  for (int step = 0; step < kGraceSteps; ++step) {
-    if (waitpid(holder_pid, nullptr, WNOHANG) != 0) return;
-    pause_step();
-  }
-  kill(holder_pid, SIGKILL);
+  endholderonsignal();
+  // Nothing of the run is left: its record goes with it.
+  if (record_fd >= 0) (void)!ftruncate(record_fd, 0);
 }
 
 // ======================================================= the job's simulator
@@ -636,6 +683,7 @@ void callspice() {
     if (!name->empty()) refuseunlessregular(*name, "callspice");
   bool timed_out = false;
   std::string why = spawnandwait(cmd, timed_out);
+  checkholder();  // a job that failed with the allocation: the allocation is named
   outcomemessage(cmd, why, timed_out);
 }
 
@@ -744,6 +792,7 @@ void dropspice(spice_child& child, spice_result& result) {
 void reportspice(spice_result& result) {
   const spice_command cmd = spicecommand();
   if (cmd.argv.empty()) return;
+  checkholder();
   startmessage();
   std::fflush(stdout);
   std::fflush(stderr);

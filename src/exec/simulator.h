@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,25 +94,37 @@ void endallgroups();
 // The one child of tarsel that is neither a simulator nor a stray: salloc,
 // holding the run's Slurm allocation until its command's standard input,
 // hold_fd, is closed. The end of the strays leaves it running (its owner
-// gives the allocation back when the run's jobs are done); a run-ending
-// signal closes hold_fd and gives salloc the grace period to give the
-// allocation back before it is killed. forgetholder: given back.
-void keepholder(pid_t pid, int hold_fd);
+// gives the allocation back when the run's jobs are done). holderjob: the
+// Slurm job salloc named (for scancel), and whether it was granted.
+// forgetholder: given back.
+void keepholder(pid_t pid, int hold_fd, std::function<void()> on_end);
+void holderjob(const std::string& id, bool granted);
 void forgetholder();
 
-// The same from a signal handler: only async-signal-safe calls, for the
-// process is about to exit.
+// A granted allocation that has ended under the run (scancel, its time
+// limit, a failed node) fails every job after it. checkholder, called
+// before each job starts, at each job's report and when the wait for jobs
+// sees salloc exit, reaps salloc if it has exited and calls on_end of
+// keepholder, which looks whether the allocation ended (salloc exited, or
+// said it was revoked) and then says so once and ends the run (fatal).
+void checkholder();
+// True once salloc was found ended (reaped), with its wait status.
+bool holderended(int& status);
+
+// The same as endallgroups from a signal handler, only async-signal-safe
+// calls, for the process is about to exit; then the allocation: a granted
+// one given back by closing hold_fd, a pending request withdrawn by
+// salloc on SIGTERM, and after the grace period `scancel JOB` and SIGKILL
+// to salloc. The record (recordgroupsin) is emptied.
 void endallgroupsonsignal();
 
 // Keeps a record of the running groups in the file fd (the directory's
-// lock): head, then a line "group PGID" for each, rewritten as groups start
-// and end. A run killed with SIGKILL leaves it, for the next run to end
-// what it left (endstalegroups). fd -1: no record.
+// lock): head, then a line "group PGID START" for each (START: the
+// leader's start time, stale_run.h), rewritten as groups start and end. A
+// run killed with SIGKILL leaves it, for the next run to end what it left
+// (endstalerun). fd -1: no record.
 void recordgroupsin(int fd, const std::string& head);
 
-// Ends the process groups of a killed run's record that still run with
-// their members in this working directory; returns how many.
-std::size_t endstalegroups(const std::vector<pid_t>& groups);
 
 // ---- background children (the parallel run)
 

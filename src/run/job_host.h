@@ -1,8 +1,9 @@
 // Where and how the simulator jobs of a run execute: the Slurm allocation
-// whose job steps they are, and the thread limit of simulators that run side
-// by side. Both reach the simulators through the environment they inherit
-// from tarsel (SLURM_JOB_ID, OMP_THREAD_LIMIT), set here before the first
-// job and taken back at the end of the run.
+// whose job steps they are, the thread limit of simulators that run side
+// by side, and the run's mark on its processes. All reach the simulators
+// through the environment they inherit from tarsel (SLURM_JOB_ID,
+// OMP_THREAD_LIMIT, TARSEL_RUN), set here before the first job and taken
+// back at the end of the run.
 #pragma once
 
 #include <sys/types.h>
@@ -16,8 +17,16 @@ struct job_host_state {
   std::string job_id;             // the Slurm job the steps run in; empty: no Slurm
   pid_t salloc = -1;              // the salloc holding the allocation this run took, or -1
   int hold_fd = -1;               // its command's standard input: closing it ends the allocation
+  int err_fd = -1;                // salloc's standard error, read by tarsel (what it said)
+  std::string err_text;           // ... a line of it not yet ended
+  std::string named_job;          // the job salloc named (pending or granted), for scancel
+  bool granted = false;           // salloc said it granted the job
+  bool revoked = false;           // ... and that the allocation was revoked (ended under the run)
+  bool ended_said = false;        // the allocation's end under the run was said
   bool set_job_id = false;        // SLURM_JOB_ID was set here
   bool set_thread_limit = false;  // OMP_THREAD_LIMIT was set here
+  bool set_mark = false;          // TARSEL_RUN (the run's mark, stale_run.h) was set here
+  std::string outer_mark;         // ... over this one, put back at the end ("": none)
 };
 extern job_host_state jobhost;
 

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,6 +25,7 @@
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
 #include "exec/simulator.h"
+#include "exec/stale_run.h"
 #include "ibis/job_files.h"
 #include "run/interrupt.h"
 
@@ -236,19 +238,28 @@ bool checkoutput(const char* in_name, const char* out_name) {
 
 namespace {
 
-// The record a run keeps in the lock while it holds it: its process id, its
-// unfinished output, then one line per simulator process group running
-// (written by the process-group code, recordgroupsin).
+// The record a run keeps in the lock while it holds it: its process id
+// with its start time, the machine's boot and its session (stale_run.h),
+// its unfinished outputs, then one line per simulator process group running
+// (written by the process-group code, recordgroupsin):
+//   pid 4711 99258
+//   boot f59b66ff-c81d-4115-9433-ca122e06c69c
+//   session 4100
+//   temp /home/me/chip/.tarsel-4711-0.ibs
+//   group 4790 99301
 std::string lockrecord() {
-  std::string text = "pid " + std::to_string(getpid()) + "\n";
+  const pid_t self = getpid();
+  std::string text = "pid " + std::to_string(self) + " " + std::to_string(processstart(self)) +
+                     "\nboot " + bootid() + "\nsession " + std::to_string(getsid(0)) + "\n";
   for (const run_output& o : runfiles.outputs)
     if (!o.temp.empty()) text += "temp " + o.temp + "\n";
   return text;
 }
 
 // A lock taken with a record in it is the lock of a run that was killed
-// (it never emptied it): the simulator groups it left running are ended
-// and its unfinished output removed, each with a message.
+// (it never emptied it): the simulator processes it left running are ended
+// (only those the record shows to be its own: endstalerun) and its
+// unfinished output removed, each with a message.
 void clearstale(int fd) {
   static constexpr char kGroupsFmt[] =
       "tarsel: warning: (lockdirectory) an earlier run in this directory (process %ld) was "
@@ -262,24 +273,33 @@ void clearstale(int fd) {
   while (text.size() < (1u << 20) &&
          (n = pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
     text.append(buf, static_cast<std::size_t>(n));
-  long pid = 0;
+  stale_run run;
   std::vector<std::string> temps;
-  std::vector<pid_t> groups;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (line.rfind("pid ", 0) == 0) pid = std::atol(line.c_str() + 4);
-    else if (line.rfind("temp ", 0) == 0) temps.push_back(line.substr(5));
-    else if (line.rfind("group ", 0) == 0) {
-      const long g = std::atol(line.c_str() + 6);
-      if (g > 1) groups.push_back(static_cast<pid_t>(g));
+    char* rest = nullptr;
+    if (line.rfind("pid ", 0) == 0) {
+      run.pid = std::strtol(line.c_str() + 4, &rest, 10);
+      run.start = std::strtoull(rest, nullptr, 10);
+    } else if (line.rfind("boot ", 0) == 0) {
+      run.boot = line.substr(5);
+    } else if (line.rfind("session ", 0) == 0) {
+      run.session = static_cast<pid_t>(std::atol(line.c_str() + 8));
+    } else if (line.rfind("temp ", 0) == 0) {
+      temps.push_back(line.substr(5));
+    } else if (line.rfind("group ", 0) == 0) {
+      const long g = std::strtol(line.c_str() + 6, &rest, 10);
+      const unsigned long long start = std::strtoull(rest, nullptr, 10);
+      if (g > 1 && g <= INT_MAX) run.groups.push_back({static_cast<pid_t>(g), start});
     }
   }
+  const long pid = run.pid;
   if (pid <= 0 || pid == getpid()) return;
-  const std::size_t ended = endstalegroups(groups);
+  const std::size_t ended = endstalerun(run);
   if (ended > 0) std::fprintf(stderr, kGroupsFmt, pid, ended, ended == 1 ? "" : "s");
   // only a name such a run makes: .tarsel-PID-N.ibs (or .csv, .html: N
   // digits, then a dot and letters)

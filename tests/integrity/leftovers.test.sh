@@ -11,7 +11,9 @@
 #    head -n 1): an error of the run (status 255), nothing left running,
 #    the older file intact.
 #  - A run killed with SIGKILL: its simulators run on; the next run in the
-#    folder ends them, removes the unfinished output, says so, and works.
+#    folder ends them, removes the unfinished output, says so, and works;
+#    also the children the stand-ins put in sessions of their own (setsid),
+#    and those left in the groups of stand-ins that ended before the rerun.
 # Every case ends what it started (the stand-ins' children run a minute at
 # most and are killed at the end of the case in any event).
 # Arguments: tarsel binary, source tree.
@@ -133,34 +135,51 @@ closed() {
 closed closed-stdout out
 closed closed-stderr err
 
-# killed outright, then run again in the same folder
-box=$(newbox sigkill hold)
-(
-  cd "$box" || exit 1
-  echo "an older IBIS file" >out.ibs
-  FAILSIM_PIDS=$box/pids FAILSIM_RELEASE=$box/release PATH="$box/bin:/usr/bin:/bin" \
-    "$tarsel" -j 8 deck.in out.ibs >stdout 2>err &
-  pid=$!
-  touch pids
-  i=0
-  while [ "$(wc -l <pids 2>/dev/null || echo 0)" -lt 8 ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done
-  [ "$(wc -l <pids)" = 8 ] || fail sigkill "not 8 jobs held"
-  kill -KILL $pid
-  wait $pid 2>/dev/null
-  for p in $(cat pids); do alive "$p" || fail sigkill "simulator $p ended with tarsel (no stale case to test)"; done
-  [ -n "$(ls -A | grep '^\.tarsel-')" ] || fail sigkill "no unfinished output left to clear"
-  # the rerun's own held jobs pass at once
-  touch go
-  FAILSIM_RELEASE=$box/go runtarsel -j 8 deck.in out.ibs || fail sigkill "the rerun failed: status $?"
-  grep -qx "tarsel: warning: (lockdirectory) an earlier run in this directory (process $pid) was killed; ended the 8 simulator process groups it left running." err ||
-    fail sigkill "no message on the ended groups"
-  grep -qx "tarsel: warning: (lockdirectory) removed $box/.tarsel-$pid-0.ibs, the unfinished output of an earlier run (process $pid) that was killed." err ||
-    fail sigkill "no message on the removed output"
-  for p in $(cat pids); do gone "$p" || fail sigkill "simulator $p of the killed run still runs"; done
-  [ -z "$(ls -A | grep '^\.tarsel-')" ] || fail sigkill "an unfinished output is left"
-  [ "$(tail -n 1 out.ibs)" = "[End]" ] || fail sigkill "the rerun's out.ibs is not whole"
-  [ ! -s tarsel.lock ] || fail sigkill "the rerun left a record in tarsel.lock"
-  exit $failed
-) || failed=$((failed + 1))
-cleanup "$box"
+# killed NAME CHILD RELEASE GROUPS: killed outright while 8 jobs are held,
+# each stand-in with a CHILD (none, or one in a session of its own: setsid,
+# or one left in its group), then run again in the same folder; with
+# RELEASE the held stand-ins end before the rerun, leaving their children
+# alone (in their groups, or handed to the system). The rerun ends GROUPS
+# process groups.
+killed() {
+  local name=$1 box pid p i
+  box=$(newbox "$name" hold)
+  (
+    cd "$box" || exit 1
+    echo "an older IBIS file" >out.ibs
+    FAILSIM_PIDS=$box/pids FAILSIM_RELEASE=$box/release FAILSIM_CHILD=$2 FAILSIM_MARK=$box/mark \
+      PATH="$box/bin:/usr/bin:/bin" "$tarsel" -j 8 deck.in out.ibs >stdout 2>err &
+    pid=$!
+    touch pids
+    i=0
+    while [ "$(wc -l <pids 2>/dev/null || echo 0)" -lt 8 ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done
+    [ "$(wc -l <pids)" = 8 ] || fail "$name" "not 8 jobs held"
+    [ -z "$2" ] || sleep 0.3  # the stand-ins' children start
+    kill -KILL $pid
+    wait $pid 2>/dev/null
+    for p in $(cat pids); do alive "$p" || fail "$name" "simulator $p ended with tarsel (no stale case to test)"; done
+    [ -n "$(ls -A | grep '^\.tarsel-')" ] || fail "$name" "no unfinished output left to clear"
+    if [ -n "$3" ]; then
+      touch release
+      for p in $(cat pids); do i=0; while kill -0 "$p" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done; done
+    fi
+    # the rerun's own held jobs pass at once
+    touch go
+    FAILSIM_RELEASE=$box/go runtarsel -j 8 deck.in out.ibs || fail "$name" "the rerun failed: status $?"
+    grep -qx "tarsel: warning: (lockdirectory) an earlier run in this directory (process $pid) was killed; ended the $4 simulator process groups it left running." err ||
+      fail "$name" "no message on the ended groups"
+    grep -qx "tarsel: warning: (lockdirectory) removed $box/.tarsel-$pid-0.ibs, the unfinished output of an earlier run (process $pid) that was killed." err ||
+      fail "$name" "no message on the removed output"
+    for p in $(cat pids mark 2>/dev/null); do gone "$p" || fail "$name" "process $p of the killed run still runs"; done
+    [ -z "$(ls -A | grep '^\.tarsel-')" ] || fail "$name" "an unfinished output is left"
+    [ "$(tail -n 1 out.ibs)" = "[End]" ] || fail "$name" "the rerun's out.ibs is not whole"
+    [ ! -s tarsel.lock ] || fail "$name" "the rerun left a record in tarsel.lock"
+    exit $failed
+  ) || failed=$((failed + 1))
+  cleanup "$box"
+}
+killed sigkill "" "" 8
+killed sigkill-setsid escape "" 16
+killed sigkill-leaderless stubborn release 8
+killed sigkill-orphans escape release 8
 finish

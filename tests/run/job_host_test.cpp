@@ -49,6 +49,9 @@ TEST_F(JobHost, CpusOfAnAllocation) {
       {nullptr, "3", 3},           {"", "5", 5},          {"4(x2", "6", 6},
       {"4,", nullptr, 4},          {"x", nullptr, 0},     {nullptr, "0", 0},
       {nullptr, nullptr, 0},       {"999999999", "2", 2},
+      // counts whose product overflows a long: the next source is taken
+      {"9223372036854775807(x2)", "4", 4}, {"2(x9223372036854775807)", nullptr, 0},
+      {"4611686018427387904(x2)", nullptr, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.cpus_per_node ? r.cpus_per_node : "null") + " / " +

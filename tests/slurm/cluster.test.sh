@@ -6,6 +6,7 @@
 #           allocation for the run and gives it back at the end;
 #   inside  -j 0 inside an allocation of 3 CPUs (salloc -n 3): its steps, at
 #           most 3 at a time, and no allocation of tarsel's own.
+# Then the requests and allocations that go otherwise (see the table below).
 # Every run must write the same IBIS file ([Date] masked), the same decks and
 # the same messages (the summary's elapsed time masked) as seq; every job of
 # a Slurm run must have been a step of one Slurm job, with one thread for its
@@ -103,6 +104,19 @@ grep -qxF 'tarsel: (slurmallocation) salloc gave the run no allocation (exit sta
 [ ! -e demo.ibs ] || { echo "FAIL: refused: an IBIS file was written"; fail=1; }
 slurm_no_jobs || { echo "FAIL: refused: a Slurm job is left"; fail=1; }
 
+# stepsgone: true once no process of steps.pids (the steps' sleeps) is
+# left (at most 5 s); else false, with them in $left.
+stepsgone() {
+  local n p
+  for n in $(seq 1 50); do
+    left=""
+    for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
+    [ -z "$left" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # A signal in the middle of a run: the allocation and every step end.
 # (SIGINT is handled as SIGTERM is, but a script's background job ignores it.)
 for sig in TERM KILL; do
@@ -120,12 +134,91 @@ for sig in TERM KILL; do
   job=$(awk 'NR == 1 { print $1 }' steps)
   scontrol show job "$job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
     { echo "FAIL: $sig: salloc did not complete Slurm job $job:"; scontrol show job "$job" -o; fail=1; }
-  for n in $(seq 1 50); do
-    left=""
-    for p in $(cat steps.pids 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
-    [ -z "$left" ] && break
-    sleep 0.1
-  done
-  [ -z "$left" ] || { echo "FAIL: $sig: step processes left:$left"; kill $left; fail=1; }
+  stepsgone || { echo "FAIL: $sig: step processes left:$left"; kill $left; fail=1; }
 done
+
+# Requests and allocations that do not go as planned, one row each:
+#   pending-INT, pending-TERM  the node is full, so the request waits (tarsel
+#              says so, with the job and Slurm's reason); the signal ends the
+#              run and salloc withdraws the request
+#   no-shell   salloc is granted a job and ends without running tarsel's
+#              holder: the job is given back
+#   help       salloc prints its help text instead: shown, then the message
+#   scancel    the allocation is cancelled under the run: named once, and no
+#              job starts after it
+#   cpus       in an allocation whose CPU count does not fit in a number
+#              (SLURM_JOB_CPUS_PER_NODE='9223372036854775807(x2)'): the
+#              tasks count instead (2 jobs at a time), the run works
+# After each: no Slurm job of the row left, no step process left.
+total=$(sinfo -h -o %C | awk -F/ '{ print $4 }')
+row() {  # row NAME: a fresh folder with the example deck
+  cd "$work" && mkdir "$1" && cd "$1" && cp ../seq/demo.deck . || exit 1
+}
+rowfail() {  # the row's messages that say what went wrong, else its first ones
+  echo "FAIL: $1: $2"
+  { grep -E 'aborted|\.msg:|error|salloc' stderr || head -n 12 stderr; } | head -n 20 | sed 's/^/  | /'
+  fail=1
+}
+
+for sig in INT TERM; do
+  row "pending-$sig"
+  salloc --no-shell -n "$total" -c 1 --job-name=filler --quiet 2>/dev/null
+  filler=$(squeue -h -n filler -o %i)
+  PATH="$adapter:$PATH" env --default-signal=INT "$tarsel" -j 1 --slurm demo.deck demo.ibs \
+    >stdout 2>stderr &
+  pid=$!
+  for n in $(seq 1 150); do grep -q '^tarsel: waiting for a Slurm allocation' stderr && break; sleep 0.1; done
+  job=$(sed -n 's/^tarsel: waiting for a Slurm allocation (job \([0-9]*\): [A-Za-z]*)\.$/\1/p' stderr)
+  [ -n "$job" ] || rowfail "pending-$sig" "no waiting message naming the job and its reason"
+  kill -"$sig" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = $((128 + $(kill -l "$sig"))) ] || rowfail "pending-$sig" "status $status"
+  [ -n "$job" ] && ! slurm_wait 10 test -z "$(squeue -h -j "$job" -o %i 2>/dev/null)" &&
+    { rowfail "pending-$sig" "the request (job $job) is left"; scancel "$job"; }
+  scancel "$filler"
+  slurm_wait 10 slurm_no_jobs || { rowfail "pending-$sig" "a Slurm job is left"; squeue; }
+done
+
+row no-shell
+PATH="$adapter:$PATH" "$tarsel" -j 2 --slurm --slurm-args --no-shell demo.deck demo.ibs >stdout 2>stderr
+status=$?
+[ "$status" = 255 ] || rowfail no-shell "status $status"
+grep -qE '^tarsel: \(slurmallocation\) salloc ended \(exit status 0\) without running the command that holds Slurm job [0-9]+ for the run; the job was given back \(scancel [0-9]+\)\.$' stderr ||
+  rowfail no-shell "no message on the job given back"
+slurm_wait 10 slurm_no_jobs || { rowfail no-shell "the granted job is left"; squeue; scancel --quiet --user=root; }
+
+row help
+PATH="$adapter:$PATH" "$tarsel" -j 2 --slurm --slurm-args --help demo.deck demo.ibs >stdout 2>stderr
+status=$?
+[ "$status" = 255 ] || rowfail help "status $status"
+grep -q '^Usage: salloc' stderr || rowfail help "salloc's own help text is not shown"
+grep -qxF 'tarsel: (slurmallocation) salloc gave the run no allocation (exit status 0); see its message above.' stderr ||
+  rowfail help "no message"
+
+row scancel
+STEPLOG=$PWD/steps NOTE_SLEEP=60 PATH="$adapter:$PATH" \
+  "$tarsel" -j 4 --launcher "$launcher" demo.deck demo.ibs >stdout 2>stderr &
+pid=$!
+for n in $(seq 1 150); do [ "$(grep -c ' start ' steps 2>/dev/null)" = 4 ] && break; sleep 0.1; done
+job=$(awk 'NR == 1 { print $1 }' steps 2>/dev/null)
+[ -n "$job" ] && scancel "$job"
+wait "$pid"
+status=$?
+[ "$status" = 255 ] || rowfail scancel "status $status"
+[ "$(grep -c "^tarsel: (slurmallocation) the run's Slurm allocation (job $job) ended under it" stderr)" = 1 ] ||
+  rowfail scancel "the allocation's end is not named once"
+[ "$(grep -c ' start ' steps)" = 4 ] || rowfail scancel "$(grep -c ' start ' steps) steps started, not the 4 running when it ended"
+slurm_wait 15 slurm_no_jobs || { rowfail scancel "a Slurm job is left"; squeue; }
+stepsgone || { rowfail scancel "step processes left:$left"; kill $left; }
+
+# (the jobs run here, through a launcher that is not srun: only tarsel's
+# reading of the variables is at stake)
+row cpus
+SLURM_JOB_ID=1 SLURM_NTASKS=2 SLURM_JOB_CPUS_PER_NODE='9223372036854775807(x2)' PATH="$adapter:$PATH" \
+  "$tarsel" -j 0 --slurm --launcher env demo.deck demo.ibs >stdout 2>stderr
+status=$?
+[ "$status" = 0 ] || rowfail cpus "status $status"
+grep -q 'runtime error' stderr && rowfail cpus "undefined behaviour"
+diff <(maskelapsed "$work/seq/stderr") <(maskelapsed stderr) >/dev/null || rowfail cpus "the messages differ from seq's"
 exit $fail
