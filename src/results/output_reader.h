@@ -45,6 +45,10 @@ int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_point
 // beyond kReadLimit at point (1 is the first), more points than max_points.
 void reportbeyondlimit(double value, std::size_t point);
 void reporttoomanypoints(std::size_t max_points);
+// The rows the job whose turn it is printed, read by its simulator's
+// grammar whatever its message file says: where a failed job had got to.
+// Nothing is checked or told.
+void readrowsprinted(table_kind kind, const point_sink& sink);
 
 // Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
 // false at end of file.
@@ -63,6 +67,15 @@ void reportunopened();
 // aborted. Output in ...", then the simulator's own words
 // (showsimulatorlines).
 void reportaborted();
+
+// The simulator's own words about the job whose turn it is: the first one
+// or two lines of its message file (else of its printed output) that tell
+// of an error, as errorlinesin gives them, and the file they come from.
+struct simulator_words {
+  std::string file;
+  std::vector<std::string> lines;
+};
+simulator_words simulatorwords();
 
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)
