@@ -99,7 +99,7 @@ row vt-value-beyond-limit 2.1 big dsx6 0 1 - '' \
   "tarsel: SPICE job dsx6.spi printed 1e+07 at point 501, $limit" "$corners"
 # A check job's waveform of more points than its run can need: the job is
 # read as failed, its case unmeasured; the IBIS file is as without --check.
-ARGS=--check row check-more-points-than-the-run 1.1 huge chkugt6 0 0 - '' \
+ARGS=--check row check-more-points-than-the-run 1.1 huge chkugt6 0 1 - '' \
   'tarsel: SPICE job chkugt6.spi printed more than 10010 time points, more than its run can need; the job is read as failed.' \
   'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
 # A job ended at the time limit: only the tail of its output is read for
@@ -107,8 +107,12 @@ ARGS=--check row check-more-points-than-the-run 1.1 huge chkugt6 0 0 - '' \
 ARGS='--job-timeout 1' row timed-out-tail-only 1.1 stuck pdn6 0 1 '[Pulldown]' "$min_na" \
   'tarsel: (callspice) SPICE job pdn6.spi ended: still running after the job time limit of 1 s.' \
   'tarsel: pdn6.out: Error: stuck at the last time step' '!trouble at the start' "$corners"
+ARGS='--check --job-timeout 1' row check-timed-out-tail-only 1.1 stuck chkugt6 0 1 - '' \
+  'tarsel: (callspice) SPICE job chkugt6.spi ended: still running after the job time limit of 1 s.' \
+  'tarsel: chkugt6.out: Error: stuck at the last time step' '!trouble at the start' \
+  'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
 
 cat "$root/results"/* 2>/dev/null
 failed=$(ls "$root/results" | wc -l)
-echo "9 rows run, $failed failed"
+echo "10 rows run, $failed failed"
 [ "$failed" = 0 ]
