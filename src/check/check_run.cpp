@@ -223,13 +223,18 @@ struct check_job {
   std::string cause;  // when failed: "Timestep too small at 5.15 ns, pad ..."
 };
 
-// The most time points a check job's waveform may have: ten for each of
-// the thousand print steps of its run (transistor_deck.h, behaviour_deck.h).
-// Simulators print at their own time steps, a few more than the print steps
-// around the edges, the breakpoints of the pwl() sources and a smaller
-// maximum step; a job that prints many more is broken, and its waveform would
-// fill the memory and the report page.
-constexpr std::size_t kCheckPointsMax = 10 * 1001;
+// The most time points a check job's waveform may have: ten for each time
+// step its deck asks for, the thousand print steps of its run or its
+// maximum step where that is shorter (transistor_deck.h, behaviour_deck.h).
+// Simulators print at their own time steps, a few more than those around
+// the edges and the breakpoints of the pwl() sources; a job that prints many
+// more is broken, and its waveform would fill the memory and the report page.
+std::size_t checkpointsmax(const planned_case& k) {
+  const double print = k.run_time / 1000;
+  const double step = k.max_step > 0 && k.max_step < print ? k.max_step : print;
+  const double steps = std::min(std::ceil(k.run_time / step), 1e7);
+  return 10 * (static_cast<std::size_t>(steps) + 1);
+}
 
 // The turn of one job: its simulator run or report, then its printed
 // waveform; a failure is told.
@@ -245,7 +250,7 @@ check_job runcheckjob(const round_job& j) {
     if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point
     w.t.push_back(t);
     w.v.push_back(v);
-  }, kCheckPointsMax);
+  }, checkpointsmax(*j.k));
   check_job r;
   if (!aborted && w.t.size() >= 2) {
     r.wave = std::move(w);
@@ -256,9 +261,10 @@ check_job runcheckjob(const round_job& j) {
   // a waveform may hold. Of a job ended at the time limit only the tail of
   // its output is read (for its words): it may have printed gigabytes.
   w = chk_wave{};
+  const std::size_t most = checkpointsmax(*j.k);
   if (!jobstate.timed_out)
-    readrowsprinted(table_kind::waveform, [&w](double t, double v) {
-      if (w.t.size() < kCheckPointsMax && (w.t.empty() || t > w.t.back()))
+    readrowsprinted(table_kind::waveform, [&w, most](double t, double v) {
+      if (w.t.size() < most && (w.t.empty() || t > w.t.back()))
         w.t.push_back(t), w.v.push_back(v);
     });
   const simulator_words words = simulatorwords();

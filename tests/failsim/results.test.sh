@@ -100,7 +100,7 @@ row vt-value-beyond-limit 2.1 big dsx6 0 1 - '' \
 # A check job's waveform of more points than its run can need: the job is
 # read as failed, its case unmeasured; the IBIS file is as without --check.
 ARGS=--check row check-more-points-than-the-run 1.1 huge chkugt6 0 1 - '' \
-  'tarsel: SPICE job chkugt6.spi printed more than 10010 time points, more than its run can need; the job is read as failed.' \
+  'tarsel: SPICE job chkugt6.spi printed more than 11130 time points, more than its run can need; the job is read as failed.' \
   'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
 # A job ended at the time limit: only the tail of its output is read for
 # the simulator's words (its last error line, not the one at its start).
