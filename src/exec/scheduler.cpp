@@ -23,69 +23,94 @@ job_queue_state jobqueue;
 
 // ======================================================= the scheduler
 
-// Starts jobs in list order while fewer than settings.jobs run. A deferred
-// job holds up the jobs after it until its turn comes.
+static bool fileexists(const std::string& name);
+static std::string freshdeck(const std::string& spice_out, const deck_writer& writer);
+
+// Judges a job for [Iterate] (an existing printed output of this very deck
+// is read again instead of rerun; a stale .msg changes nothing) and writes
+// its deck unless its output is reused, its old output gone first: false
+// when the deck could not be written.
+static bool preparejob(queued_job& j) {
+  j.prepared = true;
+  j.reuse = reusedoutput(j.files, j.trywrite);
+  if (!j.reuse) j.deck_failed = freshdeck(j.files.spice_out, j.trywrite);
+  return j.deck_failed.empty();
+}
+
+// Starts job k in a free slot; false when it must wait for its turn (a
+// deferred job, one whose deck could not be written). A job that needs no
+// simulator is finished at once and keeps its slot until its turn.
+static bool startjob(std::size_t k) {
+  job_queue_state& q = jobqueue;
+  queued_job& j = q.jobs[k];
+  if (j.deferred && !j.released) return false;
+  if (!j.prepared && !preparejob(j) && !j.released) return false;
+  if (!j.deck_failed.empty() && !j.released) return false;
+  j.started = true;
+  ++q.running;
+  // Nothing runs when the output is reused or no simulator is chosen
+  // (nothing is said then).
+  const spice_command cmd = j.reuse ? spice_command{} : spicecommand(j.files);
+  if (!cmd.argv.empty()) {
+    j.child = startspice(cmd, j.files.spice_out);
+    // not started: why is told at its turn (a job file that is a link is
+    // refused there, in the foreground)
+    if (j.child.pid < 0 && !j.child.foreground) j.result = endedspice(j.child);
+  }
+  if (j.child.pid < 0) {
+    j.finished = true;
+    j.idle = true;
+    return true;
+  }
+  q.by_pid[j.child.pid] = k;
+  return true;
+}
+
+// Starts jobs in list order while a slot is free. A job that must wait for
+// its turn holds up the jobs after it.
 static void startjobs() {
   job_queue_state& q = jobqueue;
   while (q.next_start < q.jobs.size() && q.running < settings.jobs) {
-    const std::size_t k = q.next_start;
-    queued_job& j = q.jobs[k];
-    if (j.deferred && !j.released) return;
+    if (!q.jobs[q.next_start].started && !startjob(q.next_start)) return;
     ++q.next_start;
-    j.started = true;
-    if (j.reuse) {
-      j.finished = true;
-      continue;
-    }
-    const spice_command cmd = spicecommand(j.spice_in, j.spice_out, j.spice_msg);
-    if (cmd.argv.empty()) {  // no simulator chosen: nothing runs, nothing is said
-      j.finished = true;
-      continue;
-    }
-    j.child = startspice(cmd, j.spice_out);
-    if (j.child.foreground) {  // run at its turn
-      j.finished = true;
-      continue;
-    }
-    if (j.child.pid < 0) {
-      j.result = endedspice(j.child, 0, false);
-      j.finished = true;
-      continue;
-    }
-    q.by_pid[j.child.pid] = k;
-    ++q.running;
   }
 }
 
-// Runs the scheduler until job k has ended.
+// Runs the scheduler until job k has ended. Returns as soon as it has:
+// the slot it frees is filled at the next turn, after its reader, so that
+// with one slot the next deck is written only then.
 static void awaitjob(std::size_t k) {
   job_queue_state& q = jobqueue;
   for (;;) {
+    // A follow-up, listed behind jobs already started, takes the first
+    // free slot.
+    if (!q.jobs[k].started && q.running < settings.jobs) startjob(k);
     startjobs();
     if (q.jobs[k].finished) return;
-    int status = 0;
-    bool timed_out = false;
     // Every running job gets the time limit, counted from its own start.
-    const pid_t pid = waitanygroup(settings.job_timeout, status, timed_out);
+    const spice_end end = waitanyspice(settings.job_timeout);
+    const pid_t pid = end.pid;
     if (pid < 0) {
       // No child left to wait for, which cannot be while job k runs: the
       // children are gone either way, and their readers find what they left.
       for (auto& [p, i] : q.by_pid) {
-        q.jobs[i].result = endedspice(q.jobs[i].child, 0, false);
+        q.jobs[i].result = endedspice(q.jobs[i].child);
         q.jobs[i].finished = true;
+        --q.running;
       }
       q.by_pid.clear();
-      q.running = 0;
       q.jobs[k].finished = true;
       return;
     }
     const auto it = q.by_pid.find(pid);
     if (it == q.by_pid.end()) continue;  // not one of the jobs
-    queued_job& j = q.jobs[it->second];
+    const std::size_t i = it->second;
+    queued_job& j = q.jobs[i];
     q.by_pid.erase(it);
     --q.running;
-    j.result = endedspice(j.child, status, timed_out);
+    j.result = endedspice(j.child, end);
     j.finished = true;
+    if (i == k) return;
   }
 }
 
@@ -96,13 +121,6 @@ void endjobqueue() {
 }
 
 // ======================================================= the list and the turns
-
-void setjobfiles(const std::string& base) {
-  jobstate.spice_in = base + ".spi";
-  jobstate.spice_out = base + ".out";
-  jobstate.spice_msg = base + ".msg";
-  jobstate.timed_out = false;
-}
 
 static bool fileexists(const std::string& name) {
   FILE* f = openjobfile(name, "runjob");
@@ -139,86 +157,109 @@ static bool samedeck(const std::string& name, const deck_writer& writer) {
   return same;
 }
 
-bool reusedoutput(const std::string& spice_in, const std::string& spice_out,
-                  const deck_writer& writer) {
-  return decksettings.iterate && fileexists(spice_out) && samedeck(spice_in, writer);
+bool reusedoutput(const job_files& files, const deck_writer& writer) {
+  return decksettings.iterate && fileexists(files.spice_out) &&
+         (!writer || samedeck(files.spice_in, writer));
 }
 
-// The job's deck written, its old output gone first (see jobturn); ""
-// or why not.
+// The job's deck written, its old output (a regular file only) gone first:
+// an output stands only beside the deck it came from, also after a run
+// stopped before the simulator wrote its own, or a simulator that failed
+// without writing. "" or why not.
 static std::string freshdeck(const std::string& spice_out, const deck_writer& writer) {
+  if (!writer) return "";
   struct stat st;
   if (lstat(spice_out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(spice_out.c_str());
   return writer(nullptr);
 }
 
+queued_job namedjob(const std::string& base, deck_writer trywrite) {
+  queued_job q;
+  q.files = jobfiles(base);
+  q.trywrite = std::move(trywrite);
+  return q;
+}
+
 void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
   q = job_queue_state{};
-  if (settings.jobs <= 1) return;
   q.jobs.reserve(jobs.size());
   std::unordered_set<std::string> decks;  // deck names listed so far
   for (queued_job& j : jobs) {
-    // The three names differ only in their extension: the deck's name tells.
-    j.deferred = !decks.insert(j.spice_in).second;
-    if (!j.deferred) {
-      j.reuse = reusedoutput(j.spice_in, j.spice_out, j.trywrite);
-      // A deck that cannot be written: this job and the rest at their turn.
-      if (!j.reuse && !freshdeck(j.spice_out, j.trywrite).empty()) break;
-    }
+    j.deferred = !decks.insert(j.files.spice_in).second;
     q.jobs.push_back(std::move(j));
-    // Started at once while a slot is free: the first jobs run while the
-    // later decks are written.
-    startjobs();
   }
+  startjobs();
 }
 
-void jobturn(const deck_writer& writer, bool fatal_unwritten) {
+// Tells why the deck of the job whose turn it is could not be written:
+// the end of the run, or the job runs on.
+static void tellfaileddeck(const queued_job& j) {
+  if (j.deck_failed.empty()) return;
+  std::fputs(j.deck_failed.c_str(), stderr);
+  if (j.deck_fatal) fatal();
+}
+
+// Lists a follow-up as the next turn: the jobs after it move one place on.
+static void listnext(queued_job j) {
+  job_queue_state& q = jobqueue;
+  const std::size_t at = q.next_turn;
+  for (const queued_job& o : q.jobs)
+    if (o.files.spice_in == j.files.spice_in) j.deferred = true;
+  q.jobs.insert(q.jobs.begin() + static_cast<std::ptrdiff_t>(at), std::move(j));
+  for (auto& [pid, i] : q.by_pid)
+    if (i >= at) ++i;
+  if (q.next_start > at) ++q.next_start;
+}
+
+// The turn of the next listed job; a fatal error in it leaves the list to
+// the caller.
+static job_files turn() {
   job_queue_state& q = jobqueue;
   const std::size_t k = q.next_turn++;
-  const auto writedeck = [&writer, fatal_unwritten] {
-    const std::string failed = freshdeck(jobstate.spice_out, writer);
-    if (failed.empty()) return;
-    std::fputs(failed.c_str(), stderr);
-    if (fatal_unwritten) fatal();
-  };
-  const auto reused = [&writer] {
-    return reusedoutput(jobstate.spice_in, jobstate.spice_out, writer);
-  };
-  if (k >= q.jobs.size()) {
-    // [Iterate]: an existing printed output of this very deck is read
-    // again instead of rerun; a stale .msg changes nothing.
-    if (!reused()) {
-      writedeck();
-      callspice();
-    }
-    return;
-  }
   queued_job& j = q.jobs[k];
-  if (j.spice_in != jobstate.spice_in) {
-    // The plan and the driver list the same jobs by construction; a job
-    // handed back for another would have its reader read the wrong output.
-    static constexpr char kOrderFmt[] =
-        "tarsel: (jobturn) internal error: job %s was planned where %s runs.\n";
-    std::fprintf(stderr, kOrderFmt, j.spice_in.c_str(), jobstate.spice_in.c_str());
-    fatal();
-  }
-  if (j.deferred) {
-    j.reuse = reused();
-    if (!j.reuse) writedeck();
+  if (!j.started) {
+    if (!j.prepared) preparejob(j);
     j.released = true;
+    tellfaileddeck(j);
   }
-  if (j.reuse) return;
-  foldstart(jobstate.spice_in);  // the status line names this job's deck
+  if (j.reuse) {
+    awaitjob(k);  // takes its slot, given back here
+    if (j.idle) --q.running;
+    return j.files;
+  }
+  foldstart(j.files.spice_in);  // the status line names this job's deck
   statusshow();  // the status line while the job's simulator may still run
   awaitjob(k);
   statushide();
+  if (j.idle) --q.running;
   if (j.child.foreground) {
-    callspice();  // refuses the link as a run of one job after another does, at this job's turn
+    callspice(j.files);  // refuses the link as a run of one job after another does, at this job's turn
   } else {
-    reportspice(j.result);
+    reportspice(j.files, j.result);
   }
   j.result = spice_result{};
+  return j.files;
+}
+
+// The turn of the next listed job, the list's jobs ended by a fatal error.
+static job_files guardedturn() {
+  try {
+    return turn();
+  } catch (...) {
+    endjobqueue();  // a fatal error ends every simulator still running
+    throw;
+  }
+}
+
+job_files jobturn(queued_job job) {
+  if (jobqueue.next_turn >= jobqueue.jobs.size()) listnext(std::move(job));
+  return guardedturn();
+}
+
+job_files followupturn(queued_job job) {
+  listnext(std::move(job));
+  return guardedturn();
 }
 
 }  // namespace tarsel

@@ -1,5 +1,4 @@
-// Running the simulators: the current job's command (jobstate's file
-// names), run in the foreground (start, wait, report: one job after
+// Running the simulators: a job's command (its job_files), run in the foreground (start, wait, report: one job after
 // another) or in the background for the scheduler (scheduler.cpp), which
 // reports each job later, at its turn; and the child processes themselves,
 // each in a process group of its own, recorded while it runs.
@@ -13,25 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "exec/job_state.h"
+
 namespace tarsel {
 
-// Argument vector of the current job's simulator command, and the files its
+// Argument vector of a job's simulator command, and the files its
 // standard output and error go to (empty: not redirected).
 struct spice_command {
   std::vector<std::string> argv;
   std::string stdout_file;
   std::string stderr_file;
+  std::string deck;  // the job's deck
 };
-// The command of the job with these file names, or of the current job:
-// the launcher's words (settings.launcher), then the simulator's own.
-spice_command spicecommand(const std::string& in, const std::string& out,
-                           const std::string& msg);
-spice_command spicecommand();
+// The command of the job with these files: the launcher's words
+// (settings.launcher), then the simulator's own.
+spice_command spicecommand(const job_files& job);
 
-// Runs the current job's simulator and waits for it (start message first).
-// A job still running after settings.job_timeout seconds (when above 0) is
-// ended, reported, and marked in jobstate.timed_out for its reader.
-void callspice();
+// Runs the job's simulator and waits for it (start message first). A job
+// still running after settings.job_timeout seconds (when above 0) is ended,
+// reported, and marked in job.timed_out for its reader.
+void callspice(job_files& job);
 
 // ---- the simulators' process groups
 //
@@ -65,8 +65,9 @@ void newgroupattr(posix_spawnattr_t& attr);
 // ..." when a file to write could not be made (a symbolic link there is
 // refused with a message naming callspice, and fatal()). Tarsel's buffered
 // output is flushed first unless flush_first is false.
+// in_fd >= 0: standard input from that descriptor instead.
 pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
-                 std::string& why, bool flush_first = true);
+                 std::string& why, bool flush_first = true, int in_fd = -1);
 
 // Waits for the simulator pid started by startgroup and drops its record.
 // With limit above 0, a simulator still running limit seconds after its
@@ -140,29 +141,44 @@ struct spice_child {
   FILE* out_copy = nullptr;  // what it writes to tarsel's standard output
   FILE* err_copy = nullptr;  // ... and error (when the two are one file, out_copy alone)
 };
-// Starts cmd, the command of a job whose printed output is spice_out.
+// Starts cmd, the command of a job whose printed output is spice_out: here,
+// or in a slot step (slot_steps.h) while those are on.
 spice_child startspice(const spice_command& cmd, const std::string& spice_out);
+
+// How a job started by startspice ended.
+struct spice_end {
+  pid_t pid = -1;          // its child (or slot: slot_steps.h); -1 when none was running
+  int status = 0;          // its wait status
+  bool timed_out = false;  // ended at the job time limit
+  std::string why;         // it could not be started (in a slot): why
+  std::string lost;        // its slot step ended under it: how (the job fails)
+};
+// Waits for whichever job started by startspice ends first (with limit
+// above 0, the time limit ends one, from its own start).
+spice_end waitanyspice(double limit);
 
 // What a background job leaves for its report.
 struct spice_result {
   std::string why;         // why it could not be started, or "" when it ran
   bool timed_out = false;  // ended at the job time limit
+  std::string lost;        // its slot step ended under it: how
   std::string out_text;     // its writes to tarsel's standard output, up to 64 KiB
   std::string err_text;     // ... and error
   FILE* out_big = nullptr;  // more: the unnamed file itself, passed on in blocks
   FILE* err_big = nullptr;
 };
 // Collects an ended child's result (a large unnamed file passes to it);
-// status is its wait status, ignored when it never started or was timed out.
-spice_result endedspice(spice_child& child, int status, bool timed_out);
+// end.status is its wait status, ignored when it never started or was
+// timed out.
+spice_result endedspice(spice_child& child, const spice_end& end = {});
 // Drops a job that will never be reported (closes its unnamed files).
 void dropspice(spice_child& child, spice_result& result);
 
-// The report of the current job, run in the background, in the words and
+// The report of a job run in the background, in the words and
 // order of a foreground run: start message, the child's own writes, the
 // time limit if it met it, and the reason it could not be started (or one
 // more job counted as run).
 // The unnamed files are passed on in blocks and closed.
-void reportspice(spice_result& result);
+void reportspice(job_files& job, spice_result& result);
 
 }  // namespace tarsel

@@ -13,6 +13,7 @@
 #include "results/model_state.h"
 
 #include "ibis/c_comp.h"
+#include "ibis/thresholds.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
@@ -50,11 +51,17 @@ struct model_build : model_frame {
   // one per corner, shared by the AC jobs of a measured C_comp: each job
   // clears and sets it; c_comp keeps which corners had a failed job
   per_corner<int> ac_aborted;
+  // one per corner, shared by the threshold sweeps up and down
+  per_corner<int> threshold_aborted;
 
   // ---- a measured C_comp: the AC jobs' values, and the model's name for
   // their warnings
   c_comp_values c_comp;
   std::string model_name;
+  // ---- measured Vinh and Vinl: the receiver's output node and the
+  // thresholds its sweeps found
+  std::string receiver_node;
+  threshold_values thresholds;
 
   // ---- what its DC jobs read, for the I-V tables, and the 20 %/80 %
   // levels and times of its last transient job of each corner
@@ -78,9 +85,15 @@ void makemodel(const pin_entry& pin, FILE* out);
 // Runs the three corners' jobs of one kind of the model pin's model, in
 // order, each read into modelstate; writes nothing of the section.
 void runkind(const pin_entry& model_pin, job_kind kind);
-// Runs the rows from first to last (in table order) that the model pin's
-// model has, each with what it writes to out before and after its jobs.
-void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last);
+// Runs one row's jobs, with what it writes to out before and after them.
+void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row);
+// Runs the rows of a stage (in table order) that the model pin's model
+// has, each with what it writes to out before and after its jobs.
+void runrows(const pin_entry& model_pin, FILE* out, job_stage stage);
+// The pin of each model the run builds, in the run's order: one per model
+// name, on its first pin, unless that pin has NoModel (which suppresses the
+// model for every later pin of the name too).
+std::vector<const pin_entry*> modelpins();
 // Where the netlist starts in the run's first deck (the first model's
 // first job), 0 when the run builds no model.
 off_t firstnetlistoffset();

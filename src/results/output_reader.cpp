@@ -30,7 +30,7 @@
 namespace tarsel {
 
 // The current job's points in the grammar of decksettings.spice, unchecked.
-static int readgrammar(table_kind kind, const point_sink& sink);
+static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink);
 static int readtables(FILE* out, table_kind kind, const point_sink& sink);
 
 namespace {
@@ -146,8 +146,8 @@ int spice3like(FILE* out, const char* marker, const char* end_word,
 }
 
 // 1 when the message file exists and a line of it contains "aborted".
-int messagefile() {
-  job_file msg(jobstate.spice_msg);
+int messagefile(const job_files& job) {
+  job_file msg(job.spice_msg);
   return msg.f ? tailcontains(msg.f, "aborted") : 0;
 }
 
@@ -158,6 +158,7 @@ namespace {
 // The checks of readjoboutput on the points a grammar hands on: the first
 // fault found stops the points and is told once the grammar is done.
 struct point_checks {
+  const job_files& files;
   table_kind kind;
   std::size_t max_points;
   std::size_t points = 0;
@@ -170,10 +171,10 @@ struct point_checks {
         "tarsel: SPICE job %s printed time %g s after %g s at point %zu: the time goes "
         "backwards; the job is read as failed.\n";
     if (fault) return;
-    const char* job = jobstate.spice_in.c_str();
+    const char* job = files.spice_in.c_str();
     ++points;
     if (std::fabs(x) > kReadLimit || std::fabs(y) > kReadLimit) {
-      reportbeyondlimit(std::fabs(x) > kReadLimit ? x : y, points);
+      reportbeyondlimit(files, std::fabs(x) > kReadLimit ? x : y, points);
       fault = true;
     } else if (max_points != 0 && points > max_points) {
       if (kind == table_kind::waveform) {
@@ -182,7 +183,7 @@ struct point_checks {
             "need; the job is read as failed.\n";
         std::fprintf(stderr, kTimesFmt, job, max_points);
       } else {
-        reporttoomanypoints(max_points);
+        reporttoomanypoints(files, max_points);
       }
       fault = true;
     } else if (kind == table_kind::waveform && points > 1 && x < last_x) {
@@ -197,44 +198,45 @@ struct point_checks {
 
 }  // namespace
 
-void reportbeyondlimit(double value, std::size_t point) {
+void reportbeyondlimit(const job_files& job, double value, std::size_t point) {
   static constexpr char kLimitFmt[] =
       "tarsel: SPICE job %s printed %g at point %zu, beyond the reader's limit of %g; the job "
       "is read as failed.\n";
-  std::fprintf(stderr, kLimitFmt, jobstate.spice_in.c_str(), value, point, kReadLimit);
+  std::fprintf(stderr, kLimitFmt, job.spice_in.c_str(), value, point, kReadLimit);
 }
 
-void reporttoomanypoints(std::size_t max_points) {
+void reporttoomanypoints(const job_files& job, std::size_t max_points) {
   static constexpr char kCountFmt[] =
       "tarsel: SPICE job %s printed more than the %zu points its sweep can give; the job is "
       "read as failed.\n";
-  std::fprintf(stderr, kCountFmt, jobstate.spice_in.c_str(), max_points);
+  std::fprintf(stderr, kCountFmt, job.spice_in.c_str(), max_points);
 }
 
-int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points) {
-  point_checks checks{kind, max_points};
+int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
+                  std::size_t max_points) {
+  point_checks checks{job, kind, max_points};
   const point_sink checked = [&](double x, double y) { checks.take(sink, x, y); };
-  const int aborted = readgrammar(kind, checked);
+  const int aborted = readgrammar(job, kind, checked);
   return aborted || checks.fault ? 1 : 0;
 }
 
-static int readgrammar(table_kind kind, const point_sink& sink) {
+static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink) {
   const simulator version = decksettings.spice;
   if (version != simulator::spice2 && version != simulator::spice3 &&
       version != simulator::pspice && version != simulator::hspice)
     return 0;  // no simulator: nothing to read
   // A simulator ended at the time limit did not finish, whatever it printed.
-  if (jobstate.timed_out) return 1;
+  if (job.timed_out) return 1;
 
-  job_file out(jobstate.spice_out);
+  job_file out(job.spice_out);
   int aborted = 0;
   if (!out.f) {
-    reportunopened();
+    reportunopened(job);
     aborted = 1;
   }
   // SPICE3 and HSPICE report failures on their error stream; it is read
   // even when the printed output is missing.
-  if ((version == simulator::spice3 || version == simulator::hspice) && messagefile())
+  if ((version == simulator::spice3 || version == simulator::hspice) && messagefile(job))
     aborted = 1;
   if (aborted) return 1;
   return readtables(out.f, kind, sink);
@@ -255,8 +257,8 @@ static int readtables(FILE* out, table_kind kind, const point_sink& sink) {
   }
 }
 
-void readrowsprinted(table_kind kind, const point_sink& sink) {
-  job_file out(jobstate.spice_out);
+void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink) {
+  job_file out(job.spice_out);
   if (out.f) readtables(out.f, kind, sink);
 }
 
@@ -340,11 +342,11 @@ constexpr long kTimedOutTail = 64 * 1024;
 // line shows at most 200 characters, and a simulator may write one of a
 // gigabyte. Of a job ended at the time limit only the tail is read, from
 // the first whole line in it.
-std::vector<std::string> errorlines(const std::string& name) {
+std::vector<std::string> errorlines(const std::string& name, bool timed_out) {
   job_file f(name);
   if (!f.f) return {};
   static char piece[kShownBytes];
-  if (jobstate.timed_out && std::fseek(f.f, -kTimedOutTail, SEEK_END) == 0) {
+  if (timed_out && std::fseek(f.f, -kTimedOutTail, SEEK_END) == 0) {
     int c;
     while ((c = getc_unlocked(f.f)) != EOF && c != '\n') {
     }
@@ -367,31 +369,31 @@ std::vector<std::string> errorlinesin(std::string_view text) {
   return found.lines();
 }
 
-void reportunopened() {
+void reportunopened(const job_files& job) {
   static constexpr char kOpenFailFmt[] = "tarsel: unable to open spice deck output file %s\n";
-  std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
+  std::fprintf(stderr, kOpenFailFmt, job.spice_out.c_str());
 }
 
-void reportaborted() {
+void reportaborted(const job_files& job) {
   static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
-  std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-  showsimulatorlines();
+  std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
+  showsimulatorlines(job);
 }
 
-simulator_words simulatorwords() {
+simulator_words simulatorwords(const job_files& job) {
   const bool has_msg = decksettings.spice == simulator::spice3 || decksettings.spice == simulator::hspice;
-  simulator_words w{jobstate.spice_msg, {}};
-  if (has_msg) w.lines = errorlines(w.file);
+  simulator_words w{job.spice_msg, {}};
+  if (has_msg) w.lines = errorlines(w.file, job.timed_out);
   if (w.lines.empty()) {
-    w.file = jobstate.spice_out;
-    w.lines = errorlines(w.file);
+    w.file = job.spice_out;
+    w.lines = errorlines(w.file, job.timed_out);
   }
   return w;
 }
 
-void showsimulatorlines() {
+void showsimulatorlines(const job_files& job) {
   static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
-  const simulator_words w = simulatorwords();
+  const simulator_words w = simulatorwords(job);
   auto& shown = modelstate.simulator_lines;
   for (const auto& l : w.lines) {
     if (std::find(shown.begin(), shown.end(), l) != shown.end()) continue;

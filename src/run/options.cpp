@@ -36,14 +36,17 @@ constexpr char kHelp[] =
     "\n"
     "Options (each also read from the environment variable shown):\n"
     "  -j, --jobs N             run up to N simulator jobs at once; 0 means one\n"
-    "                           per online core (TARSEL_JOBS; default 1)\n"
+    "                           per online core (TARSEL_JOBS; default 0); 1 runs\n"
+    "                           one job after another\n"
     "      --launcher 'CMD ARGS'\n"
     "                           put these words before every simulator command,\n"
-    "                           e.g. 'srun -n1 --exact --quiet' (TARSEL_LAUNCHER)\n"
-    "      --slurm              run the jobs as steps of one Slurm allocation: the\n"
-    "                           one tarsel runs in, or one of -j tasks taken for\n"
-    "                           the run (TARSEL_SLURM=1; also on with a launcher\n"
-    "                           that starts with srun)\n"
+    "                           e.g. 'srun -n1 --exact --quiet': each job a Slurm\n"
+    "                           step of its own (TARSEL_LAUNCHER)\n"
+    "      --slurm              run the jobs in Slurm job steps, one long-lived\n"
+    "                           step per slot fed job after job, in one\n"
+    "                           allocation: the one tarsel runs in, or one of -j\n"
+    "                           tasks taken for the run (TARSEL_SLURM=1; the\n"
+    "                           allocation also with a launcher that is srun)\n"
     "      --slurm-args 'ARGS'  words added to salloc's when tarsel takes the\n"
     "                           allocation, e.g. '-p short -t 30'\n"
     "                           (TARSEL_SLURM_ARGS)\n"
@@ -207,7 +210,8 @@ void fitjobs() {
     raised.rlim_cur = lim.rlim_max;
     if (setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
   }
-  if (settings.jobs <= 1 || lim.rlim_cur == RLIM_INFINITY) return;
+  if (lim.rlim_cur == RLIM_INFINITY) return;
+  // Room for one job at least: a single job never lowers -j.
   const rlim_t room = lim.rlim_cur > kOwn + kPerJob ? (lim.rlim_cur - kOwn) / kPerJob : 1;
   if (static_cast<rlim_t>(settings.jobs) <= room) return;
   const int fit = static_cast<int>(room);
@@ -240,6 +244,9 @@ bool readenvironment() {
 }  // namespace
 
 options_result readoptions(int argc, char** argv, command_line& files) {
+  // One job per core unless TARSEL_JOBS or -j says otherwise: the IBIS
+  // file, the decks and the messages are the same at every -j.
+  setjobs("-j", "0");
   if (!readenvironment()) return options_result::error;
   optind = 0;  // a fresh scan, also for a second run in one process
   opterr = 0;  // the messages are tarsel's own
