@@ -61,6 +61,9 @@ constexpr char kHelp[] =
     "                           NAME.check.csv (TARSEL_CHECK=1 or all)\n"
     "      --check-limit PCT    with the check: exit 1 when a model's worst error\n"
     "                           exceeds PCT percent (TARSEL_CHECK_LIMIT)\n"
+    "      --rules=warn         an IBIS rule's error-grade finding only warns: the\n"
+    "                           file is written as complete, exit status 0\n"
+    "                           (TARSEL_RULES=warn; default --rules=error)\n"
     "  -v, --verbose            on a terminal, print a line as each simulator job\n"
     "                           starts (else the status line names the job)\n"
     "  -h, --help               show this text and exit\n"
@@ -70,7 +73,7 @@ constexpr char kBadValueFmt[] = "tarsel: (readoptions) %s %s: %s\n";
 constexpr char kSeeHelp[] = "tarsel: 'tarsel --help' lists the options.\n";
 constexpr char kBadOptionFmt[] = "tarsel: (readoptions) unknown option, or one without its value: %s\n";
 
-enum : int { kLauncher = 1000, kJobTimeout, kCheck, kCheckLimit, kSlurm, kSlurmArgs };
+enum : int { kLauncher = 1000, kJobTimeout, kCheck, kCheckLimit, kSlurm, kSlurmArgs, kRules };
 
 constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
@@ -78,6 +81,7 @@ constexpr option kLongOptions[] = {
     {"job-timeout", required_argument, nullptr, kJobTimeout},
     {"check", optional_argument, nullptr, kCheck},
     {"check-limit", required_argument, nullptr, kCheckLimit},
+    {"rules", required_argument, nullptr, kRules},
     {"verbose", no_argument, nullptr, 'v'},
     {"slurm", no_argument, nullptr, kSlurm},
     {"slurm-args", required_argument, nullptr, kSlurmArgs},
@@ -191,6 +195,16 @@ bool setchecklimit(const char* what, const char* text) {
   return true;
 }
 
+// --rules=error (the default: an error-grade finding of the IBIS rules
+// makes the file incomplete, exit status 1) or --rules=warn (it is told
+// only).
+bool setrules(const char* what, const char* text) {
+  if (std::strcmp(text, "error") == 0) settings.rules_warn = false;
+  else if (std::strcmp(text, "warn") == 0) settings.rules_warn = true;
+  else return badvalue(what, text, "is error or warn");
+  return true;
+}
+
 // Each simulator running in the background holds three of tarsel's file
 // descriptors (the unnamed copies of its standard output and error, and
 // the descriptor that tells when it exits); the run itself needs a few
@@ -231,6 +245,7 @@ bool readenvironment() {
       {"TARSEL_JOB_TIMEOUT", settimeout},
       {"TARSEL_CHECK", setcheck},
       {"TARSEL_CHECK_LIMIT", setchecklimit},
+      {"TARSEL_RULES", setrules},
       {"TARSEL_SLURM", setslurm},
       {"TARSEL_SLURM_ARGS", setslurmargs},
   };
@@ -267,6 +282,7 @@ options_result readoptions(int argc, char** argv, command_line& files) {
         ok = setchecklimit("--check-limit", optarg);
         limit = optarg;
         break;
+      case kRules: ok = setrules("--rules", optarg); break;
       case 'v': settings.verbose = true; break;
       case kSlurm: settings.slurm = true; break;
       case kSlurmArgs: ok = setslurmargs("--slurm-args", optarg); break;

@@ -11,6 +11,10 @@
 # job's waveform of more points than its run can need, and, for a job ended
 # at the time limit, only the tail of its output is read for its words.
 # Arguments: tarsel binary, source tree.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)
