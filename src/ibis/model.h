@@ -26,6 +26,7 @@ struct run_totals {
   int typ_aborted = 0;   // of those, typical-corner jobs: the file lacks typical data
   int typ_na = 0;        // typical values written as NA (a value that is no number)
   int typ_empty = 0;     // typical driver tables whose current is zero at every point
+  int check_aborted = 0; // self-check jobs that failed (--check), counted apart from the above
 };
 extern run_totals totals;
 

@@ -30,7 +30,9 @@ void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
 // shares: every source but the load (supply, enable, the input pulse, the
 // held inputs), and the transient analysis with the pad's print line.
 void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising);
-void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps);
+// max_step (s), when above 0, bounds the simulator's own time step (the
+// fourth field of the .TRAN line); without it the print step does.
+void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, double max_step = 0);
 
 // The table's deck bodies of the transient kinds: rampbody for the two
 // [Ramp] kinds, for the four V-T kinds (IBIS 2.1) edgebody with the

@@ -31,6 +31,7 @@ namespace tarsel {
 
 // The current job's points in the grammar of decksettings.spice, unchecked.
 static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink);
+static int readtables(FILE* out, table_kind kind, const point_sink& sink);
 
 namespace {
 
@@ -223,18 +224,27 @@ static int readgrammar(const job_files& job, table_kind kind, const point_sink& 
   if ((version == simulator::spice3 || version == simulator::hspice) && messagefile(job))
     aborted = 1;
   if (aborted) return 1;
+  return readtables(out.f, kind, sink);
+}
 
+// The grammar of the run's simulator on an opened printed output.
+static int readtables(FILE* out, table_kind kind, const point_sink& sink) {
   const bool dc = kind == table_kind::dc_sweep;
-  switch (version) {
+  switch (decksettings.spice) {
     case simulator::spice2:
-      return spice2(out.f, sink);
+      return spice2(out, sink);
     case simulator::spice3:
-      return spice3like(out.f, "Index", "CPU", true, sink);
+      return spice3like(out, "Index", "CPU", true, sink);
     case simulator::pspice:
-      return pspice(out.f, kind, sink);
+      return pspice(out, kind, sink);
     default:
-      return spice3like(out.f, dc ? "transfer" : "analysis", "job", false, sink);
+      return spice3like(out, dc ? "transfer" : "analysis", "job", false, sink);
   }
+}
+
+void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink) {
+  job_file out(job.spice_out);
+  if (out.f) readtables(out.f, kind, sink);
 }
 
 // ------------------------------------------------- the simulator's own words
@@ -242,12 +252,14 @@ static int readgrammar(const job_files& job, table_kind kind, const point_sink& 
 namespace {
 
 // Words of the lines that say what went wrong, strongest first: an error
-// line names the cause; "aborted" and "singular" lines only say that the
-// run failed, or where the matrix broke.
+// line names the cause (ngspice says why a transient run stopped in a
+// "doAnalyses: TRAN:  Timestep too small; time = ..." line that has no
+// error word); "aborted" and "singular" lines only say that the run
+// failed, or where the matrix broke.
 constexpr const char* kErrorWords[] = {"Error",     "error",         "ERROR",     "Fatal",
                                        "fatal",     "FATAL",         "not found", "not installed",
                                        "Could not", "could not",     "cannot",    "Cannot",
-                                       "No such file"};
+                                       "No such file", "Timestep too small"};
 constexpr const char* kFailWords[] = {"aborted", "ABORT", "singular", "Singular"};
 
 template <std::size_t N>
@@ -270,14 +282,18 @@ std::string showable(std::string line) {
 }
 
 // The first kShownBytes of the next line of f into piece (the rest of a
-// longer line is read past, never held); false at the end of the file.
+// longer line is read past, never held); false at the end of the file. A
+// carriage return ends a line too: ngspice writes its progress
+// ("Reference value : ...") as lines that a carriage return ends, so that
+// a terminal shows one, and the error that stops the run follows them on
+// the same newline-ended line.
 constexpr std::size_t kShownBytes = 4096;
 bool readshown(FILE* f, char (&piece)[kShownBytes]) {
   std::size_t n = 0;
   int c = EOF;
   while ((c = getc_unlocked(f)) != EOF) {
     if (n < kShownBytes - 1) piece[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (c == '\n' || c == '\r') break;
   }
   piece[n] = '\0';
   return n > 0 || c != EOF;
@@ -319,7 +335,7 @@ std::vector<std::string> errorlines(const std::string& name) {
 std::vector<std::string> errorlinesin(std::string_view text) {
   error_lines found;
   while (!text.empty() && !found.full()) {
-    const std::size_t end = text.find('\n');
+    const std::size_t end = text.find_first_of("\n\r");  // as readshown
     found.take(showable(std::string(text.substr(0, std::min(end, kShownBytes - 1)))));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
@@ -338,21 +354,25 @@ void reportaborted(const job_files& job) {
   showsimulatorlines(job);
 }
 
+simulator_words simulatorwords(const job_files& job) {
+  const bool has_msg = decksettings.spice == simulator::spice3 || decksettings.spice == simulator::hspice;
+  simulator_words w{job.spice_msg, {}};
+  if (has_msg) w.lines = errorlines(w.file);
+  if (w.lines.empty()) {
+    w.file = job.spice_out;
+    w.lines = errorlines(w.file);
+  }
+  return w;
+}
+
 void showsimulatorlines(const job_files& job) {
   static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
-  const bool has_msg = decksettings.spice == simulator::spice3 || decksettings.spice == simulator::hspice;
-  std::string file = job.spice_msg;
-  std::vector<std::string> lines;
-  if (has_msg) lines = errorlines(file);
-  if (lines.empty()) {
-    file = job.spice_out;
-    lines = errorlines(file);
-  }
+  const simulator_words w = simulatorwords(job);
   auto& shown = modelstate.simulator_lines;
-  for (const auto& l : lines) {
+  for (const auto& l : w.lines) {
     if (std::find(shown.begin(), shown.end(), l) != shown.end()) continue;
     shown.push_back(l);
-    std::fprintf(stderr, kLineFmt, file.c_str(), l.c_str());
+    std::fprintf(stderr, kLineFmt, w.file.c_str(), l.c_str());
   }
 }
 

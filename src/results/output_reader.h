@@ -43,6 +43,11 @@ inline constexpr double kReadLimit = 1e6;
 int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
                   std::size_t max_points = 0);
 
+// The rows the job printed, read by its simulator's
+// grammar whatever its message file says: where a failed job had got to.
+// Nothing is checked or told.
+void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink);
+
 // Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
 // false at end of file.
 bool readpiece(FILE* f);
@@ -60,6 +65,15 @@ void reportunopened(const job_files& job);
 // aborted. Output in ...", then the simulator's own words
 // (showsimulatorlines).
 void reportaborted(const job_files& job);
+
+// The simulator's own words about the job: the first one
+// or two lines of its message file (else of its printed output) that tell
+// of an error, as errorlinesin gives them, and the file they come from.
+struct simulator_words {
+  std::string file;
+  std::vector<std::string> lines;
+};
+simulator_words simulatorwords(const job_files& job);
 
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)

@@ -105,11 +105,29 @@ chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
   std::sort(s.t.begin(), s.t.end());
   s.t.erase(std::unique(s.t.begin(), s.t.end()), s.t.end());
 
-  // The state before the edge: the side the edge switches off fully on.
-  double ku = rising ? 0 : 1, kd = rising ? 1 : 0;
+  // The settled state before the edge: the side the edge switches off is
+  // fully on, the other off. It holds until the first table leaves its
+  // first level.
+  const double ku0 = rising ? 0 : 1, kd0 = rising ? 1 : 0;
+  double t_leave = s.t.back();
+  for (const table& w : tables) {
+    const double v0 = w.v.y.front(), v1 = w.v.y.back();
+    const double band = kChkPinBand * std::fabs(v1 - v0);
+    for (std::size_t k = 0; k < w.v.x.size(); ++k)
+      if (std::fabs(w.v.y[k] - v0) > band) {
+        t_leave = std::min(t_leave, w.v.x[k]);
+        break;
+      }
+  }
+  double ku = ku0, kd = kd0;
   const std::size_t n = s.t.size();
   for (std::size_t i = 0; i < n; ++i) {
     const double t = s.t[i];
+    if (i == 0 || t < t_leave) {
+      s.ku.push_back(use_pu ? ku0 : 0);
+      s.kd.push_back(use_pd ? kd0 : 0);
+      continue;
+    }
     const double ta = s.t[i == 0 ? 0 : i - 1], tb = s.t[i + 1 < n ? i + 1 : n - 1];
     // Normal equations of  a ku + b kd = rhs  over the tables.
     double aa = 0, ab = 0, bb = 0, ar = 0, br = 0;
@@ -132,10 +150,47 @@ chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
     } else if (use_pd && bb > 0) {
       kd = br / bb, ku = 0;
     }
-    s.ku.push_back(ku);
-    s.kd.push_back(kd);
+    const double ku_in = std::clamp(ku, kChkKLow, kChkKHigh);
+    const double kd_in = std::clamp(kd, kChkKLow, kChkKHigh);
+    s.clamped = s.clamped || ku_in != ku || kd_in != kd;
+    ku = ku_in, kd = kd_in;
+    s.ku.push_back(use_pu ? ku : 0);
+    s.kd.push_back(use_pd ? kd : 0);
   }
   return s;
+}
+
+std::string lefttables(const std::vector<double>& t, const std::vector<double>& v,
+                       const chk_range& r) {
+  static constexpr char kLeftFmt[] = "behavioural circuit left its tables: %.1f V at %.3g ns";
+  if (!r.known) return "";
+  const double margin = 0.01 * (r.hi - r.lo);
+  for (std::size_t i = 0; i < v.size() && i < t.size(); ++i)
+    if (v[i] < r.lo - margin || v[i] > r.hi + margin) {
+      char text[128];
+      std::snprintf(text, sizeof text, kLeftFmt, v[i], t[i] * 1e9);
+      return text;
+    }
+  return "";
+}
+
+chk_range tablerange(const chk_model& m, chk_corner c) {
+  chk_range r;
+  const double vcc = atcorner(m.vrange, c);
+  const struct {
+    const chk_iv_table* table;
+    bool from_supply;
+  } tables[] = {{&m.pulldown, false}, {&m.pullup, true}};
+  for (const auto& t : tables) {
+    const curve k = ivcurve(*t.table, c);
+    if (k.empty()) continue;
+    const double lo = t.from_supply ? vcc - k.x.back() : k.x.front();
+    const double hi = t.from_supply ? vcc - k.x.front() : k.x.back();
+    r.lo = r.known ? std::max(r.lo, lo) : lo;
+    r.hi = r.known ? std::min(r.hi, hi) : hi;
+    r.known = true;
+  }
+  return r;
 }
 
 // ======================================================== deck text
@@ -152,6 +207,7 @@ static constexpr char kPwlHeadFmt[] = "%s %s 0 PWL(\n";
 static constexpr char kPwlPairFmt[] = "+ %.6e %.6g\n";
 static constexpr char kPwlEnd[] = "+ )\n";
 static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
+static constexpr char kTranMaxFmt[] = ".TRAN %fNS %fNS 0NS %gNS\n";
 static constexpr char kPrint[] = ".PRINT TRAN V(pad)\n";
 static constexpr char kEnd[] = ".END\n";
 
@@ -171,7 +227,7 @@ void pwlsource(FILE* deck, const char* name, const char* node, const std::vector
 }  // namespace
 
 void behaviourdeck(FILE* deck, const chk_model& m, chk_corner c, bool rising, chk_load load,
-                   double run_time) {
+                   double run_time, chk_line line, double max_step) {
   std::fprintf(deck, kTitleFmt, m.name.c_str(), cornername(c), rising ? "rising" : "falling",
                loadname(load));
   std::fprintf(deck, kSupplyFmt, atcorner(m.vrange, c));
@@ -188,8 +244,11 @@ void behaviourdeck(FILE* deck, const chk_model& m, chk_corner c, bool rising, ch
   const chk_switching s = switching(m, c, rising);
   pwlsource(deck, "VKUTSL", "ku", s.t, s.ku);
   pwlsource(deck, "VKDTSL", "kd", s.t, s.kd);
-  loadcards(deck, load, "pad", "0", "vcc");
-  std::fprintf(deck, kTranFmt, run_time * 1e6, run_time * 1e9);
+  loadcards(deck, load, "pad", "0", "vcc", line);
+  if (max_step > 0)
+    std::fprintf(deck, kTranMaxFmt, run_time * 1e6, run_time * 1e9, max_step * 1e9);
+  else
+    std::fprintf(deck, kTranFmt, run_time * 1e6, run_time * 1e9);
   std::fputs(kPrint, deck);
   std::fputs(kEnd, deck);
 }

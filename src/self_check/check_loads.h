@@ -29,9 +29,20 @@ inline bool loadsuits(chk_load load, bool open_drain) {
   return !open_drain || load == chk_load::supply;
 }
 
+// How the line is written. ngspice's lossless line (T) sets a breakpoint
+// wherever the wave it sends on bends; by default (REL=1) on a slowly
+// settling tail it keeps setting them ever closer until the run stops
+// ("Timestep too small"). With REL=2 it sets fewer and completes (the
+// figures of runs that completed before move by less than 0.1 %). The
+// other model, a lossless LTRA line of the same impedance and delay, is
+// the retry of a transistor job that still stops.
+enum class chk_line : int { tline = 0, ltra = 1 };
+// "T line (REL=2)", "LTRA line": how the page names the line model.
+const char* linename(chk_line line);
+
 // Writes the load's cards between the pad node and the ground node (the
-// supply node for the fixture to the supply).
+// supply node for the fixture to the supply); the line as line says.
 void loadcards(FILE* deck, chk_load load, const char* pad, const char* ground,
-               const char* supply);
+               const char* supply, chk_line line = chk_line::tline);
 
 }  // namespace tarsel

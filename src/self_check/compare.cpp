@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tarsel {
 
@@ -39,7 +41,9 @@ double settles(const chk_wave& w, double band) {
   return w.t.front();
 }
 
-double relative(double a, double b) { return b != 0 ? 100.0 * std::fabs(a - b) / std::fabs(b) : 0; }
+// a against b, in % of scale (never zero: the callers pass a measured,
+// positive edge time or delay floor).
+double relative(double a, double b, double scale) { return 100.0 * std::fabs(a - b) / scale; }
 
 }  // namespace
 
@@ -56,15 +60,18 @@ chk_measure measurewave(const chk_wave& w, double t_edge) {
   m.v_end = w.v.back();
   m.swing = std::fabs(m.v_end - m.v_start);
   // Below a millivolt there is no edge to measure.
-  if (!(m.swing > 1e-3)) return m;
+  if (!(m.swing > 1e-3)) return m.why = "no swing", m;
   const bool up = m.v_end > m.v_start;
   const double d = m.v_end - m.v_start;
   const double t20 = crossing(w, m.v_start + 0.2 * d, up, t_edge);
   const double t50 = crossing(w, m.v_start + 0.5 * d, up, t_edge);
   const double t80 = crossing(w, m.v_start + 0.8 * d, up, t_edge);
-  if (!std::isfinite(t20) || !std::isfinite(t50) || !std::isfinite(t80)) return m;
+  if (!std::isfinite(t20) || !std::isfinite(t50) || !std::isfinite(t80))
+    return m.why = "an edge level is never crossed", m;
   m.edge = t80 - t20;
   m.delay = t50 - t_edge;
+  if (!(m.edge >= kChkShortestEdge) || !std::isfinite(m.edge) || !std::isfinite(m.delay))
+    return m.why = "a degenerate edge (its times do not resolve it)", m;
   const auto [lo, hi] = std::minmax_element(w.v.begin(), w.v.end());
   const double beyond_end = up ? *hi - m.v_end : m.v_end - *lo;
   const double beyond_start = up ? m.v_start - *lo : *hi - m.v_start;
@@ -74,18 +81,26 @@ chk_measure measurewave(const chk_wave& w, double t_edge) {
   return m;
 }
 
+bool settledwave(const chk_wave& w, double swing) {
+  if (w.t.size() < 2) return false;
+  const double tail_from = w.t.back() - kChkSettleTail * (w.t.back() - w.t.front());
+  return settles(w, kChkSettleBand * swing) <= tail_from;
+}
+
 chk_figures comparewaves(const chk_wave& transistor, const chk_wave& ibis, double t_edge) {
+  static constexpr char kInfinite[] = "a figure of the waveforms is not finite";
   chk_figures f;
   f.transistor = measurewave(transistor, t_edge);
   f.ibis = measurewave(ibis, t_edge);
-  if (!f.transistor.ok || !f.ibis.ok) return f;
+  if (!f.transistor.ok) return f.why = std::string("transistor waveform: ") + f.transistor.why, f;
+  if (!f.ibis.ok) return f.why = std::string("IBIS waveform: ") + f.ibis.why, f;
   const double swing = f.transistor.swing;
   const chk_measure &a = f.transistor, &b = f.ibis;
   double* e = f.error;
   e[int(chk_figure::level)] =
       100.0 * std::max(std::fabs(b.v_start - a.v_start), std::fabs(b.v_end - a.v_end)) / swing;
-  e[int(chk_figure::edge)] = relative(b.edge, a.edge);
-  e[int(chk_figure::delay)] = relative(b.delay, a.delay);
+  e[int(chk_figure::edge)] = relative(b.edge, a.edge, a.edge);
+  e[int(chk_figure::delay)] = relative(b.delay, a.delay, std::max(a.delay, 0.1 * a.edge));
   e[int(chk_figure::overshoot)] = std::fabs(b.overshoot - a.overshoot);
   e[int(chk_figure::undershoot)] = std::fabs(b.undershoot - a.undershoot);
 
@@ -99,16 +114,51 @@ chk_figures comparewaves(const chk_wave& transistor, const chk_wave& ibis, doubl
   for (double t : times) worst = std::max(worst, std::fabs(at(transistor, t) - at(ibis, t)));
   e[int(chk_figure::waveform)] = 100.0 * worst / swing;
 
-  for (int k = 0; k < kChkFigures; ++k)
+  for (int k = 0; k < kChkFigures; ++k) {
+    if (!std::isfinite(e[k])) {
+      chk_figures none;
+      none.why = kInfinite;
+      return none;
+    }
     if (e[k] > f.worst_error) f.worst_error = e[k], f.worst = static_cast<chk_figure>(k);
+  }
+  f.settled = settledwave(transistor, swing) && settledwave(ibis, swing);
   f.ok = true;
   return f;
 }
 
+std::string stopcause(const std::string& line, const chk_wave& printed, double vcc) {
+  static constexpr char kTimestep[] = "Timestep too small";
+  static constexpr char kAtFmt[] = "%s at %.3g ns";
+  static constexpr char kAboveFmt[] = ", pad %.2f V above the supply";
+  static constexpr char kBelowFmt[] = ", pad %.2f V below ground";
+  static constexpr char kPadFmt[] = ", pad at %.2f V";
+  if (line.empty()) return "";
+  const std::size_t at = line.find(kTimestep);
+  if (at == std::string::npos) return "\"" + line + "\"";
+  const std::size_t time_at = line.find("time = ", at);
+  double t = NAN;
+  if (time_at != std::string::npos) t = std::strtod(line.c_str() + time_at + 7, nullptr);
+  if (!std::isfinite(t)) return kTimestep;
+  char text[160];
+  int n = std::snprintf(text, sizeof text, kAtFmt, kTimestep, t * 1e9);
+  // The pad's last printed voltage at or before the stop.
+  const std::size_t k = std::upper_bound(printed.t.begin(), printed.t.end(), t) - printed.t.begin();
+  if (k > 0 && n > 0 && n < int(sizeof text)) {
+    const double v = printed.v[k - 1];
+    if (v > vcc) std::snprintf(text + n, sizeof text - n, kAboveFmt, v - vcc);
+    else if (v < 0) std::snprintf(text + n, sizeof text - n, kBelowFmt, -v);
+    else std::snprintf(text + n, sizeof text - n, kPadFmt, v);
+  }
+  return text;
+}
+
+bool scored(const chk_case& c) { return c.figures.ok && c.figures.settled && !c.left_tables; }
+
 chk_worst worstof(const std::vector<chk_case>& cases, const std::string& model) {
   chk_worst w;
   for (const chk_case& c : cases) {
-    if (c.model != model || !c.figures.ok) continue;
+    if (c.model != model || !scored(c)) continue;
     if (!w.where || c.figures.worst_error > w.error)
       w.where = &c, w.figure = c.figures.worst, w.error = c.figures.worst_error;
   }

@@ -161,14 +161,15 @@ static constexpr char kTableHead[] =
     "<th>delay transistor ns</th><th>delay IBIS ns</th><th>error %</th>"
     "<th>overshoot transistor %</th><th>overshoot IBIS %</th><th>error</th>"
     "<th>undershoot transistor %</th><th>undershoot IBIS %</th><th>error</th>"
-    "<th>waveform error %</th></tr>\n";
+    "<th>waveform error %</th><th>note</th></tr>\n";
 static constexpr char kRowHeadFmt[] =
     "<tr><td class=\"l\">%s</td><td class=\"l\">%s</td><td class=\"l\">%s</td>";
 static constexpr char kCellFmt[] = "<td%s>%.2f</td>";
 static constexpr char kPlainCellFmt[] = "<td>%.4f</td>";
 static constexpr char kPctCellFmt[] = "<td>%.2f</td>";
 static constexpr char kNoFigures[] = "<td colspan=\"14\" class=\"l\">not measured</td>";
-static constexpr char kRowEnd[] = "</tr>\n";
+static constexpr char kNoteHead[] = "<td class=\"l\">";
+static constexpr char kRowEnd[] = "</td></tr>\n";
 static constexpr char kTableEnd[] = "</table>\n";
 static constexpr char kPlotsHead[] = "<div class=\"plots\">\n";
 static constexpr char kPlotsEnd[] = "</div>\n";
@@ -185,6 +186,8 @@ void figurerow(FILE* out, const chk_case& c) {
   const chk_figures& f = c.figures;
   if (!f.ok) {
     std::fputs(kNoFigures, out);
+    std::fputs(kNoteHead, out);
+    writeescaped(out, c.note);
     std::fputs(kRowEnd, out);
     return;
   }
@@ -202,7 +205,79 @@ void figurerow(FILE* out, const chk_case& c) {
   std::fprintf(out, kPctCellFmt, f.ibis.undershoot);
   errorcell(out, f, chk_figure::undershoot);
   errorcell(out, f, chk_figure::waveform);
+  std::fputs(kNoteHead, out);
+  writeescaped(out, c.note);
   std::fputs(kRowEnd, out);
+}
+
+}  // namespace
+
+namespace {
+
+// The limit a verdict is judged by, and how the page and the messages name it.
+double verdictlimit(const chk_report& r) { return r.limit >= 0 ? r.limit : kChkDefaultLimit; }
+const char* limitsource(const chk_report& r) {
+  return r.limit >= 0 ? "--check-limit" : "the default; --check-limit sets it";
+}
+
+bool passes(const chk_worst& w, double limit) { return w.where && w.error <= limit; }
+
+// A model of [Ramp] alone (IBIS 1.1) whose delay is off by more than the
+// limit somewhere: [Ramp] starts its edge with the input's.
+bool rampdelay(const chk_report& r, const chk_model& m, double limit) {
+  if (!m.waves.empty()) return false;
+  for (const chk_case& c : r.cases)
+    if (c.model == m.name && scored(c) && c.figures.error[int(chk_figure::delay)] > limit)
+      return true;
+  return false;
+}
+
+const chk_convergence* convergenceof(const chk_report& r, const std::string& model) {
+  for (const chk_convergence& v : r.convergence)
+    if (v.model == model) return &v;
+  return nullptr;
+}
+
+bool converged(const chk_convergence& v) {
+  return std::max(v.edge_move, v.delay_move) <= kChkConverged;
+}
+
+static constexpr char kRampReason[] = "IBIS 1.1 [Ramp] has no buffer delay: use 2.1 for timing";
+
+void writeverdict(FILE* out, const chk_report& r, const chk_model& m, const chk_worst& w) {
+  static constexpr char kVerdictFmt[] =
+      "<p class=\"verdict %s\"><b>%s</b> against the limit of %g %% (%s).</p>\n";
+  static constexpr char kReasonHead[] = "<p>";
+  static constexpr char kReasonEnd[] = "</p>\n";
+  static constexpr char kReferenceFmt[] =
+      "<p>Transistor reference: %s maximum step, reltol %g (decks of its own, never the "
+      "simulations the tables came from).";
+  static constexpr char kStepFmt[] = "%.3g ps";
+  static constexpr char kStepsFmt[] = "%.3g-%.3g ps";
+  static constexpr char kConvergedFmt[] =
+      " At half the step (%s, %s, %s) the edge time moves %.3f %% and the delay %.3f %%: %s.";
+  static constexpr char kReferenceEnd[] = "</p>\n";
+  const double limit = verdictlimit(r);
+  const bool pass = passes(w, limit);
+  std::fprintf(out, kVerdictFmt, pass ? "pass" : "fail", pass ? "Pass" : "Fail", limit,
+               limitsource(r));
+  if (rampdelay(r, m, limit)) std::fputs(kReasonHead, out), std::fputs(kRampReason, out),
+                                  std::fputs(kReasonEnd, out);
+  double lo = HUGE_VAL, hi = 0;
+  for (const chk_case& c : r.cases)
+    if (c.model == m.name && c.ref_step > 0) lo = std::min(lo, c.ref_step), hi = std::max(hi, c.ref_step);
+  if (hi > 0) {
+    char steps[64];
+    if (hi > lo * 1.001) std::snprintf(steps, sizeof steps, kStepsFmt, lo * 1e12, hi * 1e12);
+    else std::snprintf(steps, sizeof steps, kStepFmt, hi * 1e12);
+    const chk_convergence* v = convergenceof(r, m.name);
+    std::fprintf(out, kReferenceFmt, steps, v ? v->reltol : 0);
+    if (v && v->tested)
+      std::fprintf(out, kConvergedFmt, loadname(v->load), edgename(v->rising),
+                   cornername(v->corner), v->edge_move, v->delay_move,
+                   converged(*v) ? "converged" : "not converged");
+    std::fputs(kReferenceEnd, out);
+  }
 }
 
 }  // namespace
@@ -213,29 +288,57 @@ void writesummary(FILE* err, const chk_report& report) {
   static constexpr char kIncompleteFmt[] =
       "tarsel: warning: check: model %s: %d of %d cases could not be measured; its check is "
       "incomplete.\n";
+  static constexpr char kVerdictFmt[] = "tarsel: check: model %s: %s against the limit of %g %% (%s)\n";
+  static constexpr char kReasonFmt[] = "tarsel: check: model %s: %s\n";
+  static constexpr char kCaseFmt[] = "tarsel: check: model %s: %s, %s, %s: %s\n";
+  static constexpr char kUnconvergedFmt[] =
+      "tarsel: warning: check: model %s: the transistor reference is not converged: at half its "
+      "%.3g ps step the edge time moves %.2f %% and the delay %.2f %% (%s, %s, %s)\n";
+  const double limit = verdictlimit(report);
   for (const chk_model& m : report.models) {
     if (!hascases(report, m.name)) continue;
     const chk_worst w = worstof(report.cases, m.name);
     if (!w.where) {
       std::fprintf(err, kNoneFmt, m.name.c_str());
-      continue;
+    } else {
+      const bool typ = w.where->corner == chk_corner::typ;
+      std::fprintf(err, kLineFmt, m.name.c_str(), w.error, figurename(w.figure),
+                   loadname(w.where->load), edgename(w.where->rising), typ ? "" : ", ",
+                   typ ? "" : cornername(w.where->corner));
+      const case_count n = countcases(report, m.name);
+      if (n.unmeasured > 0) std::fprintf(err, kIncompleteFmt, m.name.c_str(), n.unmeasured, n.cases);
     }
-    const bool typ = w.where->corner == chk_corner::typ;
-    std::fprintf(err, kLineFmt, m.name.c_str(), w.error, figurename(w.figure),
-                 loadname(w.where->load), edgename(w.where->rising), typ ? "" : ", ",
-                 typ ? "" : cornername(w.where->corner));
-    const case_count n = countcases(report, m.name);
-    if (n.unmeasured > 0) std::fprintf(err, kIncompleteFmt, m.name.c_str(), n.unmeasured, n.cases);
+    std::fprintf(err, kVerdictFmt, m.name.c_str(), passes(w, limit) ? "pass" : "fail", limit,
+                 limitsource(report));
+    if (rampdelay(report, m, limit)) std::fprintf(err, kReasonFmt, m.name.c_str(), kRampReason);
+    for (const chk_case& c : report.cases)
+      if (c.model == m.name && !c.note.empty())
+        std::fprintf(err, kCaseFmt, m.name.c_str(), loadname(c.load), edgename(c.rising),
+                     cornername(c.corner), c.note.c_str());
+    const chk_convergence* v = convergenceof(report, m.name);
+    if (v && v->tested && !converged(*v))
+      std::fprintf(err, kUnconvergedFmt, m.name.c_str(), v->step * 1e12, v->edge_move,
+                   v->delay_move, loadname(v->load), edgename(v->rising), cornername(v->corner));
   }
 }
 
-bool overlimit(const chk_report& report, double limit) {
+bool overlimit(FILE* err, const chk_report& report, double limit) {
+  static constexpr char kOverFmt[] =
+      "tarsel: check: model %s: worst error %.1f %% exceeds the limit of %g %% (--check-limit).\n";
+  static constexpr char kNoneFmt[] =
+      "tarsel: check: model %s: no case could be measured, which exceeds the limit of %g %% "
+      "(--check-limit).\n";
+  bool over = false;
   for (const chk_model& m : report.models) {
     if (!hascases(report, m.name)) continue;
     const chk_worst w = worstof(report.cases, m.name);
-    if (!w.where || w.error > limit) return true;
+    if (w.where && w.error <= limit) continue;
+    over = true;
+    if (!err) continue;
+    if (w.where) std::fprintf(err, kOverFmt, m.name.c_str(), w.error, limit);
+    else std::fprintf(err, kNoneFmt, m.name.c_str(), limit);
   }
-  return false;
+  return over;
 }
 
 namespace {
@@ -265,11 +368,12 @@ void writecsv(FILE* out, const chk_report& report) {
       "edge_error_pct,delay_transistor_ns,delay_ibis_ns,delay_error_pct,"
       "overshoot_transistor_pct,overshoot_ibis_pct,overshoot_error_pct,"
       "undershoot_transistor_pct,undershoot_ibis_pct,undershoot_error_pct,"
-      "waveform_error_pct,worst_figure,worst_error_pct\n";
+      "waveform_error_pct,worst_figure,worst_error_pct,scored,note\n";
   static constexpr char kRowFmt[] =
       "%s,%s,%s,%s,yes,%.3f,%.4f,%.4f,%.3f,%.4f,%.4f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,"
-      "%s,%.3f\n";
-  static constexpr char kNoRowFmt[] = "%s,%s,%s,%s,no,,,,,,,,,,,,,,,,\n";
+      "%s,%.3f,%s,";
+  static constexpr char kNoRowFmt[] = "%s,%s,%s,%s,no,,,,,,,,,,,,,,,,,no,";
+  static constexpr char kNoteFmt[] = "%s\n";
   std::fputs(kHead, out);
   for (const chk_case& c : report.cases) {
     const chk_figures& f = c.figures;
@@ -278,6 +382,7 @@ void writecsv(FILE* out, const chk_report& report) {
     if (!f.ok) {
       std::fprintf(out, kNoRowFmt, model.c_str(), load, edgename(c.rising),
                    cornername(c.corner));
+      std::fprintf(out, kNoteFmt, csvfield(c.note).c_str());
       continue;
     }
     const double* e = f.error;
@@ -285,7 +390,8 @@ void writecsv(FILE* out, const chk_report& report) {
                  e[0], f.transistor.edge * 1e9, f.ibis.edge * 1e9, e[1],
                  f.transistor.delay * 1e9, f.ibis.delay * 1e9, e[2], f.transistor.overshoot,
                  f.ibis.overshoot, e[3], f.transistor.undershoot, f.ibis.undershoot, e[4], e[5],
-                 figurename(f.worst), f.worst_error);
+                 figurename(f.worst), f.worst_error, scored(c) ? "yes" : "no");
+    std::fprintf(out, kNoteFmt, csvfield(c.note).c_str());
   }
 }
 
@@ -315,6 +421,7 @@ void writehtml(FILE* out, const chk_report& report) {
         std::fputs(kNoWorst, out);
       const case_count n = countcases(report, m.name);
       if (n.unmeasured > 0 && w.where) std::fprintf(out, kIncompleteFmt, n.unmeasured, n.cases);
+      writeverdict(out, report, m, w);
       std::fputs(kTableHead, out);
       for (const chk_case& c : report.cases)
         if (c.model == m.name) figurerow(out, c);

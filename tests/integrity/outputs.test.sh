@@ -109,7 +109,7 @@ row killed-writing-report ok olderset \
 
 # ---- the CSV: one quoted field for a model named =a,b, made plain text
 row csv-quoted ok "sed -i 's/^\*6 PAD io_buf\$/*6 PAD =a,b/' deck.in" 'runtarsel --check deck.in o.ibs' \
-  "[ \$st = 0 ] && grep -qxF \"\\\"'=a,b\\\",ground,rising,typ,no,,,,,,,,,,,,,,,,\" o.check.csv &&
+  "[ \$st = 0 ] && grep -qF \"\\\"'=a,b\\\",ground,rising,typ,no,,,,,,,,,,,,,,,,,no,\" o.check.csv &&
    [ \$(grep -c '^\"' o.check.csv) = 6 ]"
 
 # ---- the options of the check

@@ -148,6 +148,9 @@ TEST_F(DcReader, SimulatorLinesOfAnAbortedJob) {
     std::string out, msg;  // msg "" : no message file
     std::string shown;     // what follows the aborted line
   };
+  // 8000 bytes of progress before the cause, all on one newline-ended line.
+  std::string progress;
+  while (progress.size() < 8000) progress += " Reference value :  5.14749e-09\r";
   listing broken = with(kSpice3, [](listing& l) { l.marker = false; });
   listing pspice = with(kPspice, [](listing& l) {
     l.before = "ERROR -- Node OUT is floating\n   ERROR -- Node OUT is floating\n";
@@ -158,6 +161,13 @@ TEST_F(DcReader, SimulatorLinesOfAnAbortedJob) {
          "tarsel: gct1.msg: Error: Transient op failed, timestep too small\n"
          "tarsel: gct1.msg: Warning: singular matrix:  check node vsup#branch\n"},
         {kSpice3, printed(broken), vsrc, ""}}},
+      {"ngspice's progress lines joined by carriage returns, its cause after them",
+       {{kSpice3, printed(broken),
+         progress + "doAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, timestep = 1.25e-23\n"
+             "\n\nrun simulation(s) aborted\n",
+         "tarsel: gct1.msg: doAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, "
+         "timestep = 1.25e-23\n"
+         "tarsel: gct1.msg: run simulation(s) aborted\n"}}},
       {"the spice3 command without ngspice",
        {{kSpice3, "", "spice3: ngspice is not installed (as root: apt-get install ngspice)\n",
          "tarsel: gct1.msg: spice3: ngspice is not installed (as root: apt-get install "

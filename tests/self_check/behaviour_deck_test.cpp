@@ -99,6 +99,45 @@ TEST_F(BehaviourDeck, EveryLoadRunsAndSettles) {
   }
 }
 
+TEST(Switching, PinnedBeforeTheEdgeAndKeptInRange) {
+  // A table that starts at a level the I-V tables cannot balance (its
+  // first rows 0.2 V off): before the edge the switching is the settled
+  // state all the same, not a solved value; and no solved value leaves
+  // the documented range.
+  chk_model m = named(demomodels(), "dm_out");
+  for (chk_vt_table& t : m.waves) {
+    const double v0 = t.rows.front().v[0];
+    for (chk_vt_row& r : t.rows)
+      if (r.v[0] == v0) r.v[0] += 0.2;
+  }
+  for (bool rising : {true, false}) {
+    const chk_switching s = switching(m, chk_corner::typ, rising);
+    ASSERT_TRUE(s.from_waveforms);
+    EXPECT_EQ(s.ku.front(), rising ? 0 : 1);
+    EXPECT_EQ(s.kd.front(), rising ? 1 : 0);
+    for (std::size_t i = 0; i < s.t.size(); ++i) {
+      EXPECT_GE(std::min(s.ku[i], s.kd[i]), kChkKLow);
+      EXPECT_LE(std::max(s.ku[i], s.kd[i]), kChkKHigh);
+    }
+  }
+}
+
+TEST(Switching, PadBeyondTheTables) {
+  const std::vector<chk_model> models = demomodels();
+  const chk_model& m = named(models, "dm_out");
+  const chk_range r = tablerange(m, chk_corner::typ);
+  ASSERT_TRUE(r.known);
+  // tarsel writes the switched tables from -Vcc to 2 Vcc.
+  EXPECT_NEAR(r.lo, -m.vrange[0], 1e-9);
+  EXPECT_NEAR(r.hi, 2 * m.vrange[0], 1e-9);
+  const std::vector<double> t{0, 1e-10, 2e-10};
+  EXPECT_EQ(lefttables(t, {0, 3.3, 3.3}, r), "");
+  EXPECT_EQ(lefttables(t, {5.0, 28.8, 3.3}, r),
+            "behavioural circuit left its tables: 28.8 V at 0.1 ns");
+  EXPECT_EQ(lefttables(t, {0, -3.5, 0}, r), "behavioural circuit left its tables: -3.5 V at 0.1 ns");
+  EXPECT_EQ(lefttables(t, {0, 99, 0}, chk_range{}), "");
+}
+
 TEST(Switching, FromTablesStartsAndEndsOnTheRails) {
   const std::vector<chk_model> models = demomodels();
   const chk_model& m = named(models, "dm_out");

@@ -47,6 +47,8 @@ done
 # the run's closing summary; every case measured.
 summaries=$(grep -c '^tarsel: check: model [a-z_]*: worst error [0-9.]* % (' one/stderr)
 [ "$summaries" = 4 ] || bad "$summaries summary lines, not 4"
+verdicts=$(grep -c '^tarsel: check: model [a-z_]*: pass against the limit of 10 % (the default; --check-limit sets it)$' one/stderr)
+[ "$verdicts" = 4 ] || bad "$verdicts passing verdicts at the default limit, not 4"
 tail -n 1 one/stderr | grep -q '^tarsel: Summary: 5 models written' || bad "the run does not close with its summary"
 rows=$(tail -n +2 one/demo.check.csv | grep -c ',yes,')
 [ "$rows" = 20 ] || bad "$rows measured CSV rows, not 20 (3 loads x 2 edges x 3 push-pull models, 2 for Open_drain)"
@@ -67,7 +69,10 @@ cmp -s demo.check.csv ../one/demo.check.csv || bad "stdout run: no report named 
 cd "$work/one" || exit 1
 PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 0.001 demo.deck demo.ibs >/dev/null 2>limit.err
 [ $? = 1 ] || bad "--check-limit 0.001 did not exit 1"
-grep -q "exceeds the limit of 0.001 %" limit.err || bad "no message of the limit"
+grep -q "^tarsel: check: model dm_out: worst error [0-9.]* % exceeds the limit of 0.001 % (--check-limit)" limit.err ||
+  bad "the limit's message does not name the model"
+grep -q "^tarsel: check: model dm_out: fail against the limit of 0.001 % (--check-limit)" limit.err ||
+  bad "no verdict against the limit given"
 tail -n 1 limit.err | grep -q '^tarsel: Summary:' || bad "the limit's run does not close with its summary"
 PATH="$bin:$PATH" "$tarsel" -j 6 --check --check-limit 100 demo.deck demo.ibs >/dev/null 2>&1 ||
   bad "--check-limit 100 did not exit 0"
@@ -89,6 +94,49 @@ grep -q '<p>Check incomplete: 1 of 6 cases could not be measured' demo.check.htm
 grep -q '^tarsel: check: model dm_ts: worst error' fail.err || bad "no summary after a failed job"
 grep -q '^tarsel: warning: check: model dm_ts: 1 of 6 cases could not be measured' fail.err ||
   bad "the model's check is not told incomplete"
+grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: the behavioural circuit stopped' fail.err ||
+  bad "the failed case's cause is not told"
+grep -q '^tarsel: Summary: .* 1 job aborted' fail.err || bad "the summary does not count the failed check job"
+
+# A line case whose transistor circuit stops: its cause in the simulator's
+# words, one retry on the LTRA line, measured there; when the retry stops
+# too, the case says so and stays unmeasured.
+cat >stopline <<'EOS'
+#!/bin/sh
+for a; do case $a in cdlt9.spi|cr*.spi)
+  [ "$a" = cdlt9.spi ] || [ -n "${STOP_RETRY-}" ] || continue
+  printf ' Reference value :  5.14e-09\rdoAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, timestep = 1.25e-23\n\nrun simulation(s) aborted\n' >&2
+  exit 1;; esac; done
+exec "$@"
+EOS
+chmod +x stopline
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop.err
+[ $? = 0 ] || bad "a stopped line case changed the exit status"
+grep -q '^tarsel: cdlt9.msg: doAnalyses: TRAN:  Timestep too small; time = 5.14749e-09' stop.err ||
+  bad "the simulator's own line of the stopped job is not shown"
+[ -s crdlt9.spi ] && grep -q '^OCHKTSL .* LTRATSL$' crdlt9.spi && grep -q '^OCHKTSL pad 0 FARTSL 0 LTRATSL$' chkrdlt9.spi ||
+  bad "no retry of both circuits on the LTRA line"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,measured on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns$' demo.check.csv ||
+  bad "the retried case is not measured on the LTRA line with its note"
+grep -q '^tarsel: Summary: .* 1 job aborted' stop.err || bad "the stopped check job is not counted"
+PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop2.err
+grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also stopped on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns$' stop2.err ||
+  bad "a retry that stops too is not told"
+grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped twice has figures"
+
+# A case that has not settled by the end of its run (the launcher cuts the
+# transistor job's run to 3 ns, mid-edge) runs once more, 4 times as long.
+cat >cutrun <<'EOS'
+#!/bin/sh
+for a; do [ "$a" = cdlt9.spi ] && sed -i 's/^\(\.TRAN [^ ]*\) [^ ]*/\1 3NS/' "$a"; done
+exec "$@"
+EOS
+chmod +x cutrun
+PATH="$bin:$PATH" "$tarsel" -j 6 --check --launcher ./cutrun demo.deck demo.ibs >/dev/null 2>cut.err
+grep -q '^\.TRAN [^ ]* 40\.000000NS ' cwdlt9.spi && grep -q '^\.TRAN [^ ]* 40\.000000NS ' chkwdlt9.spi ||
+  bad "no longer run of the unsettled case"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,measured on a run 4 times as long (40 ns): it had not settled by the end of the pin.s 10 ns run$' demo.check.csv ||
+  bad "the unsettled case is not measured on the longer run"
 
 # An output named as a check job's file is refused, only with --check.
 PATH="$bin:$PATH" "$tarsel" -j 6 --check demo.deck chkdlt9.out >/dev/null 2>name.err

@@ -3,6 +3,7 @@
 // the waveforms that cannot be measured.
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,87 @@ TEST(Compare, UnmeasurableWaveforms) {
     EXPECT_FALSE(comparewaves(ref, *w, 0).ok);
     EXPECT_FALSE(comparewaves(*w, ref, 0).ok);
   }
+}
+
+TEST(Compare, NoFigureIsInfinite) {
+  // Times a simulator printed in denormals (an edge of 1e-310 s) are no
+  // edge: not measured, on either side, rather than an error of inf %.
+  const chk_wave ref = sampled(ramp(1e-9, 1e-9));
+  chk_wave tiny = ref;
+  for (double& t : tiny.t) t *= 1e-300;
+  using pair = std::pair<const chk_wave*, const chk_wave*>;
+  for (const auto& [a, b] : {pair{&ref, &tiny}, pair{&tiny, &ref}}) {
+    const chk_figures f = comparewaves(*a, *b, 0);
+    EXPECT_FALSE(f.ok);
+    EXPECT_NE(f.why.find("degenerate edge"), std::string::npos) << f.why;
+    EXPECT_EQ(f.worst_error, 0);
+  }
+  EXPECT_EQ(comparewaves(ref, sampled([](double) { return 1.0; }), 0).why,
+            "IBIS waveform: no swing");
+}
+
+TEST(Compare, DelayErrorWhenTheTransistorDelayIsZero) {
+  // The input edge at the transistor's 50 % time: its delay is 0 (and its
+  // edge, from there, 0.3 ns). An IBIS edge 0.2 ns late is off by 0.2 ns
+  // against a tenth of that edge time, not by 0 %.
+  const chk_wave ref = sampled(ramp(1e-9, 1e-9));
+  const chk_figures f = comparewaves(ref, sampled(ramp(1.2e-9, 1e-9)), 1.5e-9);
+  ASSERT_TRUE(f.ok);
+  EXPECT_NEAR(f.transistor.delay, 0, 1e-15);
+  EXPECT_NEAR(f.transistor.edge, 0.3e-9, 1e-12);
+  EXPECT_NEAR(f.error[int(chk_figure::delay)], 100 * 0.2 / 0.03, 0.5);
+  // A delay longer than a tenth of the edge time is the scale, as before.
+  EXPECT_NEAR(comparewaves(ref, sampled(ramp(0.8e-9, 1e-9)), 0).error[int(chk_figure::delay)],
+              100 * 0.2 / 1.5, 0.05);
+}
+
+TEST(Compare, UnsettledCaseIsMarkedAndNotScored) {
+  // An edge still under way at the end of the run: its last level is not
+  // its final one.
+  const chk_wave settled = sampled(ramp(1e-9, 1e-9));
+  const chk_wave late = sampled(ramp(1e-9, 9.5e-9));
+  EXPECT_TRUE(settledwave(settled, 3.0));
+  EXPECT_FALSE(settledwave(late, 3.0));
+  // Ringing within 2 % of the swing in the last tenth is settled.
+  EXPECT_TRUE(settledwave(sampled([](double t) {
+                            return ramp(1e-9, 1e-9)(t) + 0.02 * std::sin(t * 1e10);
+                          }),
+                          3.0));
+  std::vector<chk_case> cases(2);
+  cases[0].model = cases[1].model = "a";
+  cases[0].figures = comparewaves(settled, sampled(ramp(1e-9, 1.1e-9)), 0);
+  cases[1].figures = comparewaves(late, settled, 0);
+  ASSERT_TRUE(cases[1].figures.ok);
+  EXPECT_FALSE(cases[1].figures.settled);
+  EXPECT_FALSE(scored(cases[1]));
+  EXPECT_EQ(worstof(cases, "a").where, &cases[0]);
+  // A behavioural circuit that left its tables is not scored either.
+  cases[0].left_tables = true;
+  EXPECT_EQ(worstof(cases, "a").where, nullptr);
+}
+
+TEST(Compare, CauseOfAStoppedJob) {
+  const chk_wave printed = sampled([](double t) { return t < 5e-9 ? 3.3 : 5.23; });
+  const std::string timestep =
+      "doAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, timestep = 1.25e-23: trouble "
+      "with node \"vinatsl#branch\"";
+  struct row {
+    std::string line;
+    double vcc;
+    const char* cause;
+  };
+  const row rows[] = {
+      {timestep, 5.0, "Timestep too small at 5.15 ns, pad 0.23 V above the supply"},
+      {timestep, 5.5, "Timestep too small at 5.15 ns, pad at 5.23 V"},
+      {"doAnalyses: TRAN:  Timestep too small; time = 0.3e-09", 5.0,
+       "Timestep too small at 0.3 ns, pad at 3.30 V"},
+      {"Error: no such device", 5.0, "\"Error: no such device\""},
+      {"", 5.0, ""},
+  };
+  for (const row& r : rows) EXPECT_EQ(stopcause(r.line, printed, r.vcc), r.cause) << r.line;
+  const chk_wave below = sampled([](double) { return -0.4; });
+  EXPECT_EQ(stopcause(timestep, below, 5.0), "Timestep too small at 5.15 ns, pad 0.40 V below ground");
+  EXPECT_EQ(stopcause(timestep, chk_wave{}, 5.0), "Timestep too small at 5.15 ns");
 }
 
 TEST(Compare, WorstCaseOfAModel) {

@@ -56,16 +56,37 @@ TEST(Report, SummaryLinesAndTheLimit) {
   const std::string err = capture([&](FILE* f) { writesummary(f, r); });
   const chk_worst w = worstof(r.cases, "dm_out");
   ASSERT_NE(w.where, nullptr);
-  char expected[200];
+  char expected[600];
   std::snprintf(expected, sizeof expected,
                 "tarsel: check: model dm_out: worst error %.1f %% (waveform, 50 ohm to supply, "
-                "falling)\ntarsel: check: model dm_od: worst error 0.0 %% (settled level, 50 "
-                "ohm to supply, rising)\n",
-                w.error);
+                "falling)\n"
+                "tarsel: check: model dm_out: %s against the limit of %g %% (the default; "
+                "--check-limit sets it)\n"
+                "tarsel: check: model dm_od: worst error 0.0 %% (settled level, 50 "
+                "ohm to supply, rising)\n"
+                "tarsel: check: model dm_od: pass against the limit of %g %% (the default; "
+                "--check-limit sets it)\n",
+                w.error, w.error <= kChkDefaultLimit ? "pass" : "fail", kChkDefaultLimit,
+                kChkDefaultLimit);
   EXPECT_EQ(err, expected);
   EXPECT_GT(w.error, 1.0);
-  EXPECT_TRUE(overlimit(r, w.error - 0.01));
-  EXPECT_FALSE(overlimit(r, w.error + 0.01));
+  // The limit names the model over it.
+  const std::string over = capture([&](FILE* f) { EXPECT_TRUE(overlimit(f, r, w.error - 0.01)); });
+  EXPECT_EQ(over.rfind("tarsel: check: model dm_out: worst error ", 0), 0u) << over;
+  EXPECT_NE(over.find("exceeds the limit of"), std::string::npos) << over;
+  EXPECT_FALSE(overlimit(nullptr, r, w.error + 0.01));
+  // Given, the limit is the verdict's; each case's note follows it.
+  r.limit = 0.5;
+  r.cases[0].note = "the transistor circuit stopped: Timestep too small at 5.15 ns";
+  const std::string noted = capture([&](FILE* f) { writesummary(f, r); });
+  EXPECT_NE(noted.find("tarsel: check: model dm_out: fail against the limit of 0.5 % "
+                       "(--check-limit)\n"
+                       "tarsel: check: model dm_out: 50 ohm to ground, rising, typ: the transistor "
+                       "circuit stopped: Timestep too small at 5.15 ns\n"),
+            std::string::npos)
+      << noted;
+  r.limit = -1;
+  r.cases[0].note.clear();
 
   // A case at the max corner says so; a model with no measurable case says
   // that, and counts as over any limit.
@@ -76,21 +97,25 @@ TEST(Report, SummaryLinesAndTheLimit) {
   EXPECT_NE(max.find("falling, max)\n"), std::string::npos) << max;
   EXPECT_NE(max.find("tarsel: check: model dm_od: no waveform could be measured\n"),
             std::string::npos);
-  EXPECT_TRUE(overlimit(r, 1e9));
+  EXPECT_TRUE(overlimit(nullptr, r, 1e9));
 }
 
 TEST(Report, CsvRowPerCase) {
   chk_report r = fixturereport();
   r.cases[0].figures.ok = false;
+  r.cases[0].note = "stopped at 5 ns, pad \"high\"";
   const std::string csv = capture([&](FILE* f) { writecsv(f, r); });
   std::istringstream in(csv);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 1 + r.cases.size());
   EXPECT_EQ(lines[0].rfind("model,load,edge,corner,measured,level_error_pct,", 0), 0u);
-  EXPECT_EQ(lines[1], "dm_out,ground,rising,typ,no,,,,,,,,,,,,,,,,");
+  // The note quoted, with its comma and its quotes doubled.
+  EXPECT_EQ(lines[1],
+            "dm_out,ground,rising,typ,no,,,,,,,,,,,,,,,,,no,\"stopped at 5 ns, pad \"\"high\"\"\"");
   const std::size_t fields = std::count(lines[0].begin(), lines[0].end(), ',');
-  for (const std::string& l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), ','), fields) << l;
+  for (std::size_t i = 2; i < lines.size(); ++i)
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), fields) << lines[i];
   EXPECT_NE(csv.find("\ndm_out,supply,falling,typ,yes,0.000,"), std::string::npos) << csv;
 }
 
@@ -116,7 +141,7 @@ TEST(Report, CsvModelNameIsOneFieldAndNeverAFormula) {
     r.cases[0].figures.ok = false;
     const std::string csv = capture([&](FILE* f) { writecsv(f, r); });
     EXPECT_EQ(csv.substr(csv.find('\n') + 1),
-              std::string(w.field) + ",ground,rising,typ,no,,,,,,,,,,,,,,,,\n");
+              std::string(w.field) + ",ground,rising,typ,no,,,,,,,,,,,,,,,,,no,\n");
   }
 }
 
