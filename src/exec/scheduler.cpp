@@ -20,6 +20,7 @@ job_queue_state jobqueue;
 // ======================================================= the scheduler
 
 static bool fileexists(const std::string& name);
+static std::string filetext(const std::string& name);
 
 // Judges a job for [Iterate] (an existing printed output is read again
 // instead of rerun; only the .out file counts, a stale .spi or .msg changes
@@ -28,6 +29,12 @@ static bool fileexists(const std::string& name);
 static bool preparejob(queued_job& j) {
   j.prepared = true;
   j.reuse = decksettings.iterate && fileexists(j.files.spice_out);
+  if (j.reuse && j.reuse_same_deck) {
+    const std::string before = filetext(j.files.spice_in);
+    j.deck_failed = j.trywrite ? j.trywrite() : "";
+    j.reuse = j.deck_failed.empty() && !before.empty() && before == filetext(j.files.spice_in);
+    return j.deck_failed.empty();
+  }
   if (!j.reuse) j.deck_failed = j.trywrite ? j.trywrite() : "";
   return j.deck_failed.empty();
 }
@@ -123,6 +130,17 @@ static bool fileexists(const std::string& name) {
   if (f == nullptr) return false;
   std::fclose(f);
   return true;
+}
+
+// The whole text of a job file; "" when there is none.
+static std::string filetext(const std::string& name) {
+  FILE* f = openjobfile(name, "runjob");
+  if (f == nullptr) return "";
+  std::string text;
+  char buf[1 << 14];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  return text;
 }
 
 queued_job namedjob(const std::string& base, std::function<std::string()> trywrite) {

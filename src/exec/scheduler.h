@@ -42,6 +42,10 @@ struct queued_job {
 
   // [Iterate]: the .out file is there and is read as it is; nothing runs.
   bool reuse = false;
+  // [Iterate] reuses its .out file only when its deck, written anew, is
+  // the one already there byte for byte (a follow-up whose deck follows
+  // from what an earlier job printed).
+  bool reuse_same_deck = false;
   // Its file names are those of an earlier job of the list. A run of one
   // job after another overwrites that job's files only after reading them,
   // so this job's deck is written, and its simulator started, only at its

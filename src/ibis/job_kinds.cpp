@@ -94,7 +94,7 @@ constexpr job_kind_row vtrow(job_kind kind, const char* prefix, bool rising, loa
   const unsigned types = load == load_return::ground ? kPulledUp : kDrivers;
   return {{kind, rising, load}, prefix, types, true, job_stage::tables,
           kFail,                vtjobbody, readvtjob, &model_build::vt_aborted,
-          false,                clamp_copy::none, nullptr, vttable};
+          false,                clamp_copy::none, nullptr, vttable, true};
 }
 
 // The AC rows of a measured C_comp: one per state of the buffer and level

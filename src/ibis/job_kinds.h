@@ -58,6 +58,9 @@ struct job_kind_row : deck_facts {
   // last one (nullptr: nothing).
   void (*before)(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
   void (*after)(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
+  // A transient edge whose job is rerun finer when its printed edge is
+  // under-resolved (ibis/edge_refine.h): the [Ramp] and V-T rows.
+  bool refined = false;
 };
 
 // Every row, in run order.

@@ -168,7 +168,9 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
 }
 
 void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted) {
-  readjob(job, followupturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
+  queued_job q = queuedjob(job, jobbase(job.prefix, model_pin));
+  q.reuse_same_deck = true;  // its deck follows from what the job before it printed
+  readjob(job, followupturn(std::move(q)), aborted);
 }
 
 }  // namespace tarsel
