@@ -40,6 +40,8 @@ struct deck_settings {
   std::string spice_line;                // the "[Spice]" line that chose the simulator, or ""
   long spice_line_at = 0;                // its line number in the deck
   bool c_comp_extract = false;           // "[C_comp] extract": C_comp measured by AC jobs
+  std::string receiver_output;           // "[Receiver_output] node": every Input and I/O
+                                         // model's Vinh and Vinl measured at that node
 };
 extern deck_settings decksettings;
 

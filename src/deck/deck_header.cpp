@@ -130,7 +130,7 @@ bool endssection(const char* line) {
   static constexpr const char* kKeywords[] = {
       "[Pin]",   "[Spice]",           "[Source]",  "[Disclaimer]", "[Notes]",
       "[Package]", "[Clamp_Tolerance]", "[Iterate]", "[File Rev]", "[Corner", "[IBIS Ver]",
-      "[C_comp]"};
+      "[C_comp]", "[Receiver_output]"};
   for (const char* k : kKeywords)
     if (strfind(line, k)) return true;
   return false;
@@ -142,7 +142,7 @@ bool endssection(const char* line) {
 const std::vector<const char*> kHeaderKeywords = {
     "Pin",     "Spice",   "Source",     "Disclaimer", "Notes",      "Package",  "Clamp_Tolerance",
     "Iterate", "File Rev", "Endpin", "Corner typ", "Corner min", "Corner max", "IBIS Ver",
-    "C_comp"};
+    "C_comp", "Receiver_output"};
 
 // Warns about a header line that holds no keyword but a bracketed word
 // close to one: "*[Spcie] 3" would otherwise be passed over in silence.
@@ -281,6 +281,25 @@ void readccomp(const char* line, const char* key) {
   fatal();
 }
 
+// "[Receiver_output] NODE": the receiver output node of every Input and
+// I/O model that names none of its own; one word.
+void readreceiver(const char* line, const char* key) {
+  static constexpr char kReceiverFmt[] =
+      "tarsel: (addheader) The [Receiver_output] line must name one node. Problem line "
+      "follows:\n%s";
+  const char* w = key + std::strlen("[Receiver_output]");
+  while (*w == ' ' || *w == '\t') ++w;
+  const char* e = w;
+  while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
+  const char* rest = e;
+  while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
+  if (e == w || *rest != '\0') {
+    std::fprintf(stderr, kReceiverFmt, line);
+    fatal();
+  }
+  decksettings.receiver_output.assign(w, e);
+}
+
 technology technologycode(char first) {
   if (first == 'C' || first == 'c') return technology::cmos;
   if (first == 'B' || first == 'b') return technology::bipolar;
@@ -369,6 +388,8 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       readversion(line.text, key);
     } else if ((key = strfind(line.text, "[C_comp]"))) {
       readccomp(line.text, key);
+    } else if ((key = strfind(line.text, "[Receiver_output]"))) {
+      readreceiver(line.text, key);
     } else {
       warnnearmiss(line.text);
     }

@@ -13,10 +13,12 @@
 #include "ibis/model.h"
 #include "ibis/ramp.h"
 #include "ibis/result_checks.h"
+#include "ibis/thresholds.h"
 #include "ibis/waveforms.h"
 #include "plan/ac_decks.h"
 #include "plan/dc_decks.h"
 #include "plan/edge_decks.h"
+#include "plan/threshold_decks.h"
 #include "results/model_state.h"
 #include "results/readers.h"
 
@@ -76,7 +78,7 @@ constexpr job_kind_row dcrow(job_kind kind, const char* prefix, unsigned types,
                              bool from_supply, clamp_copy keep,
                              void (*after)(FILE*, const pin_entry&, const job_kind_row&)) {
   return {{kind}, prefix, types,  false,       job_stage::tables, fail, dcjobbody, readdcjob,
-          aborted, from_supply, keep, nullptr, after};
+          aborted, from_supply, keep, nullptr, after, nullptr};
 }
 
 // A [Ramp] edge into 50 ohm; the two share one abort flag per corner.
@@ -85,7 +87,7 @@ constexpr job_kind_row ramprow(job_kind kind, const char* prefix, bool rising,
                                void (*after)(FILE*, const pin_entry&, const job_kind_row&)) {
   return {{kind, rising},   prefix, kDrivers, false, job_stage::tables,
           kFail,            rampjobbody, readrampjob, &model_build::ramp_aborted,
-          false,            clamp_copy::none, before, after};
+          false,            clamp_copy::none, before, after, nullptr};
 }
 
 // An IBIS 2.1 V-T table: its edge into 50 ohm to ground or to the supply
@@ -94,15 +96,27 @@ constexpr job_kind_row vtrow(job_kind kind, const char* prefix, bool rising, loa
   const unsigned types = load == load_return::ground ? kPulledUp : kDrivers;
   return {{kind, rising, load}, prefix, types, true, job_stage::tables,
           kFail,                vtjobbody, readvtjob, &model_build::vt_aborted,
-          false,                clamp_copy::none, nullptr, vttable, true};
+          false,                clamp_copy::none, nullptr, vttable, nullptr, true};
 }
+
+// The threshold rows of a measured Vinh and Vinl: buffers with a receiver.
+// They write nothing themselves either: the Vinh and Vinl lines take their
+// values.
+constexpr unsigned kReceivers = typebit(kInput) | typebit(kIO);
 
 // The AC rows of a measured C_comp: one per state of the buffer and level
 // of the pad, each with the buffer types measured in that state. They
 // write nothing themselves: the C_comp line takes their values.
 constexpr job_kind_row acrow(job_kind kind, const char* prefix, unsigned types) {
   return {{kind}, prefix, types, false, job_stage::ac, kFail, acjobbody, readacjobrow,
-          &model_build::ac_aborted, false, clamp_copy::none, nullptr, nullptr};
+          &model_build::ac_aborted, false, clamp_copy::none, nullptr, nullptr, measuresccomp};
+}
+
+// A threshold row: the pad swept up (rising) or down.
+constexpr job_kind_row thresholdrow(job_kind kind, const char* prefix, bool up) {
+  return {{kind, up}, prefix, kReceivers, false, job_stage::thresholds, kFail, thresholdjobbody,
+          readthresholdjob, &model_build::threshold_aborted, false, clamp_copy::none, nullptr,
+          nullptr, measuresthresholds};
 }
 
 constexpr job_kind_row kRows[] = {
@@ -141,6 +155,8 @@ constexpr job_kind_row kRows[] = {
     acrow(job_kind::ac_high_2, "h2", typebit(kOutput)),
     acrow(job_kind::ac_high_3, "h3", typebit(kOutput)),
     acrow(job_kind::ac_high_4, "h4", typebit(kOutput)),
+    thresholdrow(job_kind::threshold_up, "tu", true),
+    thresholdrow(job_kind::threshold_down, "td", false),
 };
 
 // Every kind has one row (jobkindrow finds it), in any place of the table.
@@ -168,19 +184,18 @@ static bool hastype(const job_kind_row& row, int model_type) {
 }
 
 bool modelhas(const job_kind_row& row, int model_type) {
-  if (!hastype(row, model_type) || row.stage == job_stage::ac) return false;
+  if (!hastype(row, model_type) || row.asked) return false;
   return !row.ibis21 || decksettings.ibis == ibis_version::v2_1;
 }
 
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {
-  if (row.stage == job_stage::ac)
-    return hastype(row, model_pin.model_type) && measuresccomp(model_pin);
+  if (row.asked) return hastype(row, model_pin.model_type) && row.asked(model_pin);
   return modelhas(row, model_pin.model_type);
 }
 
 std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin) {
   std::vector<const job_kind_row*> rows;
-  for (const job_stage stage : {job_stage::ac, job_stage::tables})
+  for (const job_stage stage : {job_stage::thresholds, job_stage::ac, job_stage::tables})
     for (const job_kind_row& row : kRows)
       if (row.stage == stage && modelhas(row, model_pin)) rows.push_back(&row);
   return rows;

@@ -27,9 +27,11 @@ namespace tarsel {
 struct model_frame;
 struct model_build;
 
-// Where a model runs a kind: the AC jobs of a measured C_comp, whose line
-// comes before every table, or the jobs of the tables.
-enum class job_stage { ac, tables };
+// Where a model runs a kind, in this order: the threshold jobs of a
+// measured Vinh and Vinl (their lines open the model), the AC jobs of a
+// measured C_comp (its line comes before every table), the jobs of the
+// tables.
+enum class job_stage { thresholds, ac, tables };
 
 // Bits of the buffer types (model_type) that have a kind of job.
 constexpr unsigned typebit(int model_type) { return 1u << model_type; }
@@ -58,8 +60,11 @@ struct job_kind_row : deck_facts {
   // last one (nullptr: nothing).
   void (*before)(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
   void (*after)(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
+  // A row a model has only when its pin asks for it (a measured C_comp,
+  // measured thresholds); nullptr: every model of its types.
+  bool (*asked)(const pin_entry& model_pin);
   // A transient edge whose job is rerun finer when its printed edge is
-  // under-resolved (ibis/edge_refine.h): the [Ramp] and V-T rows.
+  // under-resolved (ibis/edge_refine.h): the V-T rows.
   bool refined = false;
 };
 
@@ -68,16 +73,15 @@ std::span<const job_kind_row> jobkinds();
 const job_kind_row& jobkindrow(job_kind kind);
 
 // Whether a model of this buffer type has the row's jobs in a file of the
-// run's IBIS version; never the AC stage's rows, which depend on the
-// model's pin.
+// run's IBIS version; never the rows that depend on the model's pin.
 bool modelhas(const job_kind_row& row, int model_type);
 // The same for the model of model_pin, the AC rows included when its
-// C_comp is measured (ibis/c_comp.h).
+// C_comp is measured (ibis/c_comp.h), the threshold rows when its Vinh and
+// Vinl are (plan/threshold_decks.h).
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin);
 
 // The rows the model of model_pin has (modelhas), in the order it runs
-// them: the AC stage's first (the C_comp line comes before every table),
-// then the tables', each stage in table order.
+// them: stage by stage (job_stage), each stage in table order.
 std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin);
 
 // The flag a job of the kind at the corner raises when it fails, in

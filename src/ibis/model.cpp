@@ -27,6 +27,8 @@
 #include "ibis/c_comp.h"
 #include "ibis/edge_refine.h"
 #include "ibis/job_kinds.h"
+#include "ibis/thresholds.h"
+#include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
 #include "plan/ac_decks.h"
 #include "plan/jobs.h"
@@ -321,8 +323,10 @@ void makemodel(const pin_entry& pin, FILE* out) {
   if (driving) polarityline(out, pin, *modelbuild.input_pin);
   if (enabled) enableline(out, pin, *modelbuild.enable_pin);
 
-  if (!pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, pin.Vinh.c_str());
-  if (!pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, pin.Vinl.c_str());
+  // Measured Vinh and Vinl: the threshold jobs run first.
+  modelbuild.receiver_node = receivernode(pin);
+  runrows(pin, out, job_stage::thresholds);
+  vinlines(out, pin);
   std::fputs("|\n", out);
   // A measured C_comp: its AC jobs run first.
   runrows(pin, out, job_stage::ac);

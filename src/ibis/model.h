@@ -13,6 +13,7 @@
 #include "results/model_state.h"
 
 #include "ibis/c_comp.h"
+#include "ibis/thresholds.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
@@ -50,11 +51,17 @@ struct model_build : model_frame {
   // one per corner, shared by the AC jobs of a measured C_comp: each job
   // clears and sets it; c_comp keeps which corners had a failed job
   per_corner<int> ac_aborted;
+  // one per corner, shared by the threshold sweeps up and down
+  per_corner<int> threshold_aborted;
 
   // ---- a measured C_comp: the AC jobs' values, and the model's name for
   // their warnings
   c_comp_values c_comp;
   std::string model_name;
+  // ---- measured Vinh and Vinl: the receiver's output node and the
+  // thresholds its sweeps found
+  std::string receiver_node;
+  threshold_values thresholds;
 
   // ---- what its DC jobs read, for the I-V tables, and the 20 %/80 %
   // levels and times of its last transient job of each corner

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,9 +23,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/settings.h"
 #include "base/text.h"
 #include "deck/netlist.h"
 #include "pins/pin_entry.h"
+#include "pins/pin_queries.h"
 
 namespace tarsel {
 
@@ -132,13 +135,14 @@ struct wanted_node {
   std::string node;  // lower case
   const pin_entry* pin;
   bool found = false;
+  bool receiver = false;  // the node of the pin's Receiver_output line
 };
 
 // What the scan of the netlist and its included files gathers.
 struct scan {
   std::vector<wanted_node> nodes;
-  std::string power;                // the POWER node, lower case ("" none)
-  std::string power_name;           // as the pin list names it
+  std::vector<std::string> power;   // the POWER nodes, lower case (none: empty)
+  std::vector<std::string> power_name;  // as the pin list names them
   bool unreadable = false;          // an included file could not be read
   std::vector<std::string> visited; // files read, so an include loop ends
   std::vector<std::string> named;   // unreadable file names already warned about
@@ -184,6 +188,9 @@ constexpr char kUnreadableFmt[] =
 constexpr char kMissingFmt[] =
     "tarsel: warning: node %s of pin %s (model %s) occurs nowhere in the netlist; check the "
     "node name on the pin's type line.\n";
+constexpr char kMissingReceiverFmt[] =
+    "tarsel: warning: node %s, the receiver output of pin %s (model %s), occurs nowhere in "
+    "the netlist; check the node on the Receiver_output line.\n";
 
 std::string directoryof(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -282,9 +289,12 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
   }
   if (c != 'v' || subckt > 0 || s.power.empty()) return;
   const first_words w = words(low + i, len - i, 3);
-  if (w.size < 3 || (w[1] != s.power && w[2] != s.power)) return;
+  if (w.size < 3) return;
+  std::size_t k = 0;
+  while (k < s.power.size() && w[1] != s.power[k] && w[2] != s.power[k]) ++k;
+  if (k == s.power.size()) return;
   const bool other = shown != kTempFile;
-  std::fprintf(stderr, kSourceFmt, s.power_name.c_str(), other ? " (in " : "",
+  std::fprintf(stderr, kSourceFmt, s.power_name[k].c_str(), other ? " (in " : "",
                other ? shown.c_str() : "", other ? ")" : "");
   std::fwrite(line, 1, len, stderr);
   std::fputc('\n', stderr);
@@ -360,10 +370,10 @@ void scanfile(scan& s, const std::string& path, const std::string& shown, int de
   // Sources in a file included inside a subcircuit belong to it; its words
   // still count. (A second level of includes is read with its file's view.)
   for (const auto& [name, top, at_line] : includes) {
-    const std::string saved = s.power;
-    if (!top) s.power.clear();
+    std::vector<std::string> saved;
+    if (!top) saved.swap(s.power);
     follow(s, name, path, at_line, depth);
-    s.power = saved;
+    if (!top) s.power.swap(saved);
   }
 }
 
@@ -376,23 +386,43 @@ bool occursasword(const std::string& text, const std::string& word) {
 
 void checknetlist() {
   scan s;
-  const pin_entry* power = nullptr;
+  const std::vector<const pin_entry*> rails = supplyrails();
   std::unordered_set<std::string> listed;  // the nodes in s.nodes
   for (const auto& p : pinstate.pins) {
     const bool buffer = buildsmodel(p.model_type);
-    if (p.model_type == kPower && !power) power = &p;
-    if (!(buffer || &p == power) || p.spice_node.empty()) continue;
+    const bool rail = std::find(rails.begin(), rails.end(), &p) != rails.end();
+    if (!(buffer || rail) || p.spice_node.empty()) continue;
     std::string node = asciilower(p.spice_node);
     if (listed.insert(node).second) s.nodes.push_back({std::move(node), &p});
+    // The receiver output whose thresholds an Input or I/O model measures.
+    if ((p.model_type != kInput && p.model_type != kIO) || p.no_model) continue;
+    const std::string& out =
+        p.receiver_output.empty() ? decksettings.receiver_output : p.receiver_output;
+    std::string rx = asciilower(out);
+    if (!rx.empty() && listed.insert(rx).second) s.nodes.push_back({std::move(rx), &p, false, true});
   }
-  if (power) {
-    s.power = asciilower(power->spice_node);
-    s.power_name = power->spice_node;
+  // Every supply rail carries tarsel's own source; a further rail on the
+  // ground node gets none, and a source there is the netlist's own ground.
+  std::string ground;
+  for (const auto& p : pinstate.pins)
+    if (p.model_type == kGnd) {
+      ground = asciilower(p.spice_node);
+      break;
+    }
+  for (const pin_entry* r : rails) {
+    if (r != rails.front() && asciilower(r->spice_node) == ground) continue;
+    s.power.push_back(asciilower(r->spice_node));
+    s.power_name.push_back(r->spice_node);
   }
   scanfile(s, kTempFile, kTempFile, 0);
   if (s.unreadable) return;  // the missing node may be in the file not read
   for (const auto& n : s.nodes)
-    if (!n.found) {
+    if (!n.found && n.receiver) {
+      const std::string& out = n.pin->receiver_output.empty() ? decksettings.receiver_output
+                                                              : n.pin->receiver_output;
+      std::fprintf(stderr, kMissingReceiverFmt, out.c_str(), n.pin->pin.c_str(),
+                   n.pin->model_name.c_str());
+    } else if (!n.found) {
       std::fprintf(stderr, kMissingFmt, n.pin->spice_node.c_str(), n.pin->pin.c_str(),
                    n.pin->model_name.c_str());
       if (n.pin->type_at > 0) showplace(n.pin->type_at);  // the pin's type line

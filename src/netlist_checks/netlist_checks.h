@@ -10,11 +10,12 @@ namespace tarsel {
 
 // Warns about
 //  - a node of a buffer pin (Input, Output, I/O, 3-state, Open_drain) or of
-//    the POWER pin that occurs nowhere in the netlist text, as a word in
-//    any letter case: a pin put on a node the circuit does not have;
-//  - a voltage source card whose nodes include the POWER pin's node, outside
-//    any subcircuit: tarsel puts its own supply source there, and the two
-//    sources make the simulator fail.
+//    a POWER pin (the first on each node) that occurs nowhere in the netlist
+//    text, as a word in any letter case: a pin put on a node the circuit
+//    does not have;
+//  - a voltage source card whose nodes include a POWER pin's node, outside
+//    any subcircuit: tarsel puts its own supply source on each supply rail,
+//    and two sources on one node make the simulator fail.
 //  - an .include / .inc card, or a library card ".lib FILE SECTION", whose
 //    file cannot be read from the current directory, where the simulator
 //    runs the decks (once per file name).

@@ -69,6 +69,7 @@ struct pin_entry {
   float vpwr_max = 0;       // POWER: maximum supply (V)
   float vpwr_typ = 0;       // POWER: typical supply (V)
   float vpwr_min = 0;       // POWER: minimum supply (V)
+  int vpwr_given = 0;       // POWER: supplies its type line gives (1 typ, 2 + min, 3 + max)
   std::string enable;       // pin enabling this buffer
   header_line show_enable = header_line::derived;    // the Enable line, from the enable pin
   std::string enabletext;   // deck's Enable line from the keyword, newline included
@@ -79,6 +80,8 @@ struct pin_entry {
   int c_comp_given = 0;     // 1: the pin's own **C_comp line gave c_comp
   int c_comp_extract = 0;   // 1: "**C_comp extract": c_comp measured by AC jobs
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
+  std::string receiver_output;  // Input/I-O: node of the receiver's output ("" none):
+                                // Vinh and Vinl measured (**Receiver_output)
   float vihrt = 0, vihrn = 0, vihrx = 0;  // input ramp high level typ/min/max (V)
   float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)

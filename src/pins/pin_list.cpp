@@ -90,6 +90,11 @@ constexpr char kSamePin[] =
     "tarsel: (addpin) pin name %s clashes with pin %s of an earlier line: their "
     "held sources would have one name (SPICE names ignore case). Problem line "
     "follows:\n";
+constexpr char kNoReceiverNode[] =
+    "tarsel: (addpinlist) pin %s: Receiver_output names no node. Problem line follows:\n";
+constexpr char kNoReceiverFmt[] =
+    "tarsel: warning: (addpinlist) pin %s is no Input or I/O buffer: it has no receiver whose "
+    "thresholds its Receiver_output line could measure; the line is ignored.\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -390,6 +395,7 @@ void readtypeline(pin_entry& p, const char* pin_line, const char* type_line) {
       n = std::sscanf(tl, kPowerFmt, type.data(), node.data(), &p.vpwr_typ, &p.vpwr_min,
                       &p.vpwr_max);
       if (n < 3) syntaxerror("POWER");
+      p.vpwr_given = n - 2;
       checkfinite(p, "addpin", tl, {p.vpwr_typ, p.vpwr_min, p.vpwr_max});
       break;
     case kGnd:
@@ -440,7 +446,7 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
 // The per-pin keywords, each found anywhere in a "**" line.
 const std::vector<const char*> kPinKeywords = {
     "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
-    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList"};
+    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output"};
 
 // A "**" line with no keyword is a remark, unless its first word is close
 // to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
@@ -456,11 +462,36 @@ void warnnearmiss(const char* line) {
   }
 }
 
+// "**Receiver_output NODE": the node of the receiver's output, first word
+// after the keyword.
+void readreceiver(pin_entry& p, const char* k, const char* line) {
+  const char* w = k + std::strlen("Receiver_output");
+  while (*w == ' ' || *w == '\t') ++w;
+  const char* e = w;
+  while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
+  if (e == w) {
+    std::fprintf(stderr, kNoReceiverNode, p.pin.c_str());
+    showline(line);
+    fatal();
+  }
+  storetext(p.receiver_output, std::string(w, e).c_str(), kNodeMax, "addpinlist",
+            "Receiver_output node", line);
+  if (p.model_type != kInput && p.model_type != kIO) {
+    std::fprintf(stderr, kNoReceiverFmt, p.pin.c_str());
+    showline(line);
+    p.receiver_output.clear();
+  }
+}
+
 // Applies one "**" line to the pin just read: the first keyword found
-// decides, and a line with none is a remark.
+// decides, and a line with none is a remark. Receiver_output is looked for
+// first, so that a node name holding another keyword ("Enable_n") stays a
+// node.
 void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
-  if ((k = strfind(line, "C_comp"))) {
+  if ((k = strfind(line, "Receiver_output"))) {
+    readreceiver(p, k, line);
+  } else if ((k = strfind(line, "C_comp"))) {
     p.c_comp_at = deckplace.line;
     // "**C_comp extract": the model's C_comp is measured.
     if (saysonly(k + 6, "extract")) {

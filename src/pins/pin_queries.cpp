@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "base/fatal.h"
 #include "base/text.h"
@@ -63,6 +64,21 @@ pin_entry& findpower() {
   return firstoftype(kPower,
                      "tarsel: (findpower()) Caution!  No POWER pins in pin list!\n"
                      "tarsel: (findpower()) Probably an error in the input deck.  \n");
+}
+
+std::vector<const pin_entry*> supplyrails() {
+  std::vector<const pin_entry*> rails;
+  std::vector<std::string> nodes;
+  for (const auto& p : pinstate.pins) {
+    if (p.model_type != kPower) continue;
+    std::string node = asciilower(p.spice_node);
+    bool seen = false;
+    for (const auto& n : nodes) seen = seen || n == node;
+    if (seen) continue;
+    nodes.push_back(std::move(node));
+    rails.push_back(&p);
+  }
+  return rails;
 }
 
 int has_inpin(const pin_entry& pin) { return pin.inpin.empty() ? 0 : 1; }

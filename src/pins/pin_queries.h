@@ -1,6 +1,8 @@
 // Pin lookups, the model registry, the pin dump and the release of the lists.
 #pragma once
 
+#include <vector>
+
 #include "pins/pin_entry.h"
 
 namespace tarsel {
@@ -10,6 +12,9 @@ namespace tarsel {
 pin_entry& getpin(const char* name, long at = 0);
 pin_entry& findground();              // first GND pin; fatal if none
 pin_entry& findpower();               // first POWER pin; fatal if none
+// The supply rails: the first POWER pin on each node (SPICE node names
+// ignore case), in deck order, so the first is findpower's.
+std::vector<const pin_entry*> supplyrails();
 int has_inpin(const pin_entry& pin);  // 1 if inpin is not empty
 int has_enable(const pin_entry& pin); // 1 if enable is not empty
 int addmod(const char* name);         // 1 if registered already, else registers it, 0

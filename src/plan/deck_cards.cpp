@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "pins/pin_queries.h"
 #include "plan/deck_state.h"
 
@@ -67,6 +69,12 @@ float cornersupply(const pin_entry& power, corner c) {
   }
 }
 
+float railsupply(const pin_entry& rail, corner c) {
+  if (c == corner::min && rail.vpwr_given >= 2) return rail.vpwr_min;
+  if (c == corner::max && rail.vpwr_given >= 3) return rail.vpwr_max;
+  return rail.vpwr_typ;
+}
+
 input_edge inputedge(const model_frame& f, const pin_entry& in, corner c) {
   if (in.vihrt - in.vilrt >= 0.05) {
     switch (c) {
@@ -114,12 +122,54 @@ int ongroundnode(const model_frame& f, const pin_entry& pin) {
 
 // ======================================================= cards
 
+void printvoltage(FILE* deck, const char* analysis, const std::string& node) {
+  static constexpr char kPrintFmt[] = ".PRINT %s V(%s)\n";
+  static constexpr char kPrintBracketFmt[] = ".PRINT %s V([%s])\n";
+  int n = 0;
+  const bool numeric = std::sscanf(node.c_str(), "%d", &n) == 1;
+  std::fprintf(deck, decksettings.spice == simulator::pspice && !numeric ? kPrintBracketFmt
+                                                                          : kPrintFmt,
+               analysis, node.c_str());
+}
+
+// The rails after the first, not on its node nor on the ground node.
+static const std::vector<const pin_entry*>& furtherrails(const model_frame& f) {
+  further_rails& r = deckstate.rails;
+  if (r.for_pins == pinstate.pins.size() && r.for_power == f.power_pin &&
+      r.for_ground == f.ground_pin)
+    return r.pins;
+  try {
+    r = further_rails{};
+    const std::string power = asciilower(f.power_pin->spice_node);
+    const std::string ground = asciilower(f.ground_pin->spice_node);
+    for (const pin_entry* p : supplyrails()) {
+      const std::string node = asciilower(p->spice_node);
+      if (node != power && node != ground) r.pins.push_back(p);
+    }
+    r.for_pins = pinstate.pins.size();
+    r.for_power = f.power_pin;
+    r.for_ground = f.ground_pin;
+  } catch (const std::bad_alloc&) {
+    outofmemory();
+  }
+  return r.pins;
+}
+
 void supplycard(FILE* deck, const model_frame& f, corner c) {
   static constexpr char kSupplyFmt[] = "VPWRTSL %s %s %f\n";
   const pin_entry& power = *f.power_pin;
   std::fprintf(deck, kSupplyFmt, power.spice_node.c_str(), f.ground_pin->spice_node.c_str(),
                cornersupply(power, c));
   nodepush(power.spice_node);
+  // Each further supply of the cell (a core rail beside the pad rail)
+  // follows the corner too, so a pre-driver or receiver on it is as slow
+  // or as fast as the corner's other parts.
+  static constexpr char kRailFmt[] = "V%sTSL %s %s %f\n";
+  for (const pin_entry* r : furtherrails(f)) {
+    std::fprintf(deck, kRailFmt, r->pin.c_str(), r->spice_node.c_str(),
+                 f.ground_pin->spice_node.c_str(), railsupply(*r, c));
+    nodepush(r->spice_node);
+  }
 }
 
 void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable) {

@@ -26,6 +26,9 @@ std::size_t nodecount();                 // sources given since nodeclean
 
 // Supply of a corner from the POWER pin.
 float cornersupply(const pin_entry& power, corner c);
+// Supply of a corner on a further rail (a POWER pin on a node of its own):
+// a corner its type line leaves out keeps the typical supply.
+float railsupply(const pin_entry& rail, corner c);
 
 // The input edge of a driver's input pin at one corner: levels and times.
 struct input_edge {
@@ -57,7 +60,12 @@ int ongroundnode(const model_frame& f, const pin_entry& pin);
 
 // ---- cards
 
-// The supply source of a corner on the POWER pin's node.
+// The print line of a node's voltage for an analysis ("DC", "TRAN"):
+// PSPICE wants a node name that is not a number in square brackets.
+void printvoltage(FILE* deck, const char* analysis, const std::string& node);
+
+// The supply sources of a corner: on the POWER pin's node (VPWRTSL), then
+// on the node of every further rail not on the ground node (V + pin + TSL).
 void supplycard(FILE* deck, const model_frame& f, corner c);
 // The enable pin's source at its enabling level.
 void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable);

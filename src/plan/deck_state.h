@@ -63,11 +63,23 @@ struct held_cards {
   const pin_entry* for_ground = nullptr;  // the ground pin they were made for
 };
 
+// The further supply rails of the component (POWER pins on nodes of their
+// own after the first, none on the ground node), which every deck drives
+// after the first rail; found again whenever the pin list has grown or the
+// reference pins are others.
+struct further_rails {
+  std::vector<const pin_entry*> pins;
+  std::size_t for_pins = 0;               // pins in the list when found
+  const pin_entry* for_power = nullptr;   // the first rail they were found for
+  const pin_entry* for_ground = nullptr;  // the ground pin they were found for
+};
+
 // The deck being written. Reset with `deckstate = deck_state{};`.
 struct deck_state {
   FILE* spice_deck = nullptr;  // open while a deck is written
   node_list nodes;             // nodes that carry a source in this deck
   held_cards held;             // the held-input cards, made once per run
+  further_rails rails;         // the rails after the first, found once per run
 };
 extern deck_state deckstate;
 

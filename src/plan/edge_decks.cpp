@@ -59,8 +59,6 @@ void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, doub
                   double fine_step) {
   static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
   static constexpr char kTranMaxFmt[] = ".TRAN %fNS %fNS 0NS %gNS\n";
-  static constexpr char kPrintFmt[] = ".PRINT TRAN V(%s)\n";
-  static constexpr char kPrintBracketFmt[] = ".PRINT TRAN V([%s])\n";
   // The print step in ns: a hundredth of the run for [Ramp], a thousandth
   // for a V-T table, whose edge must be seen in fine steps. The step also
   // bounds the simulator's own time step.
@@ -70,11 +68,7 @@ void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, doub
     std::fprintf(deck, kTranMaxFmt, step, model_pin.ramp_sim_time * 1e9, max_step * 1e9);
   else
     std::fprintf(deck, kTranFmt, step, model_pin.ramp_sim_time * 1e9);
-  const char* node = model_pin.spice_node.c_str();
-  if (decksettings.spice == simulator::pspice && !startswithinteger(model_pin.spice_node))
-    std::fprintf(deck, kPrintBracketFmt, node);
-  else
-    std::fprintf(deck, kPrintFmt, node);
+  printvoltage(deck, "TRAN", model_pin.spice_node);
 }
 
 void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,

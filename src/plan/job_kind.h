@@ -26,6 +26,10 @@ enum class job_kind : int {
   ac_released_0, ac_released_1, ac_released_2, ac_released_3, ac_released_4,  // Open_drain
   ac_low_0, ac_low_1, ac_low_2, ac_low_3, ac_low_4,                 // Output driven low
   ac_high_0, ac_high_1, ac_high_2, ac_high_3, ac_high_4,            // Output driven high
+  // DC sweeps of the pad up and down with the receiver's output printed
+  // (plan/threshold_decks.h): the measured Vinh and Vinl. First in a
+  // model's run, as the lines they fill open the model.
+  threshold_up, threshold_down,
 };
 
 // Where the 50 ohm load of a transient deck returns.

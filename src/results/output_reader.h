@@ -43,7 +43,7 @@ inline constexpr double kReadLimit = 1e6;
 int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
                   std::size_t max_points = 0);
 
-// The rows the job printed, read by its simulator's
+// The rows a job printed, read by its simulator's
 // grammar whatever its message file says: where a failed job had got to.
 // Nothing is checked or told.
 void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink);

@@ -128,6 +128,8 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
   for (const char state : {'c', 'o', 'l', 'h'})
     for (const char level : {'0', '1', '2', '3', '4'})
       for (const char c : {'t', 'n', 'x'}) names.push_back({state, level, c});
+  // and the threshold sweeps of measured Vinh and Vinl
+  for (const char* t : {"tut", "tun", "tux", "tdt", "tdn", "tdx"}) names.push_back(t);
   const char* temps[] = {".TEMP 50.0\n", ".TEMP 100.0\n", ".TEMP 0.0\n"};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

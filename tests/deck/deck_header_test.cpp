@@ -305,6 +305,34 @@ TEST_F(DeckHeader, CcompExtractLine) {
       << h.err;
 }
 
+// "[Receiver_output] NODE" names one node for every receiver; it ends a
+// text section like the other keywords.
+TEST_F(DeckHeader, ReceiverOutputLine) {
+  const struct {
+    const char* line;
+    const char* node;  // nullptr: refused
+  } rows[] = {
+      {"*[Receiver_output] Y\n", "Y"},
+      {"*[Receiver_output]\ty_core \r\n", "y_core"},
+      {"*[Receiver_output]\n", nullptr},
+      {"*[Receiver_output] Y Z\n", nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_EQ(h.fatal, r.node == nullptr);
+    EXPECT_EQ(decksettings.receiver_output, r.node ? r.node : "");
+    if (!r.node)
+      EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [Receiver_output] line must name "
+                                   "one node. Problem line follows:\n") + r.line);
+  }
+  resetstate();
+  header_run h = runheader(kTop + "*[Notes] a note\n*[Receiver_output] Y\n*more\n" + kPinLine);
+  EXPECT_EQ(h.out.find("Receiver_output"), std::string::npos) << h.out;
+  EXPECT_EQ(decksettings.receiver_output, "Y");
+}
+
 TEST_F(DeckHeader, RevisionLine) {
   const std::string fifty(50, 'r');
   struct row {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/settings.h"
 #include "deck/netlist.h"
 #include "netlist_checks/netlist_checks.h"
 #include "pins/pin_list.h"
@@ -96,6 +97,57 @@ TEST_F(NetlistChecks, NodesAndSupplySources) {
     pins(r.pad);
     EXPECT_EQ(check(r.netlist), r.err);
   }
+}
+
+// Each supply rail (the first POWER pin on each node) gets tarsel's source:
+// a netlist source on any of them is named, and so is a rail's node the
+// netlist lacks; a POWER pin on the ground node is no rail of its own.
+TEST_F(NetlistChecks, EverySupplyRailIsChecked) {
+  const std::string core = "tarsel: warning: the netlist has a voltage source on the POWER "
+                           "node vcore: tarsel adds its own supply source to every deck, and "
+                           "two make the simulator fail. Remove this line:\n";
+  const struct {
+    const char* name;
+    const char* rail_node;
+    std::string netlist;
+    std::string err;
+  } rows[] = {
+      {"the core rail left to tarsel", "vcore", std::string(kCell) + "XC A3 VCORE core\n", ""},
+      {"a source on the core rail", "vcore",
+       std::string(kCell) + "XC A3 vcore core\nVC VCORE 0 DC 3.3\n", core + "VC VCORE 0 DC 3.3\n"},
+      {"a rail the netlist lacks", "vcore", kCell,
+       "tarsel: warning: node vcore of pin 6 (model POWER) occurs nowhere in the netlist; check "
+       "the node name on the pin's type line.\n"},
+      {"a POWER pin on ground: the netlist's ground source stays", "0",
+       std::string(kCell) + "VG 0 vss 0\n", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    resetstate();
+    pins();
+    addpin("6 VCORE POWER\n", (std::string("POWER ") + r.rail_node + " 3.3 3.0 3.6\n").c_str());
+    EXPECT_EQ(check(r.netlist), r.err);
+  }
+}
+
+// The receiver output a model measures its thresholds at must be in the
+// netlist too: the pin's own line, or the header's for every receiver.
+TEST_F(NetlistChecks, ReceiverOutputNode) {
+  const auto missing = [](const char* pin, const char* model) {
+    return std::string("tarsel: warning: node y, the receiver output of pin ") + pin +
+           " (model " + model + "), occurs nowhere in the netlist; check the node on the "
+           "Receiver_output line.\n";
+  };
+  for (const bool header : {false, true}) {
+    SCOPED_TRACE(header ? "header" : "pin");
+    resetstate();
+    pins();
+    (header ? decksettings.receiver_output : pinstate.pins.back().receiver_output) = "y";
+    EXPECT_EQ(check(std::string(kCell) + "XR PAD Y rx\n"), "");
+    // the header's line names the first receiver, the Input on pin 3
+    EXPECT_EQ(check(kCell), header ? missing("3", "in_buf") : missing("5", "io_buf"));
+  }
+  resetstate();
 }
 
 TEST(OccursAsWord, WordsOfASpiceCard) {

@@ -61,6 +61,8 @@ TEST_F(PinTest, TypeLinesSetTheirFields) {
     EXPECT_EQ(p.vpwr_typ, c.typ);
     EXPECT_EQ(p.vpwr_min, c.min);
     EXPECT_EQ(p.vpwr_max, c.max);
+    // how many supplies the line gave: a further rail keeps typ at the others
+    if (c.model_type == kPower) EXPECT_EQ(p.vpwr_given, c.min != 0 ? 3 : 1);
     EXPECT_EQ(p.ramp_sim_time, c.ramp_sim_time);
     EXPECT_EQ(p.inpin, c.inpin);
     EXPECT_EQ(p.enable, c.enable);
@@ -223,6 +225,14 @@ TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
          EXPECT_EQ(p.trx, 5e-10);
          EXPECT_EQ(p.tfx, 6e-10);
        }},
+      // The receiver output node, looked for first: a node holding another
+      // keyword stays a node.
+      {"**Receiver_output Y\t\r\n", [](const pin_entry& p) { EXPECT_EQ(p.receiver_output, "Y"); }},
+      {"**Receiver_output Enable_n extra\n",
+       [](const pin_entry& p) {
+         EXPECT_EQ(p.receiver_output, "Enable_n");
+         EXPECT_EQ(p.show_enable, header_line::derived);
+       }},
       {"**no keyword here\n",
        [&](const pin_entry& p) {
          EXPECT_EQ(p.c_comp, def);
@@ -238,6 +248,26 @@ TEST_F(PinTest, KeywordLinesInTheirOrderOfTests) {
     ASSERT_EQ(pinstate.pins.size(), 1u);
     c.check(pinstate.pins.front());
   }
+}
+
+// A Receiver_output line must name a node; on a buffer with no receiver it
+// is warned of and left unused.
+TEST_F(PinTest, ReceiverOutputLines) {
+  pin_run r = readpins("*1 S m\n*Input i 0 0.8 2.0\n**Receiver_output\n*[Endpin]\n");
+  EXPECT_TRUE(r.fatal);
+  EXPECT_NE(r.err.find("tarsel: (addpinlist) pin 1: Receiver_output names no node. Problem "
+                       "line follows:\n**Receiver_output\n"),
+            std::string::npos)
+      << r.err;
+  resetstate();
+  r = readpins("*1 S m\n*Output o 1e-8 2\n**Receiver_output y\n*[Endpin]\n");
+  EXPECT_FALSE(r.fatal) << r.err;
+  EXPECT_NE(r.err.find("tarsel: warning: (addpinlist) pin 1 is no Input or I/O buffer: it has "
+                       "no receiver whose thresholds its Receiver_output line could measure; "
+                       "the line is ignored.\n**Receiver_output y\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(pinstate.pins.front().receiver_output, "");
 }
 
 TEST_F(PinTest, PrintPinListDumpsTheListReadSoFar) {

@@ -260,6 +260,46 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   resetstate();
 }
 
+// Every further POWER pin on a node of its own drives it at its corner's
+// supply, right after the first; a corner its line leaves out keeps the
+// typical supply, and a rail on the first's node or on ground gets none.
+TEST(DcDeckNodes, FurtherSupplyRailsFollowTheirCorners) {
+  resetstate();
+  addtestsupply(5.0f, 4.5f, 5.5f);
+  pin_entry& m = addbuffer("3", "out3", kOutput, "4");
+  addtestpin("4", "vcore", kInput);       // an input on a rail node: the rail drives it
+  auto rail = [](const char* name, const char* node, int given, float t, float n, float x) {
+    pin_entry& r = addtestpin(name, node, kPower);
+    r.vpwr_typ = t, r.vpwr_min = n, r.vpwr_max = x, r.vpwr_given = given;
+  };
+  rail("5", "vcore", 3, 3.3f, 3.0f, 3.6f);
+  rail("6", "VDD", 3, 4.0f, 3.0f, 6.0f);  // the first rail's node in other letters
+  rail("7", "vio", 1, 1.8f, 0.0f, 0.0f);  // typical only
+  rail("8", "vref", 2, 1.2f, 1.1f, 0.0f); // typical and minimum
+  rail("9", "0", 3, 1.0f, 1.0f, 1.0f);    // on the ground node
+  rail("10", "VCORE", 3, 2.5f, 2.5f, 2.5f);  // a second pin of the core rail
+  usemodel(m);
+  const struct {
+    corner c;
+    const char* cards;
+  } rows[] = {
+      {corner::typ, "VPWRTSL vdd 0 5.000000\nV5TSL vcore 0 3.300000\nV7TSL vio 0 1.800000\n"
+                    "V8TSL vref 0 1.200000\n"},
+      {corner::min, "VPWRTSL vdd 0 4.500000\nV5TSL vcore 0 3.000000\nV7TSL vio 0 1.800000\n"
+                    "V8TSL vref 0 1.100000\n"},
+      {corner::max, "VPWRTSL vdd 0 5.500000\nV5TSL vcore 0 3.600000\nV7TSL vio 0 1.800000\n"
+                    "V8TSL vref 0 1.200000\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.c));
+    const std::string deck =
+        capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, r.c); });
+    EXPECT_EQ(deck.substr(0, std::string(r.cards).size()), r.cards);
+    EXPECT_FALSE(hasline(deck, "V4TSL")) << deck;  // no second source on vcore
+  }
+  resetstate();
+}
+
 // Pin c is held in the clamp decks of an Input model on node m; which level
 // it gets depends on which buffers name it and in what order.
 TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {

@@ -12,18 +12,7 @@
 # measured one is kept and warned of, and each measured model runs its 15
 # AC jobs (one deck each) besides its DC and transient ones.
 # Usage: c_comp.test.sh TARSEL SOURCE_DIR SHARED_DIR. Exit 77: skipped.
-set -u
-tarsel=$1 src=$(cd "$2" && pwd)
-here=$src/tests/real
-command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
-[ -d "$3/circuits" ] || { echo "skipped: no circuits folder at $3/circuits"; exit 77; }
-shared=$(cd "$3" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-ccomp-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
-export PATH="$adapter:$PATH"
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+. "$(dirname "$0")/setup.sh" ccomp "$@"
 
 # The C_comp line of out.ibs as "typ min max" in pF.
 ccomp() { awk '/^C_comp/ { for (i = 2; i <= 4; i++) { v = $i; sub(/pF$/, "", v); printf "%s ", v }; print ""; exit }' "$1"; }

@@ -18,22 +18,9 @@
 #     corner at least 10 % stronger than the same corner without sections;
 #   - the min corner's edges are slower and the max corner's faster than the
 #     typical ones.
-set -u
-tarsel=$1 src=$(cd "$2" && pwd)
-adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
-command -v ngspice >/dev/null 2>&1 || { echo "ngspice is not installed"; exit 77; }
-[ -d "$3/circuits" ] || { echo "skipped: no circuits folder at $3/circuits"; exit 77; }
-shared=$(cd "$3" && pwd)
+. "$(dirname "$0")/setup.sh" corners "$@"
 lib=$shared/circuits/models/gf180mcu_rs/sm141064.ngspice
-
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 holds() { awk "BEGIN { print (($*) ? 1 : 0) }"; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-corners-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export PATH="$adapter:$PATH"
 mkdir plain corners
 bash "$src/tests/real/mkdeck.sh" "$src/tests/real/bi_t_5v.deck" "$shared" plain/deck.in ||
   { echo "cannot make the deck"; exit 1; }

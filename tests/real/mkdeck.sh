@@ -7,26 +7,33 @@
 # The shared netlists end with their own supply sources and refer to their
 # model files by paths relative to themselves. The deck written to OUT holds
 # the netlist itself in place of that line, with
-#   - the source on the deck's POWER node left out (the converter drives that
-#     node with its own source; two sources on one node stop the simulator),
+#   - the source on each of the deck's POWER nodes left out (the converter
+#     drives every supply rail with its own source; two sources on one node
+#     stop the simulator),
 #   - every relative .include/.lib path made absolute (the simulator resolves
 #     them against the directory of the deck it runs, not of the netlist),
 #   - any .END card of the netlist left out, so the deck's own .END ends it.
 set -eu
 deck=$1 shared=$2 out=$3
 shared=$(cd "$shared" && pwd)
-power=$(awk '/^\*POWER[ \t]/ { print $2; exit }' "$deck")
+power=$(awk '/^\*POWER[ \t]/ { printf "%s%s", (n++ ? " " : ""), $2 }' "$deck")
 [ -n "$power" ] || { echo "mkdeck: no POWER line in $deck" >&2; exit 1; }
 awk -v shared="$shared" -v power="$power" '
-function netlist(path,   file, dir, line, w, n, kw, p, i) {
+function onpower(node,   r, k, m) {
+  m = split(power, r, " ")
+  for (k = 1; k <= m; k++) if (tolower(node) == tolower(r[k])) return 1
+  return 0
+}
+function netlist(path,   file, dir, line, w, n, kw, p, i, shown) {
   file = shared "/" path
   dir = file; sub(/\/[^\/]*$/, "", dir)
-  print "* netlist " path " from the shared circuits; its source on " power " left out"
+  shown = power; gsub(/ /, ", ", shown)
+  print "* netlist " path " from the shared circuits; its source on " shown " left out"
   if ((getline line < file) <= 0) { print "mkdeck: cannot read " file > "/dev/stderr"; exit 1 }
   do {
     n = split(line, w)
     kw = tolower(w[1])
-    if (kw ~ /^v/ && n >= 2 && tolower(w[2]) == tolower(power)) {
+    if (kw ~ /^v/ && n >= 2 && onpower(w[2])) {
       print "* (left out) " line
       continue
     }

@@ -54,7 +54,8 @@ TEST(TransistorDeck, VtDeckDriveWithTheCheckLoad) {
     m.ramp_sim_time = 1e-8;
     addtestpin("6", "in6", kInput);  // held in both decks
     const bool rising = r.vt == job_kind::vt_rise_ground || r.vt == job_kind::vt_rise_supply;
-    const std::string vt = capture([&](FILE* f) { vtjobbody(f, modelbuild, m, jobkindrow(r.vt), r.at); });
+    const std::string vt =
+        capture([&](FILE* f) { vtjobbody(f, modelbuild, m, jobkindrow(r.vt), r.at); });
     const std::string check = capture([&](FILE* f) {
       checkbody(f, modelbuild, m, r.at, rising, r.load, chk_line::tline, 2e-12);
     });
