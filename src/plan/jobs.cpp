@@ -177,6 +177,8 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
 }
 
 void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+  // [Iterate] judges it as any job: its .out is reused only beside the very
+  // deck this run writes, which follows from what the job before it printed.
   readjob(job, followupturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
 }
 

@@ -31,7 +31,8 @@ struct job_plan {
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
 // The same for a follow-up that a reader adds (a rerun that depends on
 // what the job before it printed): it runs as the next turn, ahead of the
-// rest of the list, at every settings.jobs (exec/scheduler.h).
+// rest of the list, at every settings.jobs (exec/scheduler.h); [Iterate]
+// reuses its output only when its deck is the one already there.
 void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
 // The base of a job's file names: prefix + model pin name (".spi", ".out"

@@ -71,7 +71,7 @@ void reportunopened(const job_files& job);
 // (showsimulatorlines).
 void reportaborted(const job_files& job);
 
-// The simulator's own words about the job whose turn it is: the first one
+// The simulator's own words about the job: the first one
 // or two lines of its message file (else of its printed output) that tell
 // of an error, as errorlinesin gives them, and the file they come from.
 struct simulator_words {
