@@ -25,10 +25,12 @@
 #include "exec/progress.h"
 #include "exec/scheduler.h"
 #include "ibis/c_comp.h"
+#include "ibis/model_selector.h"
 #include "ibis/job_kinds.h"
 #include "ibis/thresholds.h"
 #include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 #include "plan/ac_decks.h"
 #include "plan/jobs.h"
 #include "results/model_state.h"
@@ -42,15 +44,18 @@ static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
 // Calls f with the pin of each model the run builds, in the run's order:
-// one per model name, on its first pin, unless that pin has NoModel. Stops
-// when f returns false.
+// one per model name, on its first pin, unless that pin has NoModel; for a
+// pin with settings, each setting's model pin in its place. Stops when f
+// returns false.
 template <class F>
 static void eachmodelpin(F f) {
   std::unordered_set<std::string_view> names;  // a component may have thousands
   for (const auto& p : pinstate.pins) {
     if (!buildsmodel(p.model_type)) continue;
     if (!names.insert(p.model_name).second) continue;
-    if (!p.no_model && !f(p)) return;
+    if (p.no_model) continue;
+    for (const pin_entry* m : modelpins(p))
+      if (!f(*m)) return;
   }
 }
 
@@ -185,8 +190,16 @@ void addmodels(FILE* out) {
   progressmodels(modelcount());
   queuejobs(planrun());
   try {
-    for (auto& p : pinstate.pins)
-      if (buildsmodel(p.model_type)) makemodel(p, out);
+    for (auto& p : pinstate.pins) {
+      if (!buildsmodel(p.model_type)) continue;
+      if (p.settings.empty()) {
+        makemodel(p, out);
+        continue;
+      }
+      if (addmod(p.model_name.c_str())) continue;  // the selector's name, once
+      modelselector(out, p);
+      for (const pin_entry* m : modelpins(p)) makemodel(*m, out);
+    }
   } catch (...) {
     endjobqueue();
     throw;
