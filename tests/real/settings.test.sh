@@ -12,7 +12,13 @@
 #   - the one-setting file has one [Model Selector] of one entry, named as
 #     the pin table row names it, the setting's model first and with its
 #     description, and [IBIS Ver] 3.2;
-#   - its one model equals today's model line for line, but for its name;
+#   - its one model is today's, but for its name: the same lines, numbers
+#     within 0.2 % or 1e-12 (the setting's sources put the configuration
+#     pins on nodes of their own, which moves leakage currents of 1e-13 A in
+#     their last digit), the same waveforms within 0.5 % of the supply at
+#     today's rows (those rows are placed by the waveform's points, so a last
+#     digit may move one; same_model.awk beside this file);
+#   - the setting's sources follow the core rail at the min corner;
 #   - KiCad's IBIS parser (../shared/tools/kibischk) takes the file, when it
 #     can be built here.
 . "$(dirname "$0")/setup.sh" settings "$@"
@@ -44,7 +50,8 @@ model() { awk '/^\[Model\]/ { m = 1 } m' "$1" | sed 's/bi_t_5v_16mA_fast/bi_t_5v
 [ "$(model one/out.ibs | grep -c .)" -gt 100 ] || fail "no model in the one-setting file"
 model one/out.ibs >one.model
 model today/out.ibs >today.model
-diff today.model one.model >model.diff || { fail "the setting's model differs from today's"; head -20 model.diff; }
+awk -f "$here/same_model.awk" today.model one.model >model.diff ||
+  { fail "the setting's model differs from today's"; head -20 model.diff; }
 grep -q '^VTSLCFG1 PDRV1 0 3.300000$' one/pdt5_1.spi || fail "no source holds PDRV1 at the core supply"
 grep -q '^VTSLCFG1 PDRV1 0 3.000000$' one/pdn5_1.spi || fail "PDRV1 does not follow the core rail"
 
