@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "check/settings_table.h"
 #include "check/svg_plot.h"
 
 namespace tarsel {
@@ -407,6 +408,7 @@ void writehtml(FILE* out, const chk_report& report) {
   std::fputs(kStyle, out);
   writeescaped(out, report.ibis_name);
   std::fputs(kIntro, out);
+  writesettingstables(out, report);  // a configurable pin's settings side by side
   for (std::size_t k = 0; k < report.models.size(); ++k) {
     const chk_model& m = report.models[k];
     std::fprintf(out, kModelHeadFmt, k);
