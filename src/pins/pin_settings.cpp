@@ -276,7 +276,7 @@ void checksettings() {
   }
 }
 
-std::vector<const pin_entry*> modelpins(const pin_entry& p) {
+std::vector<const pin_entry*> standins(const pin_entry& p) {
   if (p.settings.empty()) return {&p};
   std::vector<const pin_entry*> pins;
   for (const pin_setting& s : p.settings) pins.push_back(s.pin);

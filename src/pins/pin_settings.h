@@ -26,7 +26,7 @@ void checksettings();
 
 // The pins whose models stand for p's model: each setting's model pin, in
 // order, or p itself when it has no settings.
-std::vector<const pin_entry*> modelpins(const pin_entry& p);
+std::vector<const pin_entry*> standins(const pin_entry& p);
 
 // The model pin of a setting's model of that name, or nullptr.
 const pin_entry* settingpin(const std::string& model_name);

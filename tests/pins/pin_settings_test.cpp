@@ -47,7 +47,7 @@ TEST_F(SettingTest, SettingsBecomeModelPinsInDeckOrder) {
   EXPECT_FLOAT_EQ(lo.levels[1].offset, -0.5f);
   EXPECT_EQ(hi.levels[0].rail_pin, &getpin("1"));  // by pin name
   // One model pin each, default first, named for the jobs' files.
-  const std::vector<const pin_entry*> pins = modelpins(p);
+  const std::vector<const pin_entry*> pins = standins(p);
   ASSERT_EQ(pins.size(), 2u);
   EXPECT_EQ(pins[0]->pin, "5_1");
   EXPECT_EQ(pins[0]->model_name, "io_pad_hi");
@@ -58,7 +58,7 @@ TEST_F(SettingTest, SettingsBecomeModelPinsInDeckOrder) {
   EXPECT_EQ(settingpin("io_pad_lo"), pins[1]);
   EXPECT_EQ(settingpin("io_pad"), nullptr);  // the selector is no model
   // A pin without settings stands for itself.
-  EXPECT_EQ(modelpins(getpin("3")), std::vector<const pin_entry*>{&getpin("3")});
+  EXPECT_EQ(standins(getpin("3")), std::vector<const pin_entry*>{&getpin("3")});
 }
 
 TEST_F(SettingTest, SettingsThatCannotBeBuiltAreRefused) {
