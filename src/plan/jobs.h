@@ -41,8 +41,9 @@ std::string jobbase(const std::string& prefix, const pin_entry& model_pin);
 // Writes the job's deck under name: banner, the cards of the job's corner,
 // netlist copy from tarsel.tmp, temperature line, body, closing lines.
 // Returns "" when it is written, else the message that tells why not,
-// which is not printed.
-std::string trywritedeck(const job_plan& job, const std::string& name);
+// which is not printed. With into (a stream on a file: the netlist copy
+// needs its descriptor), the same bytes go there and no file is made.
+std::string trywritedeck(const job_plan& job, const std::string& name, FILE* into = nullptr);
 
 // The scheduler's job (exec/scheduler.h) of a planned job whose files are
 // base + ".spi", ".out", ".msg": its deck written by trywritedeck, a
