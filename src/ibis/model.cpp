@@ -26,10 +26,12 @@
 #include "exec/scheduler.h"
 #include "ibis/c_comp.h"
 #include "ibis/edge_refine.h"
+#include "ibis/model_selector.h"
 #include "ibis/job_kinds.h"
 #include "ibis/thresholds.h"
 #include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 #include "plan/ac_decks.h"
 #include "plan/jobs.h"
 #include "results/model_state.h"
@@ -48,7 +50,8 @@ std::vector<const pin_entry*> modelpins() {
   for (const auto& p : pinstate.pins) {
     if (!buildsmodel(p.model_type)) continue;
     if (!names.insert(p.model_name).second) continue;
-    if (!p.no_model) pins.push_back(&p);
+    if (p.no_model) continue;
+    for (const pin_entry* m : standins(p)) pins.push_back(m);  // each setting's
   }
   return pins;
 }
@@ -171,8 +174,16 @@ void addmodels(FILE* out) {
   progressmodels(modelcount());
   queuejobs(planrun());
   try {
-    for (auto& p : pinstate.pins)
-      if (buildsmodel(p.model_type)) makemodel(p, out);
+    for (auto& p : pinstate.pins) {
+      if (!buildsmodel(p.model_type)) continue;
+      if (p.settings.empty()) {
+        makemodel(p, out);
+        continue;
+      }
+      if (addmod(p.model_name.c_str())) continue;  // the selector's name, once
+      modelselector(out, p);
+      for (const pin_entry* m : standins(p)) makemodel(*m, out);
+    }
   } catch (...) {
     endjobqueue();
     throw;

@@ -8,6 +8,9 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#include "pins/pin_setting.h"
 
 namespace tarsel {
 
@@ -87,6 +90,8 @@ struct pin_entry {
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
   double tft = 1e-10, tfn = 1e-10, tfx = 1e-10;  // input fall time typ/min/max (s)
   int no_model = 0;         // 1: no pin table row, no model
+  std::vector<pin_setting> settings;  // "**Setting" lines: one model each (pin_settings.h)
+  const pin_setting* setting = nullptr;  // a setting's model pin: the setting its decks hold
   // Deck lines (1 is the first) of the type line and of the last C_comp,
   // Vinh and Vinl lines, for the place shown under a message about them; 0
   // for none.
@@ -107,6 +112,9 @@ struct pin_state {
   // every pin name checked so far in lower case -> its first pin (two pins
   // whose names differ only in case are one node to a simulator)
   std::unordered_map<std::string, const pin_entry*> by_lower;
+  // one model pin per setting of each pin with settings, in pin order: a
+  // copy of the pin under the setting's model name and a job name of its own
+  std::list<pin_entry> setting_pins;
 };
 extern pin_state pinstate;
 

@@ -21,6 +21,7 @@
 #include "base/fatal.h"
 #include "base/text.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 
 namespace tarsel {
 
@@ -446,7 +447,8 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
 // The per-pin keywords, each found anywhere in a "**" line.
 const std::vector<const char*> kPinKeywords = {
     "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
-    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output"};
+    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output",
+    "Setting"};
 
 // A "**" line with no keyword is a remark, unless its first word is close
 // to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
@@ -491,6 +493,8 @@ void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "Receiver_output"))) {
     readreceiver(p, k, line);
+  } else if ((k = strfind(line, "Setting "))) {
+    readsetting(p, k, line);
   } else if ((k = strfind(line, "C_comp"))) {
     p.c_comp_at = deckplace.line;
     // "**C_comp extract": the model's C_comp is measured.
@@ -712,6 +716,7 @@ int addpinlist(FILE* in, FILE* out) {
     throw;
   }
   checkmodels();
+  checksettings();
   return 1;
 }
 

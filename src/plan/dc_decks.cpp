@@ -54,6 +54,7 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_ki
   // The fixed sources are written without looking at node_list: a model
   // whose input sits on the supply node still gets its input source.
   supplycard(deck, f, c);
+  settingcards(deck, f, model_pin, c);
   std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
   nodepush(model_pin.spice_node);
   // In the clamp decks the enable pin is held with the other inputs, at
