@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "pins/pin_queries.h"
 
@@ -95,6 +96,15 @@ constexpr char kNoReceiverNode[] =
 constexpr char kNoReceiverFmt[] =
     "tarsel: warning: (addpinlist) pin %s is no Input or I/O buffer: it has no receiver whose "
     "thresholds its Receiver_output line could measure; the line is ignored.\n";
+constexpr char kNoRailPin[] =
+    "tarsel: (addpinlist) pin %s: POWER_clamp_rail names no pin. Problem line follows:\n";
+constexpr char kRailNotPowerFmt[] =
+    "tarsel: (addpinlist) model %s: its POWER_clamp_rail line names pin %s, which is no "
+    "POWER pin; name the POWER pin of the rail the clamp goes to.\n";
+constexpr char kRailNeeds21Fmt[] =
+    "tarsel: (addpinlist) model %s: its POWER clamp goes to rail %s, not to the first POWER "
+    "pin's, and needs a [POWER Clamp Reference] line, which IBIS 1.1 does not have; ask for "
+    "IBIS 2.1 with a \"[IBIS Ver] 2.1\" header line.\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -446,7 +456,8 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
 // The per-pin keywords, each found anywhere in a "**" line.
 const std::vector<const char*> kPinKeywords = {
     "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
-    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output"};
+    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output",
+    "POWER_clamp_rail"};
 
 // A "**" line with no keyword is a remark, unless its first word is close
 // to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
@@ -483,6 +494,24 @@ void readreceiver(pin_entry& p, const char* k, const char* line) {
   }
 }
 
+// "**POWER_clamp_rail PIN": the POWER pin whose rail the model's POWER clamp
+// goes to, first word after the keyword; checked against the whole list
+// (the POWER pin may come later) by checkrail.
+void readrail(pin_entry& p, const char* k, const char* line) {
+  const char* w = k + std::strlen("POWER_clamp_rail");
+  while (*w == ' ' || *w == '\t') ++w;
+  const char* e = w;
+  while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
+  if (e == w) {
+    std::fprintf(stderr, kNoRailPin, p.pin.c_str());
+    showline(line);
+    fatal();
+  }
+  storetext(p.power_clamp_rail, std::string(w, e).c_str(), kPinNameMax, "addpinlist",
+            "POWER_clamp_rail pin", line);
+  p.rail_at = deckplace.line;
+}
+
 // Applies one "**" line to the pin just read: the first keyword found
 // decides, and a line with none is a remark. Receiver_output is looked for
 // first, so that a node name holding another keyword ("Enable_n") stays a
@@ -491,6 +520,8 @@ void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "Receiver_output"))) {
     readreceiver(p, k, line);
+  } else if ((k = strfind(line, "POWER_clamp_rail"))) {
+    readrail(p, k, line);
   } else if ((k = strfind(line, "C_comp"))) {
     p.c_comp_at = deckplace.line;
     // "**C_comp extract": the model's C_comp is measured.
@@ -556,6 +587,24 @@ void checkthreshold(const pin_entry& p, const char* name, const std::string& tex
   }
 }
 
+// A model's POWER_clamp_rail line names a POWER pin; a rail other than the
+// first POWER pin's is written as a [POWER Clamp Reference] line, an IBIS
+// 2.1 keyword.
+void checkrail(const pin_entry& p) {
+  if (p.power_clamp_rail.empty()) return;
+  const pin_entry* rail = pinnamed(p.power_clamp_rail);
+  if (!rail || rail->model_type != kPower) {
+    std::fprintf(stderr, kRailNotPowerFmt, p.model_name.c_str(), p.power_clamp_rail.c_str());
+    showplace(p.rail_at);
+    fatal();
+  }
+  if (powerclamprail(p) && decksettings.ibis != ibis_version::v2_1) {
+    std::fprintf(stderr, kRailNeeds21Fmt, p.model_name.c_str(), p.power_clamp_rail.c_str());
+    showplace(p.rail_at);
+    fatal();
+  }
+}
+
 // C_comp of IBIS has a typ, a min and a max column.
 void checkccomp(const pin_entry& p) {
   int words = 0;
@@ -607,6 +656,7 @@ void checkmodels() {
     checkthreshold(*f, "Vinh", f->Vinh);
     checkthreshold(*f, "Vinl", f->Vinl);
     checkccomp(*f);
+    checkrail(*f);
   }
 }
 

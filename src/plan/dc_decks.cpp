@@ -19,12 +19,21 @@ static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPow
 // Start and stop of a curve's sweep. The POWER clamp and pullup sweeps of
 // the min and max corners move with the corner's supply by d, so that every
 // corner yields the same points relative to its own supply. d comes from
-// the single-precision supplies and is itself single precision.
+// the single-precision supplies and is itself single precision. A POWER
+// clamp on a rail of its own is swept the same way relative to that rail.
 static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& start,
                        double& stop) {
   const pin_entry& power = *f.power_pin;
   const double t = power.vpwr_typ;
   const float d = power.vpwr_typ - cornersupply(power, c);
+  if (curve == kPowerClamp && f.clamp_rail) {
+    const pin_entry& rail = *f.clamp_rail;
+    const double r = rail.vpwr_typ;
+    const float e = rail.vpwr_typ - railsupply(rail, c);
+    start = r - e;
+    stop = 2.0 * r - e + 0.01;
+    return;
+  }
   switch (curve) {
     case kGndClamp: start = -t; stop = t + 0.01; break;
     case kPulldown: start = -t; stop = 2.0 * t + 0.01; break;

@@ -17,9 +17,11 @@ namespace tarsel {
 
 namespace {
 
-// The typical supply, the reference of pullup and POWER clamp voltages.
-double typicalsupply() {
-  const pin_entry* p = modelstate.power_pin;
+// The typical supply, the reference of pullup and POWER clamp voltages; a
+// POWER clamp on a rail of its own (save_as 3) is relative to that rail.
+double typicalsupply(int save_as) {
+  const pin_entry* p = save_as == 3 && modelstate.clamp_rail ? modelstate.clamp_rail
+                                                             : modelstate.power_pin;
   return p ? static_cast<double>(p->vpwr_typ) : 0.0;
 }
 
@@ -54,7 +56,7 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
   if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
-  const double supply = typicalsupply();
+  const double supply = typicalsupply(save_as);
   for (const auto& [v, current] : read.points) {
     if (first_run) {
       m.sweep_data.set(0, i, supply_relative ? supply - v : v);
