@@ -132,10 +132,14 @@ double voltage(const iv_pass& p, std::size_t s) { return p.sweep.get(0, s); }
 
 // Clamp current of column col at clamp table voltage v, interpolated between
 // the two clamp points around it (the clamp's voltages fall with the point
-// index); false outside the clamp sweep.
+// index); false outside the clamp sweep. A voltage within 1 uV beyond its
+// ends (the rails' single-precision differences) is read at the end.
 bool clampat(const iv_pass& p, int col, double v, double& i) {
+  constexpr double kEdge = 1e-6;
   for (std::size_t q = 0; q + 1 < p.m; ++q) {
     const double v0 = p.clamp.get(0, q), v1 = p.clamp.get(0, q + 1);
+    if (q == 0 && v > v0 && v <= v0 + kEdge) v = v0;
+    if (q + 2 == p.m && v < v1 && v >= v1 - kEdge) v = v1;
     if (!(v1 <= v && v <= v0)) continue;
     const double i0 = p.clamp.get(col, q), i1 = p.clamp.get(col, q + 1);
     i = v0 == v1 ? i0 : i0 + (v - v0) * (i1 - i0) / (v1 - v0);
@@ -149,7 +153,9 @@ bool clampat(const iv_pass& p, int col, double v, double& i) {
 double current(const iv_pass& p, corner c, std::size_t s, rule r) {
   const int col = cornercolumn(c);
   const double raw = p.sweep.get(col, s);
-  if (r == rule::subtracted && p.by_voltage) {
+  // Paired by pad voltage, the clamp is taken out wherever its sweep
+  // reaches: on a rail below the pullup's it conducts below that supply.
+  if ((r == rule::subtracted || r == rule::raw) && p.by_voltage) {
     double clamp = 0;
     return clampat(p, col, voltage(p, s) + p.clamp_shift[c], clamp) ? raw - clamp : raw;
   }
@@ -398,7 +404,7 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
             mb.pullup_aborted,
             true,
             {}};
-  if (mb.clamp_rail) {
+  if (mb.clamp_rail && sub) {
     p.by_voltage = true;
     for (const corner c : kCorners)
       p.clamp_shift[c] = static_cast<double>(railsupply(*mb.clamp_rail, c)) -

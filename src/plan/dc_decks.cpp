@@ -4,6 +4,7 @@
 // arguments of each curve.
 #include "plan/dc_decks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pins/pin_queries.h"
@@ -26,12 +27,20 @@ static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& s
   const pin_entry& power = *f.power_pin;
   const double t = power.vpwr_typ;
   const float d = power.vpwr_typ - cornersupply(power, c);
+  // Its sweep reaches the pullup's highest pad voltage (its supply above
+  // its own, at every corner) too, so that the pullup finds the clamp
+  // current to take out on a rail below its own; the span is one for all
+  // corners, so each gives the same points.
   if (curve == kPowerClamp && f.clamp_rail) {
     const pin_entry& rail = *f.clamp_rail;
     const double r = rail.vpwr_typ;
     const float e = rail.vpwr_typ - railsupply(rail, c);
+    double span = r;
+    for (const corner k : kCorners)
+      span = std::max(span, t + static_cast<double>(cornersupply(power, k)) -
+                                static_cast<double>(railsupply(rail, k)));
     start = r - e;
-    stop = 2.0 * r - e + 0.01;
+    stop = start + span + 0.01;
     return;
   }
   switch (curve) {
