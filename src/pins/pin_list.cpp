@@ -473,20 +473,27 @@ void warnnearmiss(const char* line) {
   }
 }
 
-// "**Receiver_output NODE": the node of the receiver's output, first word
-// after the keyword.
-void readreceiver(pin_entry& p, const char* k, const char* line) {
-  const char* w = k + std::strlen("Receiver_output");
+// The first word after the keyword at k ("**Receiver_output Y" gives "Y"),
+// stored into field (at most max characters, named what); a line with no
+// word is refused with message, formatted with the pin's name.
+void readword(std::string& field, const pin_entry& p, const char* k, const char* keyword,
+              std::size_t max, const char* what, const char* message, const char* line) {
+  const char* w = k + std::strlen(keyword);
   while (*w == ' ' || *w == '\t') ++w;
   const char* e = w;
   while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
   if (e == w) {
-    std::fprintf(stderr, kNoReceiverNode, p.pin.c_str());
+    std::fprintf(stderr, message, p.pin.c_str());
     showline(line);
     fatal();
   }
-  storetext(p.receiver_output, std::string(w, e).c_str(), kNodeMax, "addpinlist",
-            "Receiver_output node", line);
+  storetext(field, std::string(w, e).c_str(), max, "addpinlist", what, line);
+}
+
+// "**Receiver_output NODE": the node of the receiver's output.
+void readreceiver(pin_entry& p, const char* k, const char* line) {
+  readword(p.receiver_output, p, k, "Receiver_output", kNodeMax, "Receiver_output node",
+           kNoReceiverNode, line);
   if (p.model_type != kInput && p.model_type != kIO) {
     std::fprintf(stderr, kNoReceiverFmt, p.pin.c_str());
     showline(line);
@@ -495,20 +502,11 @@ void readreceiver(pin_entry& p, const char* k, const char* line) {
 }
 
 // "**POWER_clamp_rail PIN": the POWER pin whose rail the model's POWER clamp
-// goes to, first word after the keyword; checked against the whole list
-// (the POWER pin may come later) by checkrail.
+// goes to; checked against the whole list (the POWER pin may come later) by
+// checkrail.
 void readrail(pin_entry& p, const char* k, const char* line) {
-  const char* w = k + std::strlen("POWER_clamp_rail");
-  while (*w == ' ' || *w == '\t') ++w;
-  const char* e = w;
-  while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
-  if (e == w) {
-    std::fprintf(stderr, kNoRailPin, p.pin.c_str());
-    showline(line);
-    fatal();
-  }
-  storetext(p.power_clamp_rail, std::string(w, e).c_str(), kPinNameMax, "addpinlist",
-            "POWER_clamp_rail pin", line);
+  readword(p.power_clamp_rail, p, k, "POWER_clamp_rail", kPinNameMax, "POWER_clamp_rail pin",
+           kNoRailPin, line);
   p.rail_at = deckplace.line;
 }
 
