@@ -98,6 +98,9 @@ constexpr char kNoReceiverFmt[] =
     "thresholds its Receiver_output line could measure; the line is ignored.\n";
 constexpr char kNoRailPin[] =
     "tarsel: (addpinlist) pin %s: POWER_clamp_rail names no pin. Problem line follows:\n";
+constexpr char kNoClampFmt[] =
+    "tarsel: warning: (addpinlist) pin %s is no Input, I/O or 3-state buffer: it has no POWER "
+    "clamp table to put on another rail; the POWER_clamp_rail line is ignored.\n";
 constexpr char kRailNotPowerFmt[] =
     "tarsel: (addpinlist) model %s: its POWER_clamp_rail line names pin %s, which is no "
     "POWER pin; name the POWER pin of the rail the clamp goes to.\n";
@@ -508,6 +511,11 @@ void readrail(pin_entry& p, const char* k, const char* line) {
   readword(p.power_clamp_rail, p, k, "POWER_clamp_rail", kPinNameMax, "POWER_clamp_rail pin",
            kNoRailPin, line);
   p.rail_at = deckplace.line;
+  if (p.model_type != kInput && p.model_type != kIO && p.model_type != kThreeState) {
+    std::fprintf(stderr, kNoClampFmt, p.pin.c_str());
+    showline(line);
+    p.power_clamp_rail.clear();
+  }
 }
 
 // Applies one "**" line to the pin just read: the first keyword found

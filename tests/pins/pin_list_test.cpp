@@ -617,4 +617,16 @@ TEST_F(PinTest, PowerClampRailLines) {
     const pin_entry* rail = powerclamprail(getpin("3"));
     EXPECT_EQ(rail ? rail->pin : std::string(), c.rail);
   }
+  // A buffer with no POWER clamp table: warned of, the line left unused.
+  resetstate();
+  decksettings.ibis = ibis_version::v2_1;
+  const pin_run r = readpins("*1 VDD POWER\n*POWER vdd 3.3\n*3 S m\n*Output o 1e-8 2\n"
+                             "**POWER_clamp_rail 4\n" + rails);
+  EXPECT_FALSE(r.fatal) << r.err;
+  EXPECT_NE(r.err.find("tarsel: warning: (addpinlist) pin 3 is no Input, I/O or 3-state buffer: "
+                       "it has no POWER clamp table to put on another rail; the POWER_clamp_rail "
+                       "line is ignored.\n**POWER_clamp_rail 4\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(powerclamprail(getpin("3")), nullptr);
 }
