@@ -2,14 +2,15 @@
 #   base    fatal errors, text helpers, the file copy, the run settings
 #   deck    the input deck: header reader, netlist copy, IBIS file header
 #   pins    the pin list, its queries and the model registry
-#   checks  the checks of the netlist against the pin list, before any job
+#   netlist_checks  the checks of the netlist against the pin list, made
+#           once before any job
 #   exec    running jobs: the simulators' process groups, the scheduler,
 #           the run's progress
 #   plan    the simulator decks: the deck frame, the DC and transient bodies
 #   results the simulators' printed output read back
 #   ibis    the table of curves, the model driver, the IBIS tables and the
 #           checks of the results
-#   check   the self-check (--check): the IBIS file read back, its
+#   self_check  the self-check (--check): the IBIS file read back, its
 #           behavioural circuit, the transistor-side check decks, the check
 #           jobs, the comparison and the report
 #   run     the run driver (main.cpp on top of it is the program)
@@ -17,7 +18,7 @@
 # sees only its own headers and those below: its include path is a folder
 # of links made for it here, so including a higher layer's header is a
 # build error.
-set(TARSEL_LAYERS base deck pins checks exec plan results ibis check run)
+set(TARSEL_LAYERS base deck pins netlist_checks exec plan results ibis self_check run)
 
 # Defines the libraries <prefix>_base ... <prefix>_run from the sources in
 # TARSEL_TOP/src; <prefix>_run brings all of them.

@@ -4,7 +4,7 @@
 //            bit 2: no .out file at all; bit 3: run a minimum-corner job
 //            after the typical one on the same output (the point count check)
 //   byte 1   bits 0-1: row 1..3 (3 for 0); bit 2: first_run;
-//            bit 3: supply_relative; bits 4-5: save_as 0..3
+//            bit 3: from_supply; bits 4-5: the clamp copy (2 GND, 3 POWER)
 //   byte 2   length of the .msg file that follows (0: no .msg file)
 //   then     the .msg bytes, then the .out bytes
 // A fault is a crash, a sanitizer report, or a job that the reader let pass
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 
-void check_finite(int row, int first_run) {
+void check_finite(int row, bool first_run) {
   const sweep_buffer& b = modelbuild.dc.sweep_data;
   for (int i = 0; i < modelbuild.dc.sweep_points; ++i) {
     double v = b.get(row, static_cast<std::size_t>(i));
@@ -42,12 +42,12 @@ void check_finite(int row, int first_run) {
   }
 }
 
-void read_job(int row, int first_run, int supply_relative, int save_as) {
+void read_job(int row, bool first_run, bool from_supply, clamp_copy keep) {
   int aborted = 0;
   fuzz_quiet_begin();
   try {
-    getspicedata(aborted, static_cast<corner>(row - 1), first_run, supply_relative, save_as,
-                 modelbuild.dc);
+    getspicedata(jobfiles("pdtA"), aborted, static_cast<corner>(row - 1), first_run, from_supply,
+                 keep, modelbuild.dc);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }
@@ -66,10 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   int row = args & 3;
   if (row == 0) row = 3;
-  const int first_run = (args >> 2) & 1, supply_relative = (args >> 3) & 1;
-  const int save_as = (args >> 4) & 3;
-  read_job(row, first_run, supply_relative, save_as);
-  if (mode & 8) read_job(2, 0, supply_relative, save_as);
+  const bool first_run = (args >> 2) & 1, from_supply = (args >> 3) & 1;
+  // bits 4-5: 2 keeps a GND clamp copy, 3 a POWER clamp copy, else none
+  const int copy = (args >> 4) & 3;
+  const clamp_copy keep =
+      copy == 2 ? clamp_copy::gnd_clamp : copy == 3 ? clamp_copy::power_clamp : clamp_copy::none;
+  read_job(row, first_run, from_supply, keep);
+  if (mode & 8) read_job(2, false, from_supply, keep);
   fuzz_leave();
   return 0;
 }

@@ -271,11 +271,8 @@ bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
   power.vpwr_min = 4.5f;
   power.vpwr_max = 5.5f;
   modelstate.power_pin = &power;
-  const std::string base = job;
-  jobstate.spice_in = base + ".spi";
-  jobstate.spice_out = base + ".out";
-  jobstate.spice_msg = base + ".msg";
-  if (msg_len) fuzz_writefile(jobstate.spice_msg.c_str(), data, msg_len);
-  if (!(mode & 4)) fuzz_writefile(jobstate.spice_out.c_str(), data + msg_len, size - msg_len);
+  const job_files files = jobfiles(job);
+  if (msg_len) fuzz_writefile(files.spice_msg.c_str(), data, msg_len);
+  if (!(mode & 4)) fuzz_writefile(files.spice_out.c_str(), data + msg_len, size - msg_len);
   return true;
 }

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vt_wave wave;
   fuzz_quiet_begin();
   try {
-    if (vt) getwavedata(aborted, wave, kVtTimeLimit, kVtVoltLimit);
-    else getrampdata(aborted, c, rising, modelbuild.ramp_results);
+    if (vt) getwavedata(jobfiles("rutA"), aborted, wave, kVtTimeLimit, kVtVoltLimit);
+    else getrampdata(jobfiles("rutA"), aborted, c, rising, modelbuild.ramp_results);
   } catch (const fatal_error&) {
   }
   fuzz_quiet_end();

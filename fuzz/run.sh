@@ -62,7 +62,7 @@ case $name in
     else
       kind=ramp mode=0 args="9 25"  # typical corner, rising; the same as a V-T table job
     fi
-    for f in "$here"/seeds/$kind/*.out $(find "$top/tests/models/fixtures" -type f -name '*.out' 2>/dev/null); do
+    for f in "$here"/seeds/$kind/*.out $(find "$top/tests/results/fixtures" -type f -name '*.out' 2>/dev/null); do
       [ -f "$f" ] || continue
       g=$(grammar "$f")
       for a in $args; do
@@ -73,7 +73,7 @@ case $name in
   ac_reader)
     dict=readers.dict maxlen=16384
     # real and imaginary parts; the polar listing also as magnitude and phase
-    for f in "$here"/seeds/ac/*.out "$top"/tests/models/fixtures/ngspice_ac*.out; do
+    for f in "$here"/seeds/ac/*.out "$top"/tests/results/fixtures/ngspice_ac*.out; do
       [ -f "$f" ] || continue
       case $f in *polar*) m=4 ;; *) m=0 ;; esac
       g=$(grammar "$f")

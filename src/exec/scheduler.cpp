@@ -19,44 +19,67 @@ job_queue_state jobqueue;
 
 // ======================================================= the scheduler
 
-// Starts jobs in list order while fewer than settings.jobs run. A deferred
-// job holds up the jobs after it until its turn comes.
+static bool fileexists(const std::string& name);
+
+// Judges a job for [Iterate] (an existing printed output is read again
+// instead of rerun; only the .out file counts, a stale .spi or .msg changes
+// nothing) and writes its deck unless its output is reused: false when the
+// deck could not be written.
+static bool preparejob(queued_job& j) {
+  j.prepared = true;
+  j.reuse = decksettings.iterate && fileexists(j.files.spice_out);
+  if (!j.reuse) j.deck_failed = j.trywrite ? j.trywrite() : "";
+  return j.deck_failed.empty();
+}
+
+// Starts job k in a free slot; false when it must wait for its turn (a
+// deferred job, one whose deck could not be written). A job that needs no
+// simulator is finished at once and keeps its slot until its turn.
+static bool startjob(std::size_t k) {
+  job_queue_state& q = jobqueue;
+  queued_job& j = q.jobs[k];
+  if (j.deferred && !j.released) return false;
+  if (!j.prepared && !preparejob(j) && !j.released) return false;
+  if (!j.deck_failed.empty() && !j.released) return false;
+  j.started = true;
+  ++q.running;
+  // Nothing runs when the output is reused or no simulator is chosen
+  // (nothing is said then).
+  const spice_command cmd = j.reuse ? spice_command{} : spicecommand(j.files);
+  if (!cmd.argv.empty()) {
+    j.child = startspice(cmd, j.files.spice_out);
+    // not started: why is told at its turn (a job file that is a link is
+    // refused there, in the foreground)
+    if (j.child.pid < 0 && !j.child.foreground) j.result = endedspice(j.child, 0, false);
+  }
+  if (j.child.pid < 0) {
+    j.finished = true;
+    j.idle = true;
+    return true;
+  }
+  q.by_pid[j.child.pid] = k;
+  return true;
+}
+
+// Starts jobs in list order while a slot is free. A job that must wait for
+// its turn holds up the jobs after it.
 static void startjobs() {
   job_queue_state& q = jobqueue;
   while (q.next_start < q.jobs.size() && q.running < settings.jobs) {
-    const std::size_t k = q.next_start;
-    queued_job& j = q.jobs[k];
-    if (j.deferred && !j.released) return;
+    if (!q.jobs[q.next_start].started && !startjob(q.next_start)) return;
     ++q.next_start;
-    j.started = true;
-    if (j.reuse) {
-      j.finished = true;
-      continue;
-    }
-    const spice_command cmd = spicecommand(j.spice_in, j.spice_out, j.spice_msg);
-    if (cmd.argv.empty()) {  // no simulator chosen: nothing runs, nothing is said
-      j.finished = true;
-      continue;
-    }
-    j.child = startspice(cmd, j.spice_out);
-    if (j.child.foreground) {  // run at its turn
-      j.finished = true;
-      continue;
-    }
-    if (j.child.pid < 0) {
-      j.result = endedspice(j.child, 0, false);
-      j.finished = true;
-      continue;
-    }
-    q.by_pid[j.child.pid] = k;
-    ++q.running;
   }
 }
 
-// Runs the scheduler until job k has ended.
+// Runs the scheduler until job k has ended. Returns as soon as it has:
+// the slot it frees is filled at the next turn, after its reader, so that
+// with one slot the next deck is written only then.
 static void awaitjob(std::size_t k) {
   job_queue_state& q = jobqueue;
   for (;;) {
+    // A follow-up, listed behind jobs already started, takes the first
+    // free slot.
+    if (!q.jobs[k].started && q.running < settings.jobs) startjob(k);
     startjobs();
     if (q.jobs[k].finished) return;
     int status = 0;
@@ -69,19 +92,21 @@ static void awaitjob(std::size_t k) {
       for (auto& [p, i] : q.by_pid) {
         q.jobs[i].result = endedspice(q.jobs[i].child, 0, false);
         q.jobs[i].finished = true;
+        --q.running;
       }
       q.by_pid.clear();
-      q.running = 0;
       q.jobs[k].finished = true;
       return;
     }
     const auto it = q.by_pid.find(pid);
     if (it == q.by_pid.end()) continue;  // not one of the jobs
-    queued_job& j = q.jobs[it->second];
+    const std::size_t i = it->second;
+    queued_job& j = q.jobs[i];
     q.by_pid.erase(it);
     --q.running;
     j.result = endedspice(j.child, status, timed_out);
     j.finished = true;
+    if (i == k) return;
   }
 }
 
@@ -93,13 +118,6 @@ void endjobqueue() {
 
 // ======================================================= the list and the turns
 
-void setjobfiles(const std::string& base) {
-  jobstate.spice_in = base + ".spi";
-  jobstate.spice_out = base + ".out";
-  jobstate.spice_msg = base + ".msg";
-  jobstate.timed_out = false;
-}
-
 static bool fileexists(const std::string& name) {
   FILE* f = openjobfile(name, "runjob");
   if (f == nullptr) return false;
@@ -107,69 +125,93 @@ static bool fileexists(const std::string& name) {
   return true;
 }
 
-bool reusedoutput(const std::string& spice_out) {
-  return decksettings.iterate && fileexists(spice_out);
+queued_job namedjob(const std::string& base, std::function<std::string()> trywrite) {
+  queued_job q;
+  q.files = jobfiles(base);
+  q.trywrite = std::move(trywrite);
+  return q;
 }
-bool reusedoutput() { return reusedoutput(jobstate.spice_out); }
 
 void queuejobs(std::vector<queued_job> jobs) {
   job_queue_state& q = jobqueue;
   q = job_queue_state{};
-  if (settings.jobs <= 1) return;
   q.jobs.reserve(jobs.size());
   std::unordered_set<std::string> decks;  // deck names listed so far
   for (queued_job& j : jobs) {
-    // The three names differ only in their extension: the deck's name tells.
-    j.deferred = !decks.insert(j.spice_in).second;
-    if (!j.deferred) {
-      j.reuse = reusedoutput(j.spice_out);
-      if (!j.reuse && !j.trywrite().empty()) break;  // this job and the rest at their turn
-    }
+    j.deferred = !decks.insert(j.files.spice_in).second;
     q.jobs.push_back(std::move(j));
-    // Started at once while a slot is free: the first jobs run while the
-    // later decks are written.
-    startjobs();
   }
+  startjobs();
 }
 
-void jobturn(const std::function<void()>& writedeck) {
+// Tells why the deck of the job whose turn it is could not be written:
+// the end of the run, or the job runs on.
+static void tellfaileddeck(const queued_job& j) {
+  if (j.deck_failed.empty()) return;
+  std::fputs(j.deck_failed.c_str(), stderr);
+  if (j.deck_fatal) fatal();
+}
+
+// Lists a follow-up as the next turn: the jobs after it move one place on.
+static void listnext(queued_job j) {
+  job_queue_state& q = jobqueue;
+  const std::size_t at = q.next_turn;
+  for (const queued_job& o : q.jobs)
+    if (o.files.spice_in == j.files.spice_in) j.deferred = true;
+  q.jobs.insert(q.jobs.begin() + static_cast<std::ptrdiff_t>(at), std::move(j));
+  for (auto& [pid, i] : q.by_pid)
+    if (i >= at) ++i;
+  if (q.next_start > at) ++q.next_start;
+}
+
+// The turn of the next listed job; a fatal error in it leaves the list to
+// the caller.
+static job_files turn() {
   job_queue_state& q = jobqueue;
   const std::size_t k = q.next_turn++;
-  if (k >= q.jobs.size()) {
-    // [Iterate]: an existing printed output is read again instead of
-    // rerun. Only the .out file counts; a stale .spi or .msg changes
-    // nothing.
-    if (!reusedoutput()) {
-      writedeck();
-      callspice();
-    }
-    return;
-  }
   queued_job& j = q.jobs[k];
-  if (j.spice_in != jobstate.spice_in) {
-    // The plan and the driver list the same jobs by construction; a job
-    // handed back for another would have its reader read the wrong output.
-    static constexpr char kOrderFmt[] =
-        "tarsel: (jobturn) internal error: job %s was planned where %s runs.\n";
-    std::fprintf(stderr, kOrderFmt, j.spice_in.c_str(), jobstate.spice_in.c_str());
-    fatal();
-  }
-  if (j.deferred) {
-    j.reuse = reusedoutput();
-    if (!j.reuse) writedeck();
+  if (!j.started) {
+    if (!j.prepared) preparejob(j);
     j.released = true;
+    tellfaileddeck(j);
   }
-  if (j.reuse) return;
-  foldstart(jobstate.spice_in);  // the status line names this job's deck
+  if (j.reuse) {
+    awaitjob(k);  // takes its slot, given back here
+    if (j.idle) --q.running;
+    return j.files;
+  }
+  foldstart(j.files.spice_in);  // the status line names this job's deck
   statusshow();  // the status line while the job's simulator may still run
   awaitjob(k);
   statushide();
+  if (j.idle) --q.running;
   if (j.child.foreground) {
-    callspice();  // refuses the link as a run of one job after another does, at this job's turn
+    callspice(j.files);  // refuses the link as a run of one job after another does, at this job's turn
   } else {
-    reportspice(j.result);
+    reportspice(j.files, j.result);
   }
   j.result = spice_result{};
+  return j.files;
+}
+
+// The turn of the next listed job, the list's jobs ended by a fatal error.
+static job_files guardedturn() {
+  try {
+    return turn();
+  } catch (...) {
+    endjobqueue();  // a fatal error ends every simulator still running
+    throw;
+  }
+}
+
+job_files jobturn(queued_job job) {
+  if (jobqueue.next_turn >= jobqueue.jobs.size()) listnext(std::move(job));
+  return guardedturn();
+}
+
+job_files followupturn(queued_job job) {
+  listnext(std::move(job));
+  return guardedturn();
 }
 
 }  // namespace tarsel

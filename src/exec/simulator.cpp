@@ -48,8 +48,8 @@ extern char** environ;
 
 namespace tarsel {
 
-spice_command spicecommand(const std::string& in, const std::string& out,
-                           const std::string& msg) {
+spice_command spicecommand(const job_files& job) {
+  const std::string &in = job.spice_in, &out = job.spice_out, &msg = job.spice_msg;
   spice_command cmd;
   switch (decksettings.spice) {
     case simulator::spice2: cmd = {{"spice", in, out}, "", ""}; break;
@@ -62,9 +62,6 @@ spice_command spicecommand(const std::string& in, const std::string& out,
   return cmd;
 }
 
-spice_command spicecommand() {
-  return spicecommand(jobstate.spice_in, jobstate.spice_out, jobstate.spice_msg);
-}
 
 // ======================================================= process groups
 
@@ -637,14 +634,14 @@ static void checkstreams() {
 // Start messages, one per simulator, with the deck's name (on a terminal,
 // the status line shows the name instead: progress.h); first, the check
 // that the run's streams still take what it writes.
-static void startmessage() {
+static void startmessage(const job_files& job) {
   checkstreams();
   static constexpr char kSpice2Fmt[] = "tarsel: Starting SPICE2 job, input file %s.\n";
   static constexpr char kSpice3Fmt[] = "tarsel: Starting SPICE3 job, input file %s.\n";
   static constexpr char kPspiceFmt[] = "tarsel: Starting PSPICE job, input file %s.\n";
   static constexpr char kHspiceFmt[] = "tarsel: Starting HSPICE job, input file %s.\n";
-  if (foldstart(jobstate.spice_in)) return;
-  const char* in = jobstate.spice_in.c_str();
+  if (foldstart(job.spice_in)) return;
+  const char* in = job.spice_in.c_str();
   switch (decksettings.spice) {
     case simulator::spice2: std::fprintf(stderr, kSpice2Fmt, in); break;
     case simulator::spice3: std::fprintf(stderr, kSpice3Fmt, in); break;
@@ -657,14 +654,15 @@ static void startmessage() {
 // The end of a job's report: the time limit if it was ended there (its
 // reader then reports it aborted, whatever it printed), and one more job
 // run, or why it did not start (its reader then finds no output).
-static void outcomemessage(const spice_command& cmd, const std::string& why, bool timed_out) {
+static void outcomemessage(const spice_command& cmd, job_files& job, const std::string& why,
+                           bool timed_out) {
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
   static constexpr char kTimeoutFmt[] =
       "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
       "of %g s.\n";
   if (timed_out) {
-    std::fprintf(stderr, kTimeoutFmt, jobstate.spice_in.c_str(), settings.job_timeout);
-    jobstate.timed_out = true;
+    std::fprintf(stderr, kTimeoutFmt, job.spice_in.c_str(), settings.job_timeout);
+    job.timed_out = true;
   }
   if (why.empty()) {
     ++jobstate.jobs_run;
@@ -673,18 +671,18 @@ static void outcomemessage(const spice_command& cmd, const std::string& why, boo
   std::fprintf(stderr, kNoStartFmt, cmd.argv[0].c_str(), why.c_str());
 }
 
-void callspice() {
-  spice_command cmd = spicecommand();
+void callspice(job_files& job) {
+  spice_command cmd = spicecommand(job);
   if (cmd.argv.empty()) return;
-  startmessage();
+  startmessage(job);
   // SPICE2 and PSPICE create their printed output by name themselves.
-  if (cmd.stdout_file.empty()) refuselink(jobstate.spice_out, "callspice");
-  for (const std::string* name : {&jobstate.spice_out, &cmd.stderr_file})
+  if (cmd.stdout_file.empty()) refuselink(job.spice_out, "callspice");
+  for (const std::string* name : {&job.spice_out, &cmd.stderr_file})
     if (!name->empty()) refuseunlessregular(*name, "callspice");
   bool timed_out = false;
   std::string why = spawnandwait(cmd, timed_out);
   checkholder();  // a job that failed with the allocation: the allocation is named
-  outcomemessage(cmd, why, timed_out);
+  outcomemessage(cmd, job, why, timed_out);
 }
 
 // ======================================================= background children
@@ -789,17 +787,17 @@ void dropspice(spice_child& child, spice_result& result) {
   }
 }
 
-void reportspice(spice_result& result) {
-  const spice_command cmd = spicecommand();
+void reportspice(job_files& job, spice_result& result) {
+  const spice_command cmd = spicecommand(job);
   if (cmd.argv.empty()) return;
   checkholder();
-  startmessage();
+  startmessage(job);
   std::fflush(stdout);
   std::fflush(stderr);
   // A stream that is gone fails tarsel's own writes alike.
   passcopy(result.out_text, result.out_big, settings.ibis_on_stdout ? STDERR_FILENO : STDOUT_FILENO);
   passcopy(result.err_text, result.err_big, STDERR_FILENO);
-  outcomemessage(cmd, result.why, result.timed_out);
+  outcomemessage(cmd, job, result.why, result.timed_out);
 }
 
 }  // namespace tarsel

@@ -1,5 +1,4 @@
-// Running the simulators: the current job's command (jobstate's file
-// names), run in the foreground (start, wait, report: one job after
+// Running the simulators: a job's command (its job_files), run in the foreground (start, wait, report: one job after
 // another) or in the background for the scheduler (scheduler.cpp), which
 // reports each job later, at its turn; and the child processes themselves,
 // each in a process group of its own, recorded while it runs.
@@ -13,25 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "exec/job_state.h"
+
 namespace tarsel {
 
-// Argument vector of the current job's simulator command, and the files its
+// Argument vector of a job's simulator command, and the files its
 // standard output and error go to (empty: not redirected).
 struct spice_command {
   std::vector<std::string> argv;
   std::string stdout_file;
   std::string stderr_file;
 };
-// The command of the job with these file names, or of the current job:
-// the launcher's words (settings.launcher), then the simulator's own.
-spice_command spicecommand(const std::string& in, const std::string& out,
-                           const std::string& msg);
-spice_command spicecommand();
+// The command of the job with these files: the launcher's words
+// (settings.launcher), then the simulator's own.
+spice_command spicecommand(const job_files& job);
 
-// Runs the current job's simulator and waits for it (start message first).
-// A job still running after settings.job_timeout seconds (when above 0) is
-// ended, reported, and marked in jobstate.timed_out for its reader.
-void callspice();
+// Runs the job's simulator and waits for it (start message first). A job
+// still running after settings.job_timeout seconds (when above 0) is ended,
+// reported, and marked in job.timed_out for its reader.
+void callspice(job_files& job);
 
 // ---- the simulators' process groups
 //
@@ -158,11 +157,11 @@ spice_result endedspice(spice_child& child, int status, bool timed_out);
 // Drops a job that will never be reported (closes its unnamed files).
 void dropspice(spice_child& child, spice_result& result);
 
-// The report of the current job, run in the background, in the words and
+// The report of a job run in the background, in the words and
 // order of a foreground run: start message, the child's own writes, the
 // time limit if it met it, and the reason it could not be started (or one
 // more job counted as run).
 // The unnamed files are passed on in blocks and closed.
-void reportspice(spice_result& result);
+void reportspice(job_files& job, spice_result& result);
 
 }  // namespace tarsel

@@ -150,8 +150,8 @@ bool measuresccomp(const pin_entry& model_pin) {
   return ccompsource(model_pin) != c_comp_source::as_given;
 }
 
-void readacjobrow(job_kind, corner c, int& aborted) {
-  const ac_result r = readacjob();
+void readacjobrow(const job_files& job, const job_kind_row&, corner c, int& aborted) {
+  const ac_result r = readacjob(job);
   c_comp_values& v = modelbuild.c_comp;
   if (r.aborted) {
     aborted = 1;
@@ -159,7 +159,7 @@ void readacjobrow(job_kind, corner c, int& aborted) {
     return;
   }
   if (const std::optional<double> value =
-          jobcapacitance(r, modelbuild.model_name, jobstate.spice_in))
+          jobcapacitance(r, modelbuild.model_name, job.spice_in))
     v.add(c, *value);
 }
 

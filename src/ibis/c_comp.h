@@ -13,10 +13,13 @@
 #include "base/corner.h"
 #include "pins/pin_entry.h"
 #include "plan/ac_decks.h"
+#include "exec/job_state.h"
 #include "plan/job_kind.h"
 #include "results/ac_reader.h"
 
 namespace tarsel {
+
+struct job_kind_row;
 
 // The pad's capacitance at each of kAcFrequencies (F), from the printed
 // current of VOUTTSL: Y = -I / 1 V, C = Im(Y) / (2 pi f). A frequency with
@@ -105,7 +108,7 @@ bool measuresccomp(const pin_entry& model_pin);
 
 // The reader of the AC kinds: the job's 100 MHz capacitance into the
 // model's values (modelbuild.c_comp) at the corner, or the job aborted.
-void readacjobrow(job_kind kind, corner c, int& aborted);
+void readacjobrow(const job_files& job, const job_kind_row& row, corner c, int& aborted);
 
 // The model's C_comp line: the deck's text or the default, or the measured
 // columns with the comment lines under them; the 25 % warning for a given

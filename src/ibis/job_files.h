@@ -9,12 +9,12 @@
 
 namespace tarsel {
 
-// Every job file name of the run: the prefixes of every row of the table
-// of curves (job_kinds.h; the V-T rows only in an IBIS 2.1 run, the AC rows
-// only for a pin whose C_comp is measured) at each
-// corner, with the name of each pin whose type builds a model (Input to
-// Open_drain), and the three extensions. A few more names than the jobs
-// will use, never one fewer.
+// Every job file name of the run: the prefixes of the rows of the table of
+// curves (job_kinds.h) that each model the run builds has (modelhas: the
+// V-T rows only in an IBIS 2.1 run, the AC rows only for a pin whose
+// C_comp is measured), at each corner, with the model pin's name and the
+// three extensions. A pin whose model is built from an earlier pin of its
+// name runs no job, nor does a row its buffer type lacks.
 std::vector<std::string> runjobfiles();
 
 }  // namespace tarsel

@@ -26,30 +26,20 @@ namespace tarsel {
 
 namespace {
 
-// The reader of the four DC kinds: getspicedata with the arguments of the
-// curve and corner.
-void readdcjob(job_kind kind, corner c, int& aborted) {
-  // The typical run sets the sweep's voltages and points; the POWER clamp
-  // and pullup voltages are taken from the supply; the clamp sweeps are
-  // saved for their tables (save_as 2 GND clamp, 3 POWER clamp).
-  // A simulator printing more points than the deck's sweep gives is read
-  // as failed, so no table grows beyond the sweep.
-  const bool first_run = c == corner::typ;
-  const dc_curve curve = static_cast<dc_curve>(kind);
-  const std::size_t most = sweeppoints(modelbuild, curve, c);
-  switch (curve) {
-    case kGndClamp: getspicedata(aborted, c, first_run, 0, 2, modelbuild.dc, most); break;
-    case kPulldown: getspicedata(aborted, c, first_run, 0, 0, modelbuild.dc, most); break;
-    case kPowerClamp: getspicedata(aborted, c, first_run, 1, 3, modelbuild.dc, most); break;
-    case kPullup: getspicedata(aborted, c, first_run, 1, 0, modelbuild.dc, most); break;
-  }
+// The reader of the four DC kinds: getspicedata with the row's sweep
+// reference and clamp copy. The typical run sets the sweep's voltages and
+// points. A simulator printing more points than the deck's sweep gives is
+// read as failed, so no table grows beyond the sweep.
+void readdcjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
+  const std::size_t most = sweeppoints(modelbuild, row.kind, c);
+  getspicedata(job, aborted, c, c == corner::typ, row.from_supply, row.keep, modelbuild.dc, most);
 }
-
 
 constexpr unsigned kDrivers =
     typebit(kOutput) | typebit(kIO) | typebit(kThreeState) | typebit(kOpenDrain);
 constexpr unsigned kClamped = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
 constexpr unsigned kPulledUp = typebit(kOutput) | typebit(kIO) | typebit(kThreeState);
+constexpr unsigned kTurnedOff = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
 
 // The GND clamp and pullup decks word their message with a full stop.
 constexpr char kFailStop[] = "tarsel: unable to open spice deck file %s.\n";
@@ -58,67 +48,93 @@ constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
 // ---- what the DC rows write after their three corners
 
 // An Input model has no pulldown: its GND clamp table follows its sweep.
-void afterclampdown(FILE* out, const pin_entry& pin) {
+void afterclampdown(FILE* out, const pin_entry& pin, const job_kind_row&) {
   if (!isdriver(pin.model_type)) gndclamptable(out, pin);
 }
 
-void afterpulldown(FILE* out, const pin_entry& pin) {
+void afterpulldown(FILE* out, const pin_entry& pin, const job_kind_row&) {
   pulldowntable(out, pin);
   checkdrivertable(pin, false);
   if (pin.model_type != kOutput) gndclamptable(out, pin);
 }
 
 // An Input model has no pullup: its POWER clamp table follows its sweep.
-void afterclampup(FILE* out, const pin_entry& pin) {
+void afterclampup(FILE* out, const pin_entry& pin, const job_kind_row&) {
   if (pin.model_type == kInput) powerclamptable(out, pin);
 }
 
-void afterpullup(FILE* out, const pin_entry& pin) {
+void afterpullup(FILE* out, const pin_entry& pin, const job_kind_row&) {
   pulluptable(out, pin);
   checkdrivertable(pin, true);
   if (pin.model_type != kOutput) powerclamptable(out, pin);
 }
 
-void aftervt(FILE* out, const pin_entry& pin, job_kind kind) { vttable(out, pin, kind); }
-template <job_kind K>
-void aftervtkind(FILE* out, const pin_entry& pin) {
-  aftervt(out, pin, K);
+// ---- the rows of each family
+
+// A DC sweep: its curve's abort flag, its sweep measured from ground or
+// from the supply, the clamp table that keeps a copy.
+constexpr job_kind_row dcrow(job_kind kind, const char* prefix, unsigned types,
+                             const char* fail, per_corner<int> model_build::*aborted,
+                             bool from_supply, clamp_copy keep,
+                             void (*after)(FILE*, const pin_entry&, const job_kind_row&)) {
+  return {{kind}, prefix, types,  false,       job_stage::tables, fail, dcjobbody, readdcjob,
+          aborted, from_supply, keep, nullptr, after, nullptr};
 }
 
-// The AC rows of a measured C_comp: one per state of the buffer and level
-// of the pad, each with the buffer types measured in that state. They
-// write nothing themselves: the C_comp line takes their values.
-constexpr unsigned kTurnedOff = typebit(kInput) | typebit(kIO) | typebit(kThreeState);
+// A [Ramp] edge into 50 ohm; the two share one abort flag per corner.
+constexpr job_kind_row ramprow(job_kind kind, const char* prefix, bool rising,
+                               void (*before)(FILE*, const pin_entry&, const job_kind_row&),
+                               void (*after)(FILE*, const pin_entry&, const job_kind_row&)) {
+  return {{kind, rising},   prefix, kDrivers, false, job_stage::tables,
+          kFail,            rampjobbody, readrampjob, &model_build::ramp_aborted,
+          false,            clamp_copy::none, before, after, nullptr};
+}
+
+// An IBIS 2.1 V-T table: its edge into 50 ohm to ground or to the supply
+// (an open-drain output only sinks, so it has the supply's two alone).
+constexpr job_kind_row vtrow(job_kind kind, const char* prefix, bool rising, load_return load) {
+  const unsigned types = load == load_return::ground ? kPulledUp : kDrivers;
+  return {{kind, rising, load}, prefix, types, true, job_stage::tables,
+          kFail,                vtjobbody, readvtjob, &model_build::vt_aborted,
+          false,                clamp_copy::none, nullptr, vttable, nullptr};
+}
 
 // The threshold rows of a measured Vinh and Vinl: buffers with a receiver.
 // They write nothing themselves either: the Vinh and Vinl lines take their
 // values.
 constexpr unsigned kReceivers = typebit(kInput) | typebit(kIO);
+
+// The AC rows of a measured C_comp: one per state of the buffer and level
+// of the pad, each with the buffer types measured in that state. They
+// write nothing themselves: the C_comp line takes their values.
 constexpr job_kind_row acrow(job_kind kind, const char* prefix, unsigned types) {
-  return {kind, prefix, types, false, kFail, acjobbody, readacjobrow, nullptr, nullptr};
+  return {{kind}, prefix, types, false, job_stage::ac, kFail, acjobbody, readacjobrow,
+          &model_build::ac_aborted, false, clamp_copy::none, nullptr, nullptr, measuresccomp};
+}
+
+// A threshold row: the pad swept up (rising) or down.
+constexpr job_kind_row thresholdrow(job_kind kind, const char* prefix, bool up) {
+  return {{kind, up}, prefix, kReceivers, false, job_stage::thresholds, kFail, thresholdjobbody,
+          readthresholdjob, &model_build::threshold_aborted, false, clamp_copy::none, nullptr,
+          nullptr, measuresthresholds};
 }
 
 constexpr job_kind_row kRows[] = {
-    {job_kind::gnd_clamp, "gc", kClamped | typebit(kOpenDrain), false, kFailStop, dcjobbody,
-     readdcjob, nullptr, afterclampdown},
-    {job_kind::pulldown, "pd", kDrivers, false, kFail, dcjobbody, readdcjob, nullptr,
-     afterpulldown},
-    {job_kind::power_clamp, "pc", kClamped, false, kFail, dcjobbody, readdcjob, nullptr,
-     afterclampup},
-    {job_kind::pullup, "pu", kPulledUp, false, kFailStop, dcjobbody, readdcjob, nullptr,
-     afterpullup},
-    {job_kind::ramp_rise, "ru", kDrivers, false, kFail, rampjobbody, readrampjob, ramphead,
-     risingline},
-    {job_kind::ramp_fall, "rd", kDrivers, false, kFail, rampjobbody, readrampjob, nullptr,
-     fallingline},
-    {job_kind::vt_rise_ground, "ug", kPulledUp, true, kFail, vtjobbody, readvtjob, nullptr,
-     aftervtkind<job_kind::vt_rise_ground>},
-    {job_kind::vt_rise_supply, "us", kDrivers, true, kFail, vtjobbody, readvtjob, nullptr,
-     aftervtkind<job_kind::vt_rise_supply>},
-    {job_kind::vt_fall_ground, "dg", kPulledUp, true, kFail, vtjobbody, readvtjob, nullptr,
-     aftervtkind<job_kind::vt_fall_ground>},
-    {job_kind::vt_fall_supply, "ds", kDrivers, true, kFail, vtjobbody, readvtjob, nullptr,
-     aftervtkind<job_kind::vt_fall_supply>},
+    dcrow(job_kind::gnd_clamp, "gc", kClamped | typebit(kOpenDrain), kFailStop,
+          &model_build::gnd_clamp_aborted, false, clamp_copy::gnd_clamp, afterclampdown),
+    dcrow(job_kind::pulldown, "pd", kDrivers, kFail, &model_build::pulldown_aborted, false,
+          clamp_copy::none, afterpulldown),
+    // The POWER clamp and pullup voltages are taken from the supply.
+    dcrow(job_kind::power_clamp, "pc", kClamped, kFail, &model_build::power_clamp_aborted, true,
+          clamp_copy::power_clamp, afterclampup),
+    dcrow(job_kind::pullup, "pu", kPulledUp, kFailStop, &model_build::pullup_aborted, true,
+          clamp_copy::none, afterpullup),
+    ramprow(job_kind::ramp_rise, "ru", true, ramphead, risingline),
+    ramprow(job_kind::ramp_fall, "rd", false, nullptr, fallingline),
+    vtrow(job_kind::vt_rise_ground, "ug", true, load_return::ground),
+    vtrow(job_kind::vt_rise_supply, "us", true, load_return::supply),
+    vtrow(job_kind::vt_fall_ground, "dg", false, load_return::ground),
+    vtrow(job_kind::vt_fall_supply, "ds", false, load_return::supply),
     acrow(job_kind::ac_off_0, "c0", kTurnedOff),
     acrow(job_kind::ac_off_1, "c1", kTurnedOff),
     acrow(job_kind::ac_off_2, "c2", kTurnedOff),
@@ -139,27 +155,28 @@ constexpr job_kind_row kRows[] = {
     acrow(job_kind::ac_high_2, "h2", typebit(kOutput)),
     acrow(job_kind::ac_high_3, "h3", typebit(kOutput)),
     acrow(job_kind::ac_high_4, "h4", typebit(kOutput)),
-    {job_kind::threshold_up, "tu", kReceivers, false, kFail, thresholdjobbody, readthresholdjob,
-     nullptr, nullptr},
-    {job_kind::threshold_down, "td", kReceivers, false, kFail, thresholdjobbody,
-     readthresholdjob, nullptr, nullptr},
+    thresholdrow(job_kind::threshold_up, "tu", true),
+    thresholdrow(job_kind::threshold_down, "td", false),
 };
 
-// jobkindrow finds a row by its kind: row i is kind i.
-constexpr bool inkindorder() {
+// Every kind has one row (jobkindrow finds it), in any place of the table.
+constexpr bool onerowperkind() {
   for (std::size_t i = 0; i < std::size(kRows); ++i)
-    if (static_cast<std::size_t>(kRows[i].kind) != i) return false;
+    for (std::size_t j = i + 1; j < std::size(kRows); ++j)
+      if (kRows[i].kind == kRows[j].kind) return false;
   return true;
 }
-static_assert(inkindorder(), "the rows of the table of curves follow job_kind");
+static_assert(onerowperkind(), "a kind of job has one row of the table of curves");
 
 }  // namespace
 
 std::span<const job_kind_row> jobkinds() { return kRows; }
 
-const job_kind_row& jobkindrow(job_kind kind) { return kRows[static_cast<std::size_t>(kind)]; }
-
-bool pindependent(job_kind kind) { return isackind(kind) || isthresholdkind(kind); }
+const job_kind_row& jobkindrow(job_kind kind) {
+  for (const job_kind_row& row : kRows)
+    if (row.kind == kind) return row;
+  return kRows[0];  // every kind has a row: the table holds the whole enum
+}
 
 // Whether the buffer type is among the row's types.
 static bool hastype(const job_kind_row& row, int model_type) {
@@ -167,31 +184,24 @@ static bool hastype(const job_kind_row& row, int model_type) {
 }
 
 bool modelhas(const job_kind_row& row, int model_type) {
-  if (!hastype(row, model_type) || pindependent(row.kind)) return false;
+  if (!hastype(row, model_type) || row.asked) return false;
   return !row.ibis21 || decksettings.ibis == ibis_version::v2_1;
 }
 
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {
-  if (isackind(row.kind)) return hastype(row, model_pin.model_type) && measuresccomp(model_pin);
-  if (isthresholdkind(row.kind))
-    return hastype(row, model_pin.model_type) && measuresthresholds(model_pin);
+  if (row.asked) return hastype(row, model_pin.model_type) && row.asked(model_pin);
   return modelhas(row, model_pin.model_type);
 }
 
-int& abortflag(job_kind kind, corner c) {
-  model_build& m = modelbuild;
-  if (isackind(kind)) return m.ac_aborted[c];
-  if (isthresholdkind(kind)) return m.threshold_aborted[c];
-  switch (kind) {
-    case job_kind::gnd_clamp: return m.gnd_clamp_aborted[c];
-    case job_kind::pulldown: return m.pulldown_aborted[c];
-    case job_kind::power_clamp: return m.power_clamp_aborted[c];
-    case job_kind::pullup: return m.pullup_aborted[c];
-    case job_kind::ramp_rise:
-    case job_kind::ramp_fall: return m.ramp_aborted[c];
-    default: return m.vt_aborted[c];
-  }
+std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin) {
+  std::vector<const job_kind_row*> rows;
+  for (const job_stage stage : {job_stage::thresholds, job_stage::ac, job_stage::tables})
+    for (const job_kind_row& row : kRows)
+      if (row.stage == stage && modelhas(row, model_pin)) rows.push_back(&row);
+  return rows;
 }
+
+int& abortflag(job_kind kind, corner c) { return (modelbuild.*jobkindrow(kind).aborted)[c]; }
 
 char cornerletter(corner c) {
   switch (c) {

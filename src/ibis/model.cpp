@@ -42,17 +42,23 @@ model_build modelbuild;
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
 
-// Calls f with the pin of each model the run builds, in the run's order:
-// one per model name, on its first pin, unless that pin has NoModel. Stops
-// when f returns false.
-template <class F>
-static void eachmodelpin(F f) {
+std::vector<const pin_entry*> modelpins() {
+  std::vector<const pin_entry*> pins;
   std::unordered_set<std::string_view> names;  // a component may have thousands
   for (const auto& p : pinstate.pins) {
     if (!buildsmodel(p.model_type)) continue;
     if (!names.insert(p.model_name).second) continue;
-    if (!p.no_model && !f(p)) return;
+    if (!p.no_model) pins.push_back(&p);
   }
+  return pins;
+}
+
+// Calls f with the pin of each model the run builds, in the run's order.
+// Stops when f returns false.
+template <class F>
+static void eachmodelpin(F f) {
+  for (const pin_entry* p : modelpins())
+    if (!f(*p)) return;
 }
 
 static int modelcount() {
@@ -75,10 +81,7 @@ off_t firstnetlistoffset() {
 
 // Jobs of a model: three corners of each row of the table of curves it has.
 static int jobcount(const pin_entry& model_pin) {
-  int jobs = 0;
-  for (const job_kind_row& row : jobkinds())
-    if (modelhas(row, model_pin)) jobs += static_cast<int>(kCorners.size());
-  return jobs;
+  return static_cast<int>(modelrows(model_pin).size() * kCorners.size());
 }
 
 // Step of every DC sweep of the model. The widest sweep spans three times
@@ -97,9 +100,7 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
                            corner c) {
   const job_kind_row& row = jobkindrow(kind);
   return {jobprefix(kind, c), c, row.deck_fail_fmt,
-          [&model_pin, f, kind, c, body = row.body](FILE* deck) {
-            body(deck, f, model_pin, kind, c);
-          },
+          [&model_pin, f, &row, c](FILE* deck) { row.body(deck, f, model_pin, row, c); },
           nullptr};
 }
 
@@ -151,18 +152,14 @@ bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
   return true;
 }
 
-// The part of a model's run a kind belongs to: 0 the thresholds, 1 the AC
-// jobs, 2 the tables.
-int runphase(job_kind kind) { return isthresholdkind(kind) ? 0 : isackind(kind) ? 1 : 2; }
-
 // Every job of the run, in the order the model driver meets them, from
 // the pin list, the header and the netlist alone: no deck depends on a
 // job's output. The list ends before the first model whose start ends the
 // run; it is empty when a driving buffer names a pin that is not there
-// (the clamp decks look its pins up) or when one job runs at a time.
+// (the clamp decks look its pins up, and that error is told at the turn of
+// the job whose deck meets it: each job then joins the list at its turn).
 std::vector<queued_job> planrun() {
   std::vector<queued_job> jobs;
-  if (settings.jobs <= 1) return jobs;
   pin_names names;
   for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
   for (const auto& p : pinstate.pins)
@@ -172,24 +169,12 @@ std::vector<queued_job> planrun() {
   eachmodelpin([&](const pin_entry& p) {
     model_frame f;
     if (!planframe(p, names, f)) return false;
-    // In the order makemodel runs them: the threshold rows first (the Vinh
-    // and Vinl lines open the model), the AC rows next (the C_comp line
-    // comes before every table), then the others in table order.
-    for (const int phase : {0, 1, 2}) {
-      for (const job_kind_row& row : jobkinds()) {
-        if (runphase(row.kind) != phase || !modelhas(row, p)) continue;
-        for (const corner c : kCorners) {
-          const job_plan job = plannedjob(p, f, row.kind, c);
-          const std::string base = job.prefix + p.pin;
-          queued_job q;
-          q.spice_in = base + ".spi";
-          q.spice_out = base + ".out";
-          q.spice_msg = base + ".msg";
-          q.trywrite = [job, name = q.spice_in] { return trywritedeck(job, name); };
-          jobs.push_back(std::move(q));
-        }
+    // In the order makemodel runs them.
+    for (const job_kind_row* row : modelrows(p))
+      for (const corner c : kCorners) {
+        const job_plan job = plannedjob(p, f, row->kind, c);
+        jobs.push_back(queuedjob(job, jobbase(job.prefix, p)));
       }
-    }
     return true;
   });
   return jobs;
@@ -255,7 +240,7 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   for (const corner c : kCorners) {
     int& aborted = abortflag(kind, c);
     job_plan job = plannedjob(model_pin, modelbuild, kind, c);
-    job.reader = [&] { row.reader(kind, c, aborted); };
+    job.reader = [&](const job_files& files) { row.reader(files, row, c, aborted); };
     runjob(model_pin, job, aborted);
     if (aborted) {
       ++totals.jobs_aborted;
@@ -264,13 +249,15 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
   }
 }
 
-void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last) {
-  for (const job_kind_row& row : jobkinds()) {
-    if (row.kind < first || row.kind > last || !modelhas(row, model_pin)) continue;
-    if (row.before) row.before(out, model_pin);
-    runkind(model_pin, row.kind);
-    if (row.after) row.after(out, model_pin);
-  }
+void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row) {
+  if (row.before) row.before(out, model_pin, row);
+  runkind(model_pin, row.kind);
+  if (row.after) row.after(out, model_pin, row);
+}
+
+void runrows(const pin_entry& model_pin, FILE* out, job_stage stage) {
+  for (const job_kind_row* row : modelrows(model_pin))
+    if (row->stage == stage) runrow(model_pin, out, *row);
 }
 
 void makemodel(const pin_entry& pin, FILE* out) {
@@ -312,11 +299,11 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   // Measured Vinh and Vinl: the threshold jobs run first.
   modelbuild.receiver_node = receivernode(pin);
-  runrows(pin, out, job_kind::threshold_up, job_kind::threshold_down);
+  runrows(pin, out, job_stage::thresholds);
   vinlines(out, pin);
   std::fputs("|\n", out);
   // A measured C_comp: its AC jobs run first.
-  runrows(pin, out, job_kind::ac_off_0, job_kind::ac_high_4);
+  runrows(pin, out, job_stage::ac);
   ccompline(out, pin);
   std::fputs("|\n", out);
   std::fputs(kBar, out);
@@ -333,7 +320,7 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   // The jobs, row by row of the table of curves, each row's three corners
   // in order, with what the row writes before and after them.
-  runrows(pin, out, job_kind::gnd_clamp, job_kind::vt_fall_supply);
+  runrows(pin, out, job_stage::tables);
 
   ++totals.models_written;
 }

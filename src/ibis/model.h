@@ -84,9 +84,15 @@ void makemodel(const pin_entry& pin, FILE* out);
 // Runs the three corners' jobs of one kind of the model pin's model, in
 // order, each read into modelstate; writes nothing of the section.
 void runkind(const pin_entry& model_pin, job_kind kind);
-// Runs the rows from first to last (in table order) that the model pin's
-// model has, each with what it writes to out before and after its jobs.
-void runrows(const pin_entry& model_pin, FILE* out, job_kind first, job_kind last);
+// Runs one row's jobs, with what it writes to out before and after them.
+void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row);
+// Runs the rows of a stage (in table order) that the model pin's model
+// has, each with what it writes to out before and after its jobs.
+void runrows(const pin_entry& model_pin, FILE* out, job_stage stage);
+// The pin of each model the run builds, in the run's order: one per model
+// name, on its first pin, unless that pin has NoModel (which suppresses the
+// model for every later pin of the name too).
+std::vector<const pin_entry*> modelpins();
 // Where the netlist starts in the run's first deck (the first model's
 // first job), 0 when the run builds no model.
 off_t firstnetlistoffset();

@@ -55,11 +55,11 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
 
 // ======================================================= the section
 
-void readrampjob(job_kind kind, corner c, int& aborted) {
-  getrampdata(aborted, c, kind == job_kind::ramp_rise ? 1 : 0, modelbuild.ramp_results);
+void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
+  getrampdata(job, aborted, c, row.rising, modelbuild.ramp_results);
 }
 
-void ramphead(FILE* out, const pin_entry&) {
+void ramphead(FILE* out, const pin_entry&, const job_kind_row&) {
   static constexpr char kHeader[] =
       "[Ramp]\n"
       "|  variable       typ          min          max\n"
@@ -67,11 +67,11 @@ void ramphead(FILE* out, const pin_entry&) {
   std::fputs(kHeader, out);
 }
 
-void risingline(FILE* out, const pin_entry& pin) {
+void risingline(FILE* out, const pin_entry& pin, const job_kind_row&) {
   ramplines(out, 1, modelbuild.ramp_aborted, pin.model_name.c_str());
 }
 
-void fallingline(FILE* out, const pin_entry& pin) {
+void fallingline(FILE* out, const pin_entry& pin, const job_kind_row&) {
   ramplines(out, 0, modelbuild.ramp_aborted, pin.model_name.c_str());
   std::fputs("|\n", out);
 }

@@ -6,20 +6,23 @@
 
 #include "base/corner.h"
 #include "pins/pin_entry.h"
+#include "exec/job_state.h"
 #include "plan/job_kind.h"
 
 namespace tarsel {
 
+struct job_kind_row;
+
 // The table's reader of the two [Ramp] kinds: getrampdata raising the
 // corner's modelstate.ramp_aborted.
-void readrampjob(job_kind kind, corner c, int& aborted);
+void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted);
 
 // The section around the jobs: its head before the rising jobs, the
 // dV/dt_r line after them, the dV/dt_f line and the closing line after the
 // falling ones.
-void ramphead(FILE* out, const pin_entry& model_pin);
-void risingline(FILE* out, const pin_entry& model_pin);
-void fallingline(FILE* out, const pin_entry& model_pin);
+void ramphead(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
+void risingline(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
+void fallingline(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
 
 // Writes the dV/dt_r (rising 1) or dV/dt_f line from modelbuild.ramp_results,
 // NA in each column whose job is aborted or whose edge has no slope (a

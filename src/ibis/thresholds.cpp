@@ -39,21 +39,21 @@ std::optional<measured_vin> measuredvin(const threshold_values& v, double supply
   return measured_vin{high + margin, low - margin};
 }
 
-void readthresholdjob(job_kind kind, corner c, int& aborted) {
+void readthresholdjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
   static constexpr char kFlatFmt[] =
       "tarsel: warning: model %s: node %s does not switch in job %s (it moves less than "
       "%.1f V while the pad is swept from 0 V to the supply); no threshold from this corner.\n";
-  const dc_read r = readdcsweep(thresholdpoints(modelbuild, c) + 1);
+  const dc_read r = readdcsweep(job, thresholdpoints(modelbuild, c) + 1);
   if (r.aborted) {
     aborted = 1;
-    reportaborted();
+    reportaborted(job);
     return;
   }
-  const bool up = kind == job_kind::threshold_up;
+  const bool up = row.rising;
   const std::optional<double> at = crossing(r.points);
   if (!at) {
     std::fprintf(stderr, kFlatFmt, modelbuild.model_name.c_str(),
-                 modelbuild.receiver_node.c_str(), jobstate.spice_in.c_str(),
+                 modelbuild.receiver_node.c_str(), job.spice_in.c_str(),
                  kLeastSwing);
     return;
   }

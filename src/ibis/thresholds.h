@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "base/corner.h"
+#include "exec/job_state.h"
 #include "pins/pin_entry.h"
 #include "plan/job_kind.h"
 
 namespace tarsel {
+
+struct job_kind_row;
 
 // The swept pad voltage at which the printed output first crosses the
 // middle of its levels at the two ends of the sweep, interpolated between
@@ -43,7 +46,7 @@ std::optional<measured_vin> measuredvin(const threshold_values& v, double supply
 // The reader of the two threshold kinds: the crossing into the model's
 // values (modelbuild.thresholds), a warning when the output does not
 // switch, or the job aborted.
-void readthresholdjob(job_kind kind, corner c, int& aborted);
+void readthresholdjob(const job_files& job, const job_kind_row& row, corner c, int& aborted);
 
 // The model's Vinh and Vinl lines: the deck's texts where it gives them
 // (warned of when more than 10 % of the supply from the measured value),

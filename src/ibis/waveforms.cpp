@@ -26,24 +26,10 @@ namespace tarsel {
 
 namespace {
 
-// The edge and the load of a kind's table.
-struct table_plan {
-  int rising;
-  int fixture;
-};
-table_plan tableof(job_kind kind) {
-  switch (kind) {
-    case job_kind::vt_rise_ground: return {1, kGroundFixture};
-    case job_kind::vt_rise_supply: return {1, kSupplyFixture};
-    case job_kind::vt_fall_ground: return {0, kGroundFixture};
-    default: return {0, kSupplyFixture};
-  }
-}
-
 // The load of a table: 50 ohm to 0 V, or to each corner's supply.
-vt_fixture loadof(int fixture) {
+vt_fixture loadof(load_return load) {
   vt_fixture f;
-  if (fixture == kSupplyFixture) {
+  if (load == load_return::supply) {
     const pin_entry& power = *modelbuild.power_pin;
     f.v = {power.vpwr_typ, power.vpwr_min, power.vpwr_max};
   }
@@ -54,30 +40,29 @@ vt_fixture loadof(int fixture) {
 
 // A sample the table cannot hold (no edge runs for a tenth of a second,
 // no pad sees 100 kV) fails the job instead of being passed over.
-void readvtjob(job_kind, corner c, int& aborted) {
-  getwavedata(aborted, modelbuild.waves[c], kVtTimeLimit, kVtVoltLimit);
+void readvtjob(const job_files& job, const job_kind_row&, corner c, int& aborted) {
+  getwavedata(job, aborted, modelbuild.waves[c], kVtTimeLimit, kVtVoltLimit);
 }
 
-void vttable(FILE* out, const pin_entry& model_pin, job_kind kind) {
+void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row) {
   static constexpr char kLeftOutFmt[] =
       "tarsel: warning: %s into 50 ohm to %s left out of model %s: its typical "
       "job %s%s.spi failed.\n";
   static constexpr char kLooseFmt[] =
       "tarsel: warning: %s into 50 ohm to %s of model %s: %d rows follow the "
       "waveform only within %.2f %% of its swing.\n";
-  const table_plan t = tableof(kind);
-  const char* keyword = t.rising ? "[Rising Waveform]" : "[Falling Waveform]";
-  const char* load = t.fixture == kSupplyFixture ? "the supply" : "ground";
+  const char* keyword = row.rising ? "[Rising Waveform]" : "[Falling Waveform]";
+  const char* load = row.load == load_return::supply ? "the supply" : "ground";
   const char* model = model_pin.model_name.c_str();
   const vt_table table = vtrows(modelbuild.waves.values);
   if (!table.usable) {
     std::fprintf(stderr, kLeftOutFmt, keyword, load, model,
-                 jobprefix(kind, corner::typ).c_str(), model_pin.pin.c_str());
+                 jobprefix(row.kind, corner::typ).c_str(), model_pin.pin.c_str());
     return;
   }
   if (!table.within)
     std::fprintf(stderr, kLooseFmt, keyword, load, model, kVtMaxRows, table.max_error * 100.0);
-  writevttable(out, t.rising != 0, loadof(t.fixture), table);
+  writevttable(out, row.rising, loadof(row.load), table);
 }
 
 }  // namespace tarsel

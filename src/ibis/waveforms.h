@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/corner.h"
+#include "exec/job_state.h"
 #include "ibis/job_kinds.h"
 #include "pins/pin_entry.h"
 
@@ -17,7 +18,7 @@ namespace tarsel {
 // run only in an IBIS 2.1 file for a model that drives its pin; an
 // open-drain output only sinks, so it has the tables into a load to the
 // supply alone.
-void readvtjob(job_kind kind, corner c, int& aborted);
-void vttable(FILE* out, const pin_entry& model_pin, job_kind kind);
+void readvtjob(const job_files& job, const job_kind_row& row, corner c, int& aborted);
+void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
 
 }  // namespace tarsel

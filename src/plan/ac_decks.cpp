@@ -41,9 +41,9 @@ void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const 
   std::fputs(decksettings.spice == simulator::spice3 ? kPrintSpice3Fmt : kPrintFmt, deck);
 }
 
-void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-               corner c) {
-  acbody(deck, f, model_pin, acjob(kind), c);
+void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+               const deck_facts& kind, corner c) {
+  acbody(deck, f, model_pin, acjob(kind.kind), c);
 }
 
 }  // namespace tarsel

@@ -34,10 +34,8 @@ struct ac_job {
   int level;  // 0 .. kAcLevels - 1
 };
 
-// Whether a kind is one of the AC kinds, and what it measures.
-constexpr bool isackind(job_kind kind) {
-  return kind >= job_kind::ac_off_0 && kind <= job_kind::ac_high_4;
-}
+// What an AC kind measures: the twenty AC kinds are five levels of each
+// state, in the order of ac_state.
 constexpr ac_job acjob(job_kind kind) {
   const int i = static_cast<int>(kind) - static_cast<int>(job_kind::ac_off_0);
   return {static_cast<ac_state>(i / kAcLevels), i % kAcLevels};
@@ -52,7 +50,7 @@ double aclevel(const model_frame& f, const ac_job& job, corner c);
 void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const ac_job& job,
             corner c);
 // The table's deck body of the AC kinds.
-void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-               corner c);
+void acjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+               const deck_facts& kind, corner c);
 
 }  // namespace tarsel

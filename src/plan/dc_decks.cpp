@@ -1,7 +1,7 @@
 // The DC sweep decks: the body of each of the twelve DC decks (supply, the
 // swept source on the model pin, the input and enable sources, the other
 // inputs held at fixed levels, the sweep and print lines), and the reader's
-// arguments of each curve.
+// bound on the points each sweep can print.
 #include "plan/dc_decks.h"
 
 #include <algorithm>
@@ -15,14 +15,14 @@ namespace tarsel {
 
 // ======================================================= deck body
 
-static bool isclamp(dc_curve curve) { return curve == kGndClamp || curve == kPowerClamp; }
+static bool isclamp(job_kind kind) { return kind == job_kind::gnd_clamp || kind == job_kind::power_clamp; }
 
 // Start and stop of a curve's sweep. The POWER clamp and pullup sweeps of
 // the min and max corners move with the corner's supply by d, so that every
 // corner yields the same points relative to its own supply. d comes from
 // the single-precision supplies and is itself single precision. A POWER
 // clamp on a rail of its own is swept the same way relative to that rail.
-static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& start,
+static void sweeprange(const model_frame& f, job_kind kind, corner c, double& start,
                        double& stop) {
   const pin_entry& power = *f.power_pin;
   const double t = power.vpwr_typ;
@@ -31,7 +31,7 @@ static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& s
   // its own, at every corner) too, so that the pullup finds the clamp
   // current to take out on a rail below its own; the span is one for all
   // corners, so each gives the same points.
-  if (curve == kPowerClamp && f.clamp_rail) {
+  if (kind == job_kind::power_clamp && f.clamp_rail) {
     const pin_entry& rail = *f.clamp_rail;
     const double r = rail.vpwr_typ;
     const float e = rail.vpwr_typ - railsupply(rail, c);
@@ -43,15 +43,15 @@ static void sweeprange(const model_frame& f, dc_curve curve, corner c, double& s
     stop = start + span + 0.01;
     return;
   }
-  switch (curve) {
-    case kGndClamp: start = -t; stop = t + 0.01; break;
-    case kPulldown: start = -t; stop = 2.0 * t + 0.01; break;
-    case kPowerClamp: start = t - d; stop = 2.0 * t - d + 0.01; break;
-    case kPullup: start = -t - d; stop = 2.0 * t - d + 0.01; break;
+  switch (kind) {
+    case job_kind::gnd_clamp: start = -t; stop = t + 0.01; break;
+    case job_kind::pulldown: start = -t; stop = 2.0 * t + 0.01; break;
+    case job_kind::power_clamp: start = t - d; stop = 2.0 * t - d + 0.01; break;
+    case job_kind::pullup: start = -t - d; stop = 2.0 * t - d + 0.01; break;
   }
 }
 
-void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_curve curve,
+void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
             corner c) {
   static constexpr char kSweptFmt[] = "VOUTTSL %s %s DC 0.0\n";
   static constexpr char kDcFmt[] = ".DC VOUTTSL %f %f %f\n";
@@ -60,14 +60,14 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_cur
   const char* gnd = f.ground_pin->spice_node.c_str();
   pin_entry* input = modelinput(f, model_pin);
   pin_entry* enable = modelenable(f, model_pin);
-  const bool clamp = isclamp(curve);
+  const bool clamp = isclamp(kind);
   // The input drives the output low for the GND clamp and pulldown curves,
   // high for the others. An open-drain buffer has no enable to switch it
   // off, and driven low it would add its pulldown current to the clamp
   // curve; its GND clamp is measured released, with the input at the level
   // that would drive a push-pull output high.
-  const bool released = curve == kGndClamp && model_pin.model_type == kOpenDrain;
-  const bool lowside = (curve == kGndClamp || curve == kPulldown) && !released;
+  const bool released = kind == job_kind::gnd_clamp && model_pin.model_type == kOpenDrain;
+  const bool lowside = (kind == job_kind::gnd_clamp || kind == job_kind::pulldown) && !released;
 
   // The fixed sources are written without looking at node_list: a model
   // whose input sits on the supply node still gets its input source.
@@ -80,14 +80,14 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_cur
   controlcards(deck, f, model_pin, input, level, clamp ? nullptr : enable, clamp);
 
   double start = 0, stop = 0;
-  sweeprange(f, curve, c, start, stop);
+  sweeprange(f, kind, c, start, stop);
   std::fprintf(deck, kDcFmt, start, stop, f.sweep_step);
   std::fprintf(deck, kPrintFmt);
 }
 
-std::size_t sweeppoints(const model_frame& f, dc_curve curve, corner c) {
+std::size_t sweeppoints(const model_frame& f, job_kind kind, corner c) {
   double start = 0, stop = 0;
-  sweeprange(f, curve, c, start, stop);
+  sweeprange(f, kind, c, start, stop);
   const double steps = (stop - start) / static_cast<double>(f.sweep_step);
   if (!(steps >= 0) || !(steps < 1e6)) return 0;  // no bound a deck could need
   return static_cast<std::size_t>(std::floor(steps + 1e-6)) + 2;
@@ -95,9 +95,9 @@ std::size_t sweeppoints(const model_frame& f, dc_curve curve, corner c) {
 
 // ======================================================= the jobs
 
-void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-               corner c) {
-  dcbody(deck, f, model_pin, static_cast<dc_curve>(kind), c);
+void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+               const deck_facts& kind, corner c) {
+  dcbody(deck, f, model_pin, kind.kind, c);
 }
 
 }  // namespace tarsel

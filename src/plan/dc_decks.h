@@ -12,20 +12,18 @@
 
 namespace tarsel {
 
-// The four DC curves, numbered as their rows of the table of curves.
-enum dc_curve : int { kGndClamp = 0, kPulldown = 1, kPowerClamp = 2, kPullup = 3 };
-
-// Writes the body of one DC deck (sources, .DC and .PRINT lines).
-void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, dc_curve curve,
+// Writes the body of one DC deck (sources, .DC and .PRINT lines) of a DC
+// kind: gnd_clamp, pulldown, power_clamp or pullup.
+void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
             corner c);
 
 // The table's deck body of the four DC kinds: dcbody.
-void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-               corner c);
+void dcjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+               const deck_facts& kind, corner c);
 
-// Most points the .DC line of a curve's deck can make a simulator print:
+// Most points the .DC line of a DC kind's deck can make a simulator print:
 // its steps from start to stop, one more for a stop point reached by
 // rounding.
-std::size_t sweeppoints(const model_frame& f, dc_curve curve, corner c);
+std::size_t sweeppoints(const model_frame& f, job_kind kind, corner c);
 
 }  // namespace tarsel

@@ -25,9 +25,6 @@ struct model_frame {
   pin_entry* enable_pin = nullptr;  // pin named by enable (I/O, 3-state)
 };
 
-// The loads of the transient decks: 50 ohm to ground or to the supply.
-enum : int { kGroundFixture = 0, kSupplyFixture = 1 };
-
 // The nodes that carry a source in the deck being written. Every deck holds
 // each other input of the component, and each held pin asks whether its node
 // is taken, so a node is a number (ids, kept for the run) and the deck's

@@ -12,16 +12,22 @@ namespace tarsel {
 
 // ======================================================= deck body
 
-void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising) {
+// PSPICE wants a node name that is not a number in square brackets.
+static bool startswithinteger(const std::string& node) {
+  int n = 0;
+  return std::sscanf(node.c_str(), "%d", &n) == 1;
+}
+
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising) {
   // The load pulls against the edge: to ground for a rising edge, to the
   // supply for a falling one. An open-drain output cannot drive high, so its
   // rising edge is only seen with the load returned to the supply.
   const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
-  edgebody(deck, f, model_pin, c, rising, tosupply ? kSupplyFixture : kGroundFixture,
+  edgebody(deck, f, model_pin, c, rising, tosupply ? load_return::supply : load_return::ground,
            edge_steps::ramp);
 }
 
-void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising) {
+void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising) {
   static constexpr char kPulseFmt[] = "VINATSL %s %s 0.0 PULSE (%f %f 0.0 %le %le %fNS)\n";
 
   const char* gnd = f.ground_pin->spice_node.c_str();
@@ -34,7 +40,7 @@ void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, cor
     // The pulse starts at the level that holds the output at the far rail
     // and steps once; its width of 100 runs keeps it from coming back.
     const input_edge w = inputedge(f, *input, c);
-    const bool up = (input->polarity == 0) == (rising != 0);
+    const bool up = (input->polarity == 0) == rising;
     const float v1 = up ? w.low : w.high;
     const float v2 = up ? w.high : w.low;
     std::fprintf(deck, kPulseFmt, input->spice_node.c_str(), gnd, v1, v2, w.rise, w.fall,
@@ -62,33 +68,24 @@ void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, doub
   printvoltage(deck, "TRAN", model_pin.spice_node);
 }
 
-void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
-              int fixture, edge_steps steps) {
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
+              load_return load, edge_steps steps) {
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
   edgedrive(deck, f, model_pin, c, rising);
   std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
-               fixture == kSupplyFixture ? f.power_pin->spice_node.c_str()
+               load == load_return::supply ? f.power_pin->spice_node.c_str()
                                          : f.ground_pin->spice_node.c_str());
   edgeanalysis(deck, model_pin, steps);
 }
 
-void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-                 corner c) {
-  rampbody(deck, f, model_pin, c, kind == job_kind::ramp_rise ? 1 : 0);
+void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+                 const deck_facts& kind, corner c) {
+  rampbody(deck, f, model_pin, c, kind.rising);
 }
 
-// The edge and the load of a V-T kind's table.
-static void vtedge(job_kind kind, int& rising, int& fixture) {
-  rising = kind == job_kind::vt_rise_ground || kind == job_kind::vt_rise_supply;
-  fixture = kind == job_kind::vt_rise_ground || kind == job_kind::vt_fall_ground ? kGroundFixture
-                                                                                 : kSupplyFixture;
-}
-
-void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-               corner c) {
-  int rising = 0, fixture = 0;
-  vtedge(kind, rising, fixture);
-  edgebody(deck, f, model_pin, c, rising, fixture, edge_steps::waveform);
+void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+               const deck_facts& kind, corner c) {
+  edgebody(deck, f, model_pin, c, kind.rising, kind.load, edge_steps::waveform);
 }
 
 }  // namespace tarsel

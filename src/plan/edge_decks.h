@@ -18,18 +18,18 @@ enum class edge_steps { ramp, waveform };
 // Writes the body of one [Ramp] deck: the load against the edge (to ground
 // for a rising, to the supply for a falling one; an open-drain model's both
 // edges into the supply).
-void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising);
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising);
 
 // Writes the body of one transient deck: the input edge that makes the
-// model pin rise (rising 1) or fall, its 50-ohm load to ground or to the
-// supply (kGroundFixture, kSupplyFixture), the analysis and the print line.
-void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising,
-              int fixture, edge_steps steps);
+// model pin rise or fall, its 50-ohm load to ground or to the supply, the
+// analysis and the print line.
+void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
+              load_return load, edge_steps steps);
 
 // The parts of edgebody that a deck with another load (the self-check's)
 // shares: every source but the load (supply, enable, the input pulse, the
 // held inputs), and the transient analysis with the pad's print line.
-void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, int rising);
+void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising);
 // max_step (s), when above 0, bounds the simulator's own time step (the
 // fourth field of the .TRAN line); without it the print step does.
 void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, double max_step = 0);
@@ -37,9 +37,9 @@ void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, doub
 // The table's deck bodies of the transient kinds: rampbody for the two
 // [Ramp] kinds, for the four V-T kinds (IBIS 2.1) edgebody with the
 // kind's edge and load, printing ten times as often.
-void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-                 corner c);
-void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-               corner c);
+void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+                 const deck_facts& kind, corner c);
+void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+               const deck_facts& kind, corner c);
 
 }  // namespace tarsel

@@ -1,7 +1,8 @@
-// The kinds of simulator job a model may have, in the order a model runs
-// them. What each kind is (its job names, the buffer types that have it,
-// its deck body, reader and table) is one row of the table of curves,
-// ibis/job_kinds.h.
+// The kinds of simulator job a model may have, and what a kind's deck body
+// knows of it. What each kind is (its job names, the buffer types that
+// have it, its deck body, reader, result and section) is one row of the
+// table of curves, ibis/job_kinds.h, whose order is the run's: a kind's
+// place in this list means nothing.
 #pragma once
 
 namespace tarsel {
@@ -29,6 +30,17 @@ enum class job_kind : int {
   // (plan/threshold_decks.h): the measured Vinh and Vinl. First in a
   // model's run, as the lines they fill open the model.
   threshold_up, threshold_down,
+};
+
+// Where the 50 ohm load of a transient deck returns.
+enum class load_return { ground, supply };
+
+// What a kind's deck body is told of it beyond the model's frame (the
+// first part of its row).
+struct deck_facts {
+  job_kind kind;
+  bool rising = false;                     // transient kinds: the pad's edge
+  load_return load = load_return::ground;  // V-T kinds: the load's return
 };
 
 }  // namespace tarsel

@@ -26,10 +26,9 @@ namespace tarsel {
 
 // ======================================================= names
 
-// Prefix + pin name + extension; a pin name of any length just makes a
-// longer name.
-void setjobnames(const std::string& prefix, const pin_entry& model_pin) {
-  setjobfiles(prefix + model_pin.pin);
+// A pin name of any length just makes a longer name.
+std::string jobbase(const std::string& prefix, const pin_entry& model_pin) {
+  return prefix + model_pin.pin;
 }
 
 // ======================================================= the deck frame
@@ -153,19 +152,23 @@ std::string trywritedeck(const job_plan& job, const std::string& name) {
   return closedeck(deck, name);
 }
 
-void writedeck(const job_plan& job, const std::string& name) {
-  const std::string failed = trywritedeck(job, name);
-  if (failed.empty()) return;
-  std::fputs(failed.c_str(), stderr);
-  fatal();
+queued_job queuedjob(const job_plan& job, const std::string& base) {
+  return namedjob(base, [job, name = base + ".spi"] { return trywritedeck(job, name); });
+}
+
+// The reader's part of a turn.
+static void readjob(const job_plan& job, const job_files& files, int& aborted) {
+  aborted = 0;
+  if (job.reader) job.reader(files);
 }
 
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
-  setjobnames(job.prefix, model_pin);
   progressjob();
-  jobturn([&job] { writedeck(job, jobstate.spice_in); });
-  aborted = 0;
-  if (job.reader) job.reader();
+  readjob(job, jobturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
+}
+
+void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+  readjob(job, followupturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
 }
 
 }  // namespace tarsel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/corner.h"
+#include "exec/scheduler.h"
 #include "pins/pin_entry.h"
 
 namespace tarsel {
@@ -19,27 +20,34 @@ struct job_plan {
   corner at;                  // the corner of its models and supply
   const char* deck_fail_fmt;  // message when the deck cannot be created (one %s)
   std::function<void(FILE* deck)> body;  // writes the deck body (sources, analysis, print)
-  std::function<void()> reader;          // calls the job's reader (aborted already cleared)
+  // calls the job's reader on the files its turn left (aborted already cleared)
+  std::function<void(const job_files& files)> reader;
 };
 
-// The turn of one job: its file names from the prefix and the model pin's
-// name, its simulator's run or report (exec/scheduler.h: the [Iterate] reuse
-// rule, the deck written at its turn unless the scheduler wrote it ahead),
-// and then the reader. `aborted` is set to 0 just before the reader is
-// called.
+// The turn of one job: its simulator's run or report (exec/scheduler.h: the
+// [Iterate] reuse rule, the deck written just before its simulator starts),
+// and then the reader, handed the job's files. `aborted` is set to 0 just
+// before the reader is called.
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
+// The same for a follow-up that a reader adds (a rerun that depends on
+// what the job before it printed): it runs as the next turn, ahead of the
+// rest of the list, at every settings.jobs (exec/scheduler.h).
+void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
-// File names of a job: prefix + model pin name + ".spi", ".out", ".msg".
-// Sets them in jobstate, for the simulator and the readers.
-void setjobnames(const std::string& prefix, const pin_entry& model_pin);
+// The base of a job's file names: prefix + model pin name (".spi", ".out"
+// and ".msg" follow).
+std::string jobbase(const std::string& prefix, const pin_entry& model_pin);
 
 // Writes the job's deck under name: banner, the cards of the job's corner,
 // netlist copy from tarsel.tmp, temperature line, body, closing lines.
 // Returns "" when it is written, else the message that tells why not,
 // which is not printed.
 std::string trywritedeck(const job_plan& job, const std::string& name);
-// The same, a failure told and fatal.
-void writedeck(const job_plan& job, const std::string& name);
+
+// The scheduler's job (exec/scheduler.h) of a planned job whose files are
+// base + ".spi", ".out", ".msg": its deck written by trywritedeck, a
+// failure fatal at its turn.
+queued_job queuedjob(const job_plan& job, const std::string& base);
 
 // Five-line banner at the head of every deck.
 void spiceheader(FILE* deck, const char* name);

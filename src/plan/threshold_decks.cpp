@@ -46,9 +46,9 @@ const std::string& receivernode(const pin_entry& model_pin) {
 
 bool measuresthresholds(const pin_entry& model_pin) { return !receivernode(model_pin).empty(); }
 
-void thresholdjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-                      corner c) {
-  thresholdbody(deck, f, model_pin, receivernode(model_pin), kind == job_kind::threshold_up, c);
+void thresholdjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+                      const deck_facts& kind, corner c) {
+  thresholdbody(deck, f, model_pin, receivernode(model_pin), kind.rising, c);
 }
 
 }  // namespace tarsel

@@ -40,7 +40,7 @@ std::size_t thresholdpoints(const model_frame& f, corner c);
 // print line. node is the output the deck prints.
 void thresholdbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
                    const std::string& node, bool up, corner c);
-void thresholdjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_kind kind,
-                      corner c);
+void thresholdjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
+                      const deck_facts& kind, corner c);
 
 }  // namespace tarsel

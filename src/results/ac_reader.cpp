@@ -207,21 +207,21 @@ static bool readbounded(const std::string& name, std::string& text) {
   return true;
 }
 
-ac_result readacjob() {
+ac_result readacjob(const job_files& job) {
   ac_result r;
   r.aborted = true;
   std::string out, msg;
   // A simulator ended at the time limit did not finish, whatever it printed.
-  if (!jobstate.timed_out) {
-    if (!readbounded(jobstate.spice_out, out))
-      reportunopened();
+  if (!job.timed_out) {
+    if (!readbounded(job.spice_out, out))
+      reportunopened(job);
     else {
       const simulator s = decksettings.spice;
-      if (s == simulator::spice3 || s == simulator::hspice) readbounded(jobstate.spice_msg, msg);
+      if (s == simulator::spice3 || s == simulator::hspice) readbounded(job.spice_msg, msg);
       r = readacoutput(s, kAcPrintForm, out, msg);
     }
   }
-  if (r.aborted) reportaborted();
+  if (r.aborted) reportaborted(job);
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "exec/job_state.h"
 
 namespace tarsel {
 
@@ -46,13 +47,12 @@ struct ac_result {
 ac_result readacoutput(simulator version, ac_form form, std::string_view out,
                        std::string_view msg);
 
-// Reads the AC table of the job whose turn it is (jobstate: its printed
-// output, and its error stream for SPICE3 and HSPICE, each up to
+// Reads the AC table of a job (its printed output, and its error stream for SPICE3 and HSPICE, each up to
 // kAcOutputMax bytes) in the form the AC decks ask for. A job ended at the
 // time limit, or whose output cannot be opened, is aborted. An aborted job
 // is told as the DC and transient jobs are: its "SPICE job ... aborted"
 // line and the simulator's own words.
 inline constexpr std::size_t kAcOutputMax = 16u << 20;
-ac_result readacjob();
+ac_result readacjob(const job_files& job);
 
 }  // namespace tarsel

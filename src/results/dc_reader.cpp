@@ -18,17 +18,18 @@ namespace tarsel {
 namespace {
 
 // The typical supply, the reference of pullup and POWER clamp voltages; a
-// POWER clamp on a rail of its own (save_as 3) is relative to that rail.
-double typicalsupply(int save_as) {
-  const pin_entry* p = save_as == 3 && modelstate.clamp_rail ? modelstate.clamp_rail
-                                                             : modelstate.power_pin;
+// POWER clamp on a rail of its own is relative to that rail.
+double typicalsupply(clamp_copy keep) {
+  const pin_entry* p = keep == clamp_copy::power_clamp && modelstate.clamp_rail
+                           ? modelstate.clamp_rail
+                           : modelstate.power_pin;
   return p ? static_cast<double>(p->vpwr_typ) : 0.0;
 }
 
 // Copies the current run's row (and, for the typical run, the voltages) into
 // a clamp buffer, so that later sweeps may overwrite sweep_data.
 void saveclamp(const dc_results& m, sweep_buffer& clamp, int& clamp_points, int row,
-               int first_run) {
+               bool first_run) {
   const sweep_buffer& sweep = m.sweep_data;
   for (int i = 0; i < m.sweep_points; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -40,26 +41,26 @@ void saveclamp(const dc_results& m, sweep_buffer& clamp, int& clamp_points, int 
 
 }  // namespace
 
-dc_read readdcsweep(std::size_t max_points) {
+dc_read readdcsweep(const job_files& job, std::size_t max_points) {
   dc_read r;
   auto store = [&r](double v, double current) { r.points.emplace_back(v, current); };
-  r.aborted = readjoboutput(table_kind::dc_sweep, store, max_points) != 0;
+  r.aborted = readjoboutput(job, table_kind::dc_sweep, store, max_points) != 0;
   return r;
 }
 
-void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
-                  int save_as, dc_results& m, std::size_t max_points) {
+void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
+                  clamp_copy keep, dc_results& m, std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
-  const dc_read read = readdcsweep(max_points);
+  const dc_read read = readdcsweep(job, max_points);
   if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
-  const double supply = typicalsupply(save_as);
+  const double supply = typicalsupply(keep);
   for (const auto& [v, current] : read.points) {
     if (first_run) {
-      m.sweep_data.set(0, i, supply_relative ? supply - v : v);
+      m.sweep_data.set(0, i, from_supply ? supply - v : v);
       ++m.sweep_points;
     } else {
       ++points;
@@ -77,18 +78,18 @@ void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
   static constexpr char kCountFmt3[] =
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
-    reportaborted();
+    reportaborted(job);
     return;
   }
   if (!first_run && points != m.sweep_points) {
-    std::fprintf(stderr, kCountFmt1, jobstate.spice_in.c_str());
+    std::fprintf(stderr, kCountFmt1, job.spice_in.c_str());
     std::fputs(kCountFmt2, stderr);
-    std::fprintf(stderr, kCountFmt3, jobstate.spice_out.c_str());
+    std::fprintf(stderr, kCountFmt3, job.spice_out.c_str());
     aborted = 1;
     return;
   }
-  if (save_as == 2) saveclamp(m, m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
-  if (save_as == 3) saveclamp(m, m.power_clamp_data, m.power_clamp_points, row, first_run);
+  if (keep == clamp_copy::gnd_clamp) saveclamp(m, m.gnd_clamp_data, m.gnd_clamp_points, row, first_run);
+  if (keep == clamp_copy::power_clamp) saveclamp(m, m.power_clamp_data, m.power_clamp_points, row, first_run);
 }
 
 }  // namespace tarsel

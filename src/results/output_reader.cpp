@@ -30,7 +30,7 @@
 namespace tarsel {
 
 // The current job's points in the grammar of decksettings.spice, unchecked.
-static int readgrammar(table_kind kind, const point_sink& sink);
+static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink);
 static int readtables(FILE* out, table_kind kind, const point_sink& sink);
 
 namespace {
@@ -146,8 +146,8 @@ int spice3like(FILE* out, const char* marker, const char* end_word,
 }
 
 // 1 when the message file exists and a line of it contains "aborted".
-int messagefile() {
-  job_file msg(jobstate.spice_msg);
+int messagefile(const job_files& job) {
+  job_file msg(job.spice_msg);
   return msg.f ? tailcontains(msg.f, "aborted") : 0;
 }
 
@@ -158,6 +158,7 @@ namespace {
 // The checks of readjoboutput on the points a grammar hands on: the first
 // fault found stops the points and is told once the grammar is done.
 struct point_checks {
+  const job_files& files;
   table_kind kind;
   std::size_t max_points;
   std::size_t points = 0;
@@ -176,7 +177,7 @@ struct point_checks {
         "tarsel: SPICE job %s printed time %g s after %g s at point %zu: the time goes "
         "backwards; the job is read as failed.\n";
     if (fault) return;
-    const char* job = jobstate.spice_in.c_str();
+    const char* job = files.spice_in.c_str();
     ++points;
     if (std::fabs(x) > kReadLimit || std::fabs(y) > kReadLimit) {
       std::fprintf(stderr, kLimitFmt, job, std::fabs(x) > kReadLimit ? x : y, points, kReadLimit);
@@ -196,30 +197,31 @@ struct point_checks {
 
 }  // namespace
 
-int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points) {
-  point_checks checks{kind, max_points};
+int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
+                  std::size_t max_points) {
+  point_checks checks{job, kind, max_points};
   const point_sink checked = [&](double x, double y) { checks.take(sink, x, y); };
-  const int aborted = readgrammar(kind, checked);
+  const int aborted = readgrammar(job, kind, checked);
   return aborted || checks.fault ? 1 : 0;
 }
 
-static int readgrammar(table_kind kind, const point_sink& sink) {
+static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink) {
   const simulator version = decksettings.spice;
   if (version != simulator::spice2 && version != simulator::spice3 &&
       version != simulator::pspice && version != simulator::hspice)
     return 0;  // no simulator: nothing to read
   // A simulator ended at the time limit did not finish, whatever it printed.
-  if (jobstate.timed_out) return 1;
+  if (job.timed_out) return 1;
 
-  job_file out(jobstate.spice_out);
+  job_file out(job.spice_out);
   int aborted = 0;
   if (!out.f) {
-    reportunopened();
+    reportunopened(job);
     aborted = 1;
   }
   // SPICE3 and HSPICE report failures on their error stream; it is read
   // even when the printed output is missing.
-  if ((version == simulator::spice3 || version == simulator::hspice) && messagefile())
+  if ((version == simulator::spice3 || version == simulator::hspice) && messagefile(job))
     aborted = 1;
   if (aborted) return 1;
   return readtables(out.f, kind, sink);
@@ -240,8 +242,8 @@ static int readtables(FILE* out, table_kind kind, const point_sink& sink) {
   }
 }
 
-void readrowsprinted(table_kind kind, const point_sink& sink) {
-  job_file out(jobstate.spice_out);
+void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink) {
+  job_file out(job.spice_out);
   if (out.f) readtables(out.f, kind, sink);
 }
 
@@ -341,31 +343,31 @@ std::vector<std::string> errorlinesin(std::string_view text) {
   return found.lines();
 }
 
-void reportunopened() {
+void reportunopened(const job_files& job) {
   static constexpr char kOpenFailFmt[] = "tarsel: unable to open spice deck output file %s\n";
-  std::fprintf(stderr, kOpenFailFmt, jobstate.spice_out.c_str());
+  std::fprintf(stderr, kOpenFailFmt, job.spice_out.c_str());
 }
 
-void reportaborted() {
+void reportaborted(const job_files& job) {
   static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
-  std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-  showsimulatorlines();
+  std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
+  showsimulatorlines(job);
 }
 
-simulator_words simulatorwords() {
+simulator_words simulatorwords(const job_files& job) {
   const bool has_msg = decksettings.spice == simulator::spice3 || decksettings.spice == simulator::hspice;
-  simulator_words w{jobstate.spice_msg, {}};
+  simulator_words w{job.spice_msg, {}};
   if (has_msg) w.lines = errorlines(w.file);
   if (w.lines.empty()) {
-    w.file = jobstate.spice_out;
+    w.file = job.spice_out;
     w.lines = errorlines(w.file);
   }
   return w;
 }
 
-void showsimulatorlines() {
+void showsimulatorlines(const job_files& job) {
   static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
-  const simulator_words w = simulatorwords();
+  const simulator_words w = simulatorwords(job);
   auto& shown = modelstate.simulator_lines;
   for (const auto& l : w.lines) {
     if (std::find(shown.begin(), shown.end(), l) != shown.end()) continue;

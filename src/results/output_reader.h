@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/job_state.h"
+
 namespace tarsel {
 
 // The table a reader looks for in a job's output.
@@ -27,8 +29,8 @@ using point_sink = std::function<void(double x, double y)>;
 // transient run lasts that long. A larger value is a simulator's fault.
 inline constexpr double kReadLimit = 1e6;
 
-// Reads the current job's output (jobstate.spice_out, and spice_msg for
-// SPICE3 and HSPICE) in the grammar of decksettings.spice, handing every
+// Reads a job's output (its spice_out, and spice_msg for SPICE3 and
+// HSPICE) in the grammar of decksettings.spice, handing every
 // point to sink in order. Returns 1 when the job counts as aborted (also,
 // without reading, a job whose simulator was ended at the time limit), else 0;
 // prints "unable to open" when spice_out cannot be opened. Every file it
@@ -38,12 +40,13 @@ inline constexpr double kReadLimit = 1e6;
 // (0: no bound), or when a waveform's time goes backwards (a time may
 // repeat: simulators print a breakpoint twice). No point after the fault
 // reaches sink.
-int readjoboutput(table_kind kind, const point_sink& sink, std::size_t max_points = 0);
+int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
+                  std::size_t max_points = 0);
 
-// The rows the job whose turn it is printed, read by its simulator's
+// The rows a job printed, read by its simulator's
 // grammar whatever its message file says: where a failed job had got to.
 // Nothing is checked or told.
-void readrowsprinted(table_kind kind, const point_sink& sink);
+void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink);
 
 // Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
 // false at end of file.
@@ -55,13 +58,13 @@ bool readpiece(FILE* f);
 // most 200 characters each.
 std::vector<std::string> errorlinesin(std::string_view text);
 
-// "unable to open" for the printed output of the job whose turn it is.
-void reportunopened();
+// "unable to open" for the printed output of the job.
+void reportunopened(const job_files& job);
 
-// The report of an aborted DC or AC job whose turn it is: "SPICE job ...
+// The report of an aborted DC or AC job: "SPICE job ...
 // aborted. Output in ...", then the simulator's own words
 // (showsimulatorlines).
-void reportaborted();
+void reportaborted(const job_files& job);
 
 // The simulator's own words about the job whose turn it is: the first one
 // or two lines of its message file (else of its printed output) that tell
@@ -70,12 +73,12 @@ struct simulator_words {
   std::string file;
   std::vector<std::string> lines;
 };
-simulator_words simulatorwords();
+simulator_words simulatorwords(const job_files& job);
 
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)
 // that tell of an error, each prefixed with the file's name. A text already
 // shown for the model is not shown again.
-void showsimulatorlines();
+void showsimulatorlines(const job_files& job);
 
 }  // namespace tarsel

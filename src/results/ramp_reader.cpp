@@ -28,7 +28,7 @@ struct crossings {
 // does so in the edge's direction (strictly), or when sample i sits on it.
 // Tests every segment: a waveform that rings through a level is measured
 // at its last passage.
-void crossing(const sweep_buffer& w, std::size_t i, int rising, double level,
+void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
               double& time, bool& found) {
   const double t0 = w.get(0, i), v0 = w.get(1, i);
   const double t1 = w.get(0, i + 1), v1 = w.get(1, i + 1);
@@ -44,7 +44,7 @@ void crossing(const sweep_buffer& w, std::size_t i, int rising, double level,
   }
 }
 
-crossings measure(std::size_t n, int rising) {
+crossings measure(const job_files& job, std::size_t n, bool rising) {
   const sweep_buffer& w = modelstate.sweep_data;
   crossings c;
   const double first = w.get(1, 0);
@@ -56,7 +56,7 @@ crossings measure(std::size_t n, int rising) {
   static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
   if (std::fabs(swing) < supply / 2) {
     std::fprintf(stderr, kSwingFmt, swing);
-    std::fprintf(stderr, kSeeFmt, jobstate.spice_out.c_str());
+    std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
   }
 
   c.levels.volt20 = first + 0.2 * swing;
@@ -76,7 +76,7 @@ crossings measure(std::size_t n, int rising) {
 
 // Reads the job's waveform into rows 0 and 1 of sweep_data; returns the
 // number of points. An empty waveform counts as a failed reading.
-std::size_t readwaveform(int& aborted) {
+std::size_t readwaveform(const job_files& job, int& aborted) {
   model_state& m = modelstate;
   std::size_t n = 0;
   auto store = [&](double t, double v) {
@@ -84,7 +84,7 @@ std::size_t readwaveform(int& aborted) {
     m.sweep_data.set(1, n, v);
     ++n;
   };
-  if (readjoboutput(table_kind::waveform, store)) aborted = 1;
+  if (readjoboutput(job, table_kind::waveform, store)) aborted = 1;
   if (n == 0) aborted = 1;
   return n;
 }
@@ -93,12 +93,13 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 
 }  // namespace
 
-void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& into) {
+void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
+                 per_corner<ramp_result>& into) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
-  const std::size_t n = readwaveform(aborted);
+  const std::size_t n = readwaveform(job, aborted);
   if (!aborted) {
-    const crossings found = measure(n, rising);
+    const crossings found = measure(job, n, rising);
     if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
@@ -108,31 +109,31 @@ void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& in
   static constexpr char kNote[] =
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
-    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
+    std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
     if (c == corner::typ) std::fputs(kNote, stderr);
-    showsimulatorlines();
+    showsimulatorlines(job);
   }
 }
 
-void getwavedata(int& aborted, vt_wave& kept, double time_limit, double volt_limit) {
+void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit, double volt_limit) {
   static constexpr char kBeyondFmt[] =
       "tarsel: SPICE job %s printed %s %g at point %zu, beyond the %g a waveform table holds; "
       "the job is read as failed.\n";
   const model_state& m = modelstate;
-  const std::size_t n = readwaveform(aborted);
+  const std::size_t n = readwaveform(job, aborted);
   for (std::size_t i = 0; i < n && !aborted; ++i) {
     const double t = m.sweep_data.get(0, i), v = m.sweep_data.get(1, i);
     const bool late = !(std::fabs(t) <= time_limit);
     if (!late && std::fabs(v) <= volt_limit) continue;
-    std::fprintf(stderr, kBeyondFmt, jobstate.spice_in.c_str(), late ? "time" : "voltage",
+    std::fprintf(stderr, kBeyondFmt, job.spice_in.c_str(), late ? "time" : "voltage",
                  late ? t : v, i + 1, late ? time_limit : volt_limit);
     aborted = 1;
   }
   kept.present = aborted == 0;
   kept.samples.clear();
   if (aborted) {
-    std::fprintf(stderr, kAbortedFmt, jobstate.spice_in.c_str(), jobstate.spice_out.c_str());
-    showsimulatorlines();
+    std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
+    showsimulatorlines(job);
     return;
   }
   kept.samples.reserve(n);

@@ -5,26 +5,31 @@
 #include <cstddef>
 
 #include "base/corner.h"
+#include "exec/job_state.h"
 #include "pins/pin_entry.h"
 #include "results/model_state.h"
 
 namespace tarsel {
 
-// Reads the current job's DC sweep: every point printed, and whether the
+// Reads a job's DC sweep: every point printed, and whether the
 // job failed, also when it printed more than max_points points (0: no
 // bound) or a value beyond the reader's limits. Writes nothing else.
-dc_read readdcsweep(std::size_t max_points = 0);
+dc_read readdcsweep(const job_files& job, std::size_t max_points = 0);
 
-// Reads the current job's DC sweep (readdcsweep) into the corner's row of
+// Reads a job's DC sweep (readdcsweep) into the corner's row of
 // into.sweep_data, checks the minimum and maximum runs against the typical
-// one and keeps a copy of a clamp sweep (save_as 2 GND clamp, 3 POWER
-// clamp); see dc_reader.cpp. Sets aborted to 1 when the job failed.
-void getspicedata(int& aborted, corner c, int first_run, int supply_relative,
-                  int save_as, dc_results& into, std::size_t max_points = 0);
+// one and keeps a copy of a clamp sweep for its table (keep); see
+// dc_reader.cpp. The typical run (first_run) sets the sweep's voltages,
+// measured down from the supply when from_supply. Sets aborted to 1 when
+// the job failed.
+enum class clamp_copy { none, gnd_clamp, power_clamp };
+void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
+                  clamp_copy keep, dc_results& into, std::size_t max_points = 0);
 
-// Reads the current job's waveform and records its 20 %/80 % crossings in
+// Reads a job's waveform and records its 20 %/80 % crossings in
 // the corner's record of into (a model's [Ramp] results).
-void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& into);
+void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
+                 per_corner<ramp_result>& into);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading
@@ -32,6 +37,6 @@ void getrampdata(int& aborted, corner c, int rising, per_corner<ramp_result>& in
 // No 20 %/80 % crossings are looked for. A sample whose time lies beyond
 // time_limit or whose voltage lies beyond volt_limit (what the table can
 // hold) also fails the job, with a message.
-void getwavedata(int& aborted, vt_wave& kept, double time_limit, double volt_limit);
+void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit, double volt_limit);
 
 }  // namespace tarsel

@@ -207,7 +207,8 @@ void fitjobs() {
     raised.rlim_cur = lim.rlim_max;
     if (setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
   }
-  if (settings.jobs <= 1 || lim.rlim_cur == RLIM_INFINITY) return;
+  if (lim.rlim_cur == RLIM_INFINITY) return;
+  // Room for one job at least: a single job never lowers -j.
   const rlim_t room = lim.rlim_cur > kOwn + kPerJob ? (lim.rlim_cur - kOwn) / kPerJob : 1;
   if (static_cast<rlim_t>(settings.jobs) <= room) return;
   const int fit = static_cast<int>(room);

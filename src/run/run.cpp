@@ -20,8 +20,8 @@
 #include "base/newfile.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "check/check_run.h"
-#include "checks/netlist_checks.h"
+#include "self_check/check_run.h"
+#include "netlist_checks/netlist_checks.h"
 #include "deck/corners.h"
 #include "deck/deck_header.h"
 #include "deck/ibis_header.h"
@@ -154,7 +154,7 @@ bool checksimulator() {
   for (const pin_entry& p : pinstate.pins)
     if (buildsmodel(p.model_type) && !p.no_model) jobs = true;
   if (!jobs) return true;
-  const spice_command cmd = spicecommand("", "", "");
+  const spice_command cmd = spicecommand(job_files{});
   if (cmd.argv.empty() || onsearchpath(cmd.argv[0])) return true;
   std::fprintf(stderr, kMissingFmt, cmd.argv[0].c_str());
   if (decksettings.spice_line.empty()) {

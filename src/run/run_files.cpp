@@ -21,7 +21,7 @@
 #include "base/newfile.h"
 #include "base/signal_block.h"
 #include "base/text.h"
-#include "check/check_run.h"
+#include "self_check/check_run.h"
 #include "deck/ibis_header.h"
 #include "deck/netlist.h"
 #include "exec/simulator.h"

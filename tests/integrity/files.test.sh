@@ -69,6 +69,26 @@ refused out-is-ac-job-output "sed -i 's/^\*\[Spice\] 3\$/&\\n*[C_comp] extract/'
   "tarsel: ($j) the output file c4x6.out would be the job file c4x6.out of this run; name another output file."
 refused deck-named-ac-job-deck "sed -i 's/^\*\*C_comp.*//; /^\*I\/O pad6/a **C_comp extract' deck.in; mv deck.in c0t6.spi" 'c0t6.spi out.ibs' \
   "tarsel: ($j) the job file c0t6.spi of this run is the input deck c0t6.spi; rename the deck."
+# A deck may bear a job file's name when no job of that name runs: pin 4's
+# model is built from pin 3, an Input model has no pulldown, and an IBIS 2.1
+# or C_comp job only runs when the deck asks for it.
+accepted() {
+  local name=$1 deck=$2 box st
+  box=$(newbox "$name" ok)
+  (
+    cd "$box" || exit 1
+    mv deck.in "$deck"
+    runtarsel "$deck" out.ibs
+    st=$?
+    [ "$st" = 0 ] || fail "$name" "status $st, not 0"
+    [ -s out.ibs ] || fail "$name" "no IBIS file"
+    exit $failed
+  ) || failed=$((failed + 1))
+}
+accepted deck-named-as-unbuilt-pin gct4.spi
+accepted deck-named-as-input-pulldown pdt3.spi
+accepted deck-named-as-vt-job-not-asked dst6.spi
+accepted deck-named-as-ac-job-not-asked c0t6.spi
 refused deck-is-a-folder 'mkdir folder' 'folder o.ibs' \
   "tarsel: (addheader) error reading the input deck: Is a directory"
 

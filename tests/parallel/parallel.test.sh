@@ -30,7 +30,7 @@ trap 'rm -rf "$root"' EXIT
 #     jobs sleep 3 s first, and --job-timeout 1 ends them); folders (the
 #     listed jobs' .msg files are folders, so those jobs cannot start)
 # Jobs with the same file names cannot come from a deck (the pin list
-# reader refuses two pins of one name); tests/models/job_queue_test.cpp
+# reader refuses two pins of one name); tests/exec/job_queue_test.cpp
 # covers them.
 cases='
 spice3 all jobs work        | spice3 | ok     |                     | base    | none

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
-#include "models/jobs_env.h"
+#include "jobs_env.h"
 #include "run/job_host.h"
 #include "test_support.h"
 

@@ -1,0 +1,535 @@
+// The self-check of a run: see check_run.h. The jobs are planned from the
+// file's models and the pin list, handed to the scheduler as one list (the
+// transistor job and the behavioural job of each case side by side), and
+// read back at their turns; a job that fails leaves its case without
+// figures, told on standard error, and the rest of the check goes on.
+#include "self_check/check_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "base/newfile.h"
+#include "base/settings.h"
+#include "self_check/behaviour_deck.h"
+#include "self_check/compare.h"
+#include "self_check/ibis_reader.h"
+#include "self_check/report.h"
+#include "self_check/transistor_deck.h"
+#include "exec/job_state.h"
+#include "exec/progress.h"
+#include "exec/scheduler.h"
+#include "ibis/job_kinds.h"
+#include "ibis/model.h"
+#include "pins/pin_queries.h"
+#include "plan/jobs.h"
+#include "results/output_reader.h"
+
+namespace tarsel {
+
+// ======================================================= the copy of the IBIS text
+
+namespace {
+
+struct copying {
+  FILE* out;
+  std::string* text;
+};
+
+ssize_t copywrite(void* cookie, const char* buf, size_t n) {
+  auto* c = static_cast<copying*>(cookie);
+  c->text->append(buf, n);
+  return std::fwrite(buf, 1, n, c->out) == n ? static_cast<ssize_t>(n) : -1;
+}
+
+int copyclose(void* cookie) {
+  delete static_cast<copying*>(cookie);
+  return 0;
+}
+
+}  // namespace
+
+FILE* copyingstream(FILE* out, std::string& text) {
+  auto* c = new copying{out, &text};
+  FILE* f = fopencookie(c, "w", cookie_io_functions_t{nullptr, copywrite, nullptr, copyclose});
+  if (!f) delete c;
+  return f;
+}
+
+// ======================================================= the plan
+
+namespace {
+
+constexpr chk_load kLoads[] = {chk_load::ground, chk_load::supply, chk_load::line};
+constexpr char kLoadLetters[] = "gsl";
+
+// The model pin of a model of the file: the first pin of the name, as the
+// model driver built it.
+const pin_entry* modelpin(const std::string& name) {
+  for (const pin_entry& p : pinstate.pins)
+    if (buildsmodel(p.model_type) && p.model_name == name) return p.no_model ? nullptr : &p;
+  return nullptr;
+}
+
+// The name of a case's jobs after the side's prefix ("c" or "chk"): edge,
+// load, corner, model pin.
+std::string casename(bool rising, chk_load load, corner c, const std::string& pin) {
+  std::string s(1, rising ? 'u' : 'd');
+  s += kLoadLetters[static_cast<int>(load)];
+  s += cornerletter(c);
+  return s + pin;
+}
+
+std::vector<corner> checkedcorners() {
+  if (settings.check == check_mode::all) return {kCorners.begin(), kCorners.end()};
+  return {corner::typ};
+}
+
+// What a job of the second round is for.
+enum class rerun { none, other_line, longer_run, half_step };
+
+// A case that did not settle runs once more, kChkLongerRun times as long.
+inline constexpr double kChkLongerRun = 4;
+
+// One case of the check: a model on one load, edge and corner, its two jobs.
+struct planned_case {
+  const chk_model* model;
+  const pin_entry* pin;
+  model_frame frame;
+  corner at;
+  bool rising;
+  chk_load load;
+  chk_line line;
+  double max_step;                    // the transistor reference's time step (s)
+  double run_time;                    // the transient run's length (s)
+  std::string transistor, behaviour;  // the jobs' base names
+  rerun purpose = rerun::none;
+};
+
+// The job prefixes: the transistor circuit and the behavioural circuit;
+// the same on the other line model (a retry); the transistor circuit at
+// half the reference step (the convergence self-test).
+constexpr const char* kTransistorSide = "c";
+constexpr const char* kBehaviourSide = "chk";
+constexpr const char* kRetryTransistorSide = "cr";
+constexpr const char* kRetryBehaviourSide = "chkr";
+constexpr const char* kHalfStepSide = "ch";
+constexpr const char* kLongerTransistorSide = "cw";
+constexpr const char* kLongerBehaviourSide = "chkw";
+
+std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
+  std::vector<planned_case> cases;
+  for (const chk_model& m : models) {
+    if (!chkdrives(m)) continue;
+    const pin_entry* pin = modelpin(m.name);
+    if (!pin || !isdriver(pin->model_type)) continue;
+    model_frame f;
+    f.ground_pin = &findground();
+    f.power_pin = &findpower();
+    f.input_pin = &getpin(pin->inpin.c_str());
+    if (pin->model_type == kIO || pin->model_type == kThreeState)
+      f.enable_pin = &getpin(pin->enable.c_str());
+    const bool open_drain = pin->model_type == kOpenDrain;
+    for (const corner c : checkedcorners()) {
+      const chk_corner at = static_cast<chk_corner>(c);
+      const double step =
+          refstep(atcorner(m.ramp.dt_r, at), atcorner(m.ramp.dt_f, at), pin->ramp_sim_time);
+      for (const bool rising : {true, false})
+        for (const chk_load load : kLoads) {
+          if (!loadsuits(load, open_drain)) continue;
+          const std::string name = casename(rising, load, c, pin->pin);
+          cases.push_back({&m, pin, f, c, rising, load, chk_line::tline, step,
+                           pin->ramp_sim_time, kTransistorSide + name, kBehaviourSide + name});
+        }
+    }
+  }
+  return cases;
+}
+
+constexpr char kDeckFail[] = "tarsel: unable to open spice deck file %s\n";
+
+// The transistor job's deck: the run's deck frame around the check body.
+std::string writetransistor(const planned_case& k, const std::string& name) {
+  job_plan job{k.transistor, k.at, kDeckFail,
+               [&k](FILE* deck) {
+                 pin_entry run = *k.pin;  // the model pin, run for the case's length
+                 run.ramp_sim_time = k.run_time;
+                 checkbody(deck, k.frame, run, k.at, k.rising, k.load, k.line, k.max_step);
+               },
+               nullptr};
+  return trywritedeck(job, name);
+}
+
+// Writes one file of the check whole (created as the job files are, never
+// through a link); "" when written, else fail_fmt with the name and why.
+template <class F>
+std::string writewhole(const std::string& name, const char* fail_fmt, F fill) {
+  const int fd = createfile(name, "runchecks");
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  int err = errno;
+  if (f) {
+    fill(f);
+    errno = 0;
+    bool bad = std::fflush(f) != 0 || std::ferror(f) != 0;
+    err = errno;
+    if (std::fclose(f) != 0 && !bad) bad = true, err = errno;
+    if (!bad) return "";
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, fail_fmt, name.c_str(), std::strerror(err ? err : EIO));
+  return text;
+}
+
+// The behavioural job's deck, written as it is: it needs no netlist.
+std::string writebehaviour(const planned_case& k, const std::string& name) {
+  static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check deck file %s: %s\n";
+  return writewhole(name, kFailFmt, [&k](FILE* deck) {
+    behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load, k.run_time,
+                  k.line, k.max_step);
+  });
+}
+
+// ======================================================= the run
+
+// A job of a round: a case's transistor or behavioural job.
+struct round_job {
+  const planned_case* k;
+  bool transistor;
+  const std::string& base() const { return transistor ? k->transistor : k->behaviour; }
+};
+
+// The deck writer of a job.
+std::function<std::string()> deckwriter(const round_job& j) {
+  return [j, name = j.base() + ".spi"] {
+    return j.transistor ? writetransistor(*j.k, name) : writebehaviour(*j.k, name);
+  };
+}
+
+// The scheduler's job of a case's side: a deck that cannot be written is
+// told and the job runs on, failing alone.
+queued_job checkjob(const round_job& j) {
+  queued_job q = namedjob(j.base(), deckwriter(j));
+  q.deck_fatal = false;
+  return q;
+}
+
+// What a check job gave: its printed waveform, or the failure and why, in
+// the simulator's words.
+struct check_job {
+  chk_wave wave;  // empty when it failed
+  bool failed = false;
+  std::string cause;  // when failed: "Timestep too small at 5.15 ns, pad ..."
+};
+
+// The turn of one job: its simulator run or report, then its printed
+// waveform; a failure is told.
+check_job runcheckjob(const round_job& j) {
+  static constexpr char kFailedFmt[] =
+      "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
+  static constexpr char kTimedOut[] = "still running after the job time limit";
+  progressjob();
+  const job_files job = jobturn(checkjob(j));
+  chk_wave w;
+  const int aborted = readjoboutput(job, table_kind::waveform, [&w](double t, double v) {
+    if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point
+    w.t.push_back(t);
+    w.v.push_back(v);
+  });
+  check_job r;
+  if (!aborted && w.t.size() >= 2) {
+    r.wave = std::move(w);
+    return r;
+  }
+  r.failed = true;
+  // Where it had got to: the rows it printed before it stopped.
+  w = chk_wave{};
+  readrowsprinted(job, table_kind::waveform, [&w](double t, double v) {
+    if (w.t.empty() || t > w.t.back()) w.t.push_back(t), w.v.push_back(v);
+  });
+  const simulator_words words = simulatorwords(job);
+  if (aborted) showsimulatorlines(job);
+  if (job.timed_out) r.cause = kTimedOut;
+  else if (!words.lines.empty())
+    r.cause = stopcause(words.lines.front(), w, atcorner(j.k->model->vrange,
+                                                         static_cast<chk_corner>(j.k->at)));
+  std::fprintf(stderr, kFailedFmt, job.spice_in.c_str(), j.k->model->name.c_str());
+  ++totals.check_aborted;
+  return r;
+}
+
+// Runs a round of jobs (the scheduler's list, N at once) and reads each at
+// its turn, in order.
+std::vector<check_job> runround(const std::vector<round_job>& round) {
+  std::vector<queued_job> jobs;
+  for (const round_job& j : round) jobs.push_back(checkjob(j));
+  queuejobs(std::move(jobs));
+  std::vector<check_job> done;
+  try {
+    for (std::size_t i = 0; i < round.size(); ++i) {
+      const planned_case* k = round[i].k;
+      if (i == 0 || k->model != round[i - 1].k->model) {
+        int n = 0;
+        for (const round_job& o : round) n += o.k->model == k->model ? 1 : 0;
+        progressmodel(k->model->name, n);
+      }
+      done.push_back(runcheckjob(round[i]));
+    }
+  } catch (...) {
+    endjobqueue();
+    throw;
+  }
+  endjobqueue();
+  return done;
+}
+
+// Why a job of a case failed, as the case's note says it.
+std::string failnote(const check_job& j, bool transistor) {
+  static constexpr char kRailHint[] =
+      " (a junction model past the rail: see Troubleshooting in the README)";
+  std::string note = transistor ? "the transistor circuit stopped" : "the behavioural circuit stopped";
+  if (!j.cause.empty()) note += ": " + j.cause;
+  if (transistor && (j.cause.find("above the supply") != std::string::npos ||
+                     j.cause.find("below ground") != std::string::npos))
+    note += kRailHint;
+  return note;
+}
+
+// The figures of a case once its waveforms are in, and what is to be said
+// about them.
+void judgecase(chk_case& c, const chk_model& m) {
+  static constexpr char kUnsettledFmt[] =
+      "not settled by the end of the %.3g ns run (within %g %% of the swing over its last "
+      "tenth): figures not scored; a longer transient run on the pin's type line";
+  c.figures = comparewaves(c.transistor, c.ibis, c.t_edge);
+  if (!c.figures.ok) {
+    c.note = c.figures.why;
+    return;
+  }
+  static constexpr char kClampedFmt[] =
+      "the switching solved from the tables left its range (%g to %g) and was kept in it: the "
+      "I-V and V-T tables of this corner disagree";
+  const std::string left = lefttables(c.ibis.t, c.ibis.v, tablerange(m, c.corner));
+  char text[256];
+  if (!left.empty()) {
+    c.left_tables = true;
+    c.note = left + ": figures not scored";
+  } else if (!c.figures.settled) {
+    std::snprintf(text, sizeof text, kUnsettledFmt, c.run_time * 1e9, kChkSettleBand * 100);
+    c.note = text;
+  }
+  if (switching(m, c.corner, c.rising).clamped) {
+    std::snprintf(text, sizeof text, kClampedFmt, kChkKLow, kChkKHigh);
+    c.note += (c.note.empty() ? "" : "; ") + std::string(text);
+  }
+}
+
+// The convergence self-test of a model's transistor reference: its first
+// case's transistor circuit again at half the step.
+planned_case halfstep(const planned_case& k) {
+  planned_case h = k;
+  h.purpose = rerun::half_step;
+  h.max_step = k.max_step / 2;
+  h.transistor = kHalfStepSide + k.transistor.substr(std::strlen(kTransistorSide));
+  return h;
+}
+
+// The retry of a line case whose transistor job stopped: both circuits on
+// the other line model.
+planned_case retry(const planned_case& k) {
+  planned_case r = k;
+  r.purpose = rerun::other_line;
+  r.line = chk_line::ltra;
+  r.transistor = kRetryTransistorSide + k.transistor.substr(std::strlen(kTransistorSide));
+  r.behaviour = kRetryBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
+  return r;
+}
+
+// The longer run of a case that did not settle.
+planned_case longer(const planned_case& k) {
+  planned_case r = k;
+  r.purpose = rerun::longer_run;
+  r.run_time = k.run_time * kChkLongerRun;
+  r.transistor = kLongerTransistorSide + k.transistor.substr(std::strlen(kTransistorSide));
+  r.behaviour = kLongerBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
+  return r;
+}
+
+// Whether the two waveforms of a case, measurable, have not both settled.
+bool unsettled(const chk_wave& transistor, const chk_wave& ibis) {
+  const chk_figures f = comparewaves(transistor, ibis, 0);
+  return f.ok && !f.settled;
+}
+
+// The reference's self-test figure: how far the edge time and the delay of
+// the transistor waveform move at half the step, % of their values.
+chk_convergence convergence(const planned_case& k, const chk_wave& full, const chk_wave& half) {
+  chk_convergence v;
+  v.model = k.model->name;
+  v.step = k.max_step;
+  v.reltol = kChkRefReltol;
+  v.load = k.load;
+  v.rising = k.rising;
+  v.corner = static_cast<chk_corner>(k.at);
+  const chk_measure a = measurewave(full, 0), b = measurewave(half, 0);
+  if (!a.ok || !b.ok) return v;
+  v.tested = true;
+  v.edge_move = 100 * std::fabs(b.edge - a.edge) / a.edge;
+  v.delay_move = 100 * std::fabs(b.delay - a.delay) / std::max(a.delay, 0.1 * a.edge);
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> checkjobfiles() {
+  static constexpr const char* kExtensions[] = {".spi", ".out", ".msg"};
+  std::vector<std::string> names;
+  if (settings.check == check_mode::off) return names;
+  for (const pin_entry& p : pinstate.pins) {
+    if (!isdriver(p.model_type)) continue;
+    for (const corner c : kCorners)
+      for (const bool rising : {true, false})
+        for (const chk_load load : kLoads)
+          for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
+                                   kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
+                                   kLongerBehaviourSide})
+            for (const char* ext : kExtensions)
+              names.push_back(side + casename(rising, load, c, p.pin) + ext);
+  }
+  return names;
+}
+
+namespace {
+
+// The time limit of the check's jobs while they run: the user's
+// (--job-timeout), else one derived from the model's own jobs, which ran
+// before it: kChkTimeoutFactor times as long as all of them took, at least
+// kChkShortestTimeout. A check job is at most a few times a table's job
+// (a finer step), so only a job that has stopped making progress reaches
+// it; the run's length stays bounded.
+inline constexpr double kChkTimeoutFactor = 20;
+inline constexpr double kChkShortestTimeout = 60;
+struct check_timeout {
+  double before = settings.job_timeout;
+  explicit check_timeout(double tables_took) {
+    if (before <= 0)
+      settings.job_timeout = std::max(kChkShortestTimeout, kChkTimeoutFactor * tables_took);
+  }
+  ~check_timeout() { settings.job_timeout = before; }
+  check_timeout(const check_timeout&) = delete;
+  check_timeout& operator=(const check_timeout&) = delete;
+};
+
+}  // namespace
+
+int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
+              double limit) {
+  const check_timeout timeout(elapsedseconds());
+  chk_report report;
+  report.ibis_name = ibis_name;
+  report.limit = limit;
+  report.models = readibis(ibis_text, ibis_name);
+  const std::vector<planned_case> cases = plancases(report.models);
+
+  // The status line counts the checked models and each one's jobs.
+  int models = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    if (i == 0 || cases[i].model != cases[i - 1].model) ++models;
+  progressmodels(models);
+
+  // The first round: both jobs of every case.
+  std::vector<round_job> first;
+  for (const planned_case& k : cases)
+    for (const bool transistor : {true, false}) first.push_back({&k, transistor});
+  const std::vector<check_job> got = runround(first);
+
+  // The second round: the retries of line cases whose transistor circuit
+  // stopped, the longer runs of cases that did not settle, and each
+  // model's convergence self-test. again[a] is the rerun of case of[a].
+  std::vector<planned_case> again;
+  std::vector<std::size_t> of;
+  again.reserve(3 * cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const check_job &tr = got[2 * i], &be = got[2 * i + 1];
+    if (cases[i].load == chk_load::line && tr.failed)
+      again.push_back(retry(cases[i])), of.push_back(i);
+    else if (!tr.failed && !be.failed && unsettled(tr.wave, be.wave))
+      again.push_back(longer(cases[i])), of.push_back(i);
+    if ((i == 0 || cases[i].model != cases[i - 1].model) && !tr.failed)
+      again.push_back(halfstep(cases[i])), of.push_back(i);
+  }
+  std::vector<round_job> second;
+  std::vector<std::size_t> first_job(again.size());
+  for (std::size_t a = 0; a < again.size(); ++a) {
+    first_job[a] = second.size();
+    second.push_back({&again[a], true});
+    if (again[a].purpose != rerun::half_step) second.push_back({&again[a], false});
+  }
+  const std::vector<check_job> got2 = second.empty() ? std::vector<check_job>{} : runround(second);
+
+  // The case's jobs: the first round's, or its rerun's where that is the
+  // one to take.
+  std::vector<std::size_t> rerun_of(cases.size(), SIZE_MAX);
+  for (std::size_t a = 0; a < again.size(); ++a)
+    if (again[a].purpose != rerun::half_step) rerun_of[of[a]] = a;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const planned_case* k = &cases[i];
+    const check_job *tr = &got[2 * i], *be = &got[2 * i + 1];
+    std::string before;
+    const std::size_t a = rerun_of[i];
+    if (a != SIZE_MAX) {
+      const check_job &tr2 = got2[first_job[a]], &be2 = got2[first_job[a] + 1];
+      // A retry is measured on its line when it completed; else the first
+      // failure is the case's. A longer run is taken when it completed.
+      if (again[a].purpose == rerun::other_line) before = failnote(*tr, true);
+      if (!tr2.failed && !be2.failed) tr = &tr2, be = &be2, k = &again[a];
+    }
+    chk_case c;
+    c.model = k->model->name;
+    c.load = k->load;
+    c.rising = k->rising;
+    c.corner = static_cast<chk_corner>(k->at);
+    c.run_time = k->run_time;
+    c.ref_step = k->max_step;
+    c.line = k->line;
+    c.transistor = tr->wave;
+    c.ibis = be->wave;
+    if (tr->failed) c.note = failnote(*tr, true);
+    else if (be->failed) c.note = failnote(*be, false);
+    else judgecase(c, *k->model);
+    if (!before.empty()) {
+      static constexpr char kRetryFmt[] = "%s on the %s; on the %s: %s";
+      const std::string how = c.line == chk_line::ltra ? "measured" : "also stopped";
+      char text[1024];
+      std::snprintf(text, sizeof text, kRetryFmt, how.c_str(), linename(chk_line::ltra),
+                    linename(chk_line::tline), before.c_str());
+      c.note = c.note.empty() || c.line == chk_line::tline ? text : std::string(text) + "; " + c.note;
+    } else if (k->purpose == rerun::longer_run && c.note.empty()) {
+      static constexpr char kLongerFmt[] =
+          "measured on a run %g times as long (%.3g ns): it had not settled by the end of the "
+          "pin's %.3g ns run";
+      char text[256];
+      std::snprintf(text, sizeof text, kLongerFmt, kChkLongerRun, c.run_time * 1e9,
+                    cases[i].run_time * 1e9);
+      c.note = text;
+    }
+    report.cases.push_back(std::move(c));
+  }
+  for (std::size_t a = 0; a < again.size(); ++a)
+    if (again[a].purpose == rerun::half_step)
+      report.convergence.push_back(
+          convergence(cases[of[a]], got[2 * of[a]].wave, got2[first_job[a]].wave));
+
+  writesummary(stderr, report);
+  writecsv(csv, report);
+  writehtml(html, report);
+  const bool over = limit >= 0 && overlimit(stderr, report, limit);
+  return over ? 1 : 0;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,68 @@
+// The self-check's report: the summary line of each model on standard
+// error, NAME.check.csv (the figures, one row per model, load, edge and
+// corner) and NAME.check.html (one page that opens offline: the figures as
+// tables and every plot as inline SVG).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "self_check/compare.h"
+#include "self_check/ibis_model.h"
+
+namespace tarsel {
+
+// The convergence self-test of a model's transistor reference: one case's
+// transistor circuit again at half the step.
+struct chk_convergence {
+  std::string model;
+  double step = 0, reltol = 0;  // the reference's maximum time step (s) and tolerance
+  chk_load load = chk_load::ground;
+  bool rising = true;
+  chk_corner corner = chk_corner::typ;
+  bool tested = false;  // false: a waveform of it could not be measured
+  double edge_move = 0, delay_move = 0;  // how far each moves at half the step, %
+};
+// The most the self-test's figures may move for the reference to count as
+// converged, %.
+inline constexpr double kChkConverged = 0.1;
+
+// The limit a model's verdict is judged by when --check-limit gives none, %.
+inline constexpr double kChkDefaultLimit = 10;
+
+struct chk_report {
+  std::string ibis_name;          // the IBIS file's name, for the page title
+  std::vector<chk_model> models;  // as read back from it
+  std::vector<chk_case> cases;    // every checked case, in run order
+  std::vector<chk_convergence> convergence;  // one per model that has one
+  double limit = -1;              // --check-limit (%), below 0 when not given
+};
+
+// Per model that has cases, its summary line
+//   "tarsel: check: model io_buf: worst error 0.4 % (edge time, 50 ohm to supply, falling)"
+// (", min" or ", max" after the edge for a corner other than typ), or
+//   "tarsel: check: model io_buf: no waveform could be measured",
+// its verdict against the limit (--check-limit, else kChkDefaultLimit)
+//   "tarsel: check: model io_buf: pass (worst error within the limit of 5 %, the default)"
+// and, each on a line of its own, the reasons for what is large or
+// missing: a [Ramp]-only model's timing, every case without figures or
+// not scored, with its note, a transistor reference that did not converge.
+void writesummary(FILE* err, const chk_report& report);
+
+// True when a model's worst error exceeds limit (%), or none of its cases
+// could be measured; each such model is named on err.
+bool overlimit(FILE* err, const chk_report& report, double limit);
+
+// The CSV file: a head line and one row per case, the model name quoted
+// as RFC 4180 says and never a spreadsheet formula.
+void writecsv(FILE* out, const chk_report& report);
+
+// The HTML page. Plots per model: each I-V table (typ, min, max; 0 V and
+// the typical supply marked), each V-T table, and each case's transistor
+// and IBIS waveforms overlaid.
+void writehtml(FILE* out, const chk_report& report);
+// The number of plots writehtml draws for the report (one <svg> each).
+std::size_t plotcount(const chk_report& report);
+
+}  // namespace tarsel

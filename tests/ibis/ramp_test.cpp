@@ -1,0 +1,280 @@
+// Ramp extraction: the transient deck bodies, the dV/dt lines and which
+// models get a [Ramp] section.
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "jobs_env.h"
+
+#include "base/fatal.h"
+#include "base/settings.h"
+#include "plan/deck_cards.h"
+#include "results/model_state.h"
+#include "ibis/model.h"
+#include "ibis/ramp.h"
+#include "plan/edge_decks.h"
+#include "pin_builder.h"
+#include "pins/pin_queries.h"
+#include "test_support.h"
+
+using namespace tarsel;
+
+namespace {
+
+// POWER vdd 5.0/4.5/5.5, GND 0, and the input pin 3 on in3 with distinct
+// ramp levels and edge times per corner.
+pin_entry& addsupplyandinput(int polarity) {
+  addtestsupply(5.0f, 4.5f, 5.5f);
+  pin_entry& in = addtestpin("3", "in3", kInput, polarity);
+  in.vihrt = 3.0f, in.vilrt = 0.5f, in.trt = 1e-10, in.tft = 2e-10;
+  in.vihrn = 2.9f, in.vilrn = 0.4f, in.trn = 3e-10, in.tfn = 4e-10;
+  in.vihrx = 3.1f, in.vilrx = 0.6f, in.trx = 5e-10, in.tfx = 6e-10;
+  modelbuild.input_pin = &in;
+  return in;
+}
+
+pin_entry& addmodel(const char* node, int type, double sim_time = 1e-8) {
+  pin_entry& m = addtestpin("5", node, type);
+  m.inpin = "3";
+  m.ramp_sim_time = sim_time;
+  return m;
+}
+
+struct deck_case {
+  const char* what;
+  int input_polarity;
+  int model_type;
+  corner at;
+  int rising;
+  double sim_time;
+  const char* expected;
+};
+
+TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
+  const deck_case cases[] = {
+      {"inverting Output, rising typ: input falls from H to L", 1, kOutput, corner::typ, 1, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 0 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"inverting Output, falling min: input rises, load to the supply", 1, kOutput, corner::min, 0, 1e-8,
+       "VPWRTSL vdd 0 4.500000\n"
+       "VINATSL in3 0 0.0 PULSE (0.400000 2.900000 0.0 3.000000e-10 4.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"non-inverting Output, rising max, 2.5 ns run", 0, kOutput, corner::max, 1, 2.5e-9,
+       "VPWRTSL vdd 0 5.500000\n"
+       "VINATSL in3 0 0.0 PULSE (0.600000 3.100000 0.0 5.000000e-10 6.000000e-10 250.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 0 50.0\n"
+       ".TRAN 0.025000NS 2.500000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"non-inverting 3-state, falling typ", 0, kThreeState, corner::typ, 0, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      // An open-drain output only sinks current: its rising edge needs the
+      // load returned to the supply as on the falling edge.
+      {"Open_drain, rising typ: load to the supply", 0, kOpenDrain, corner::typ, 1, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+      {"Open_drain, falling typ: load to the supply", 0, kOpenDrain, corner::typ, 0, 1e-8,
+       "VPWRTSL vdd 0 5.000000\n"
+       "VINATSL in3 0 0.0 PULSE (3.000000 0.500000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+       "V6TSL in6 0 0.0\n"
+       "RLTSL out5 vdd 50.0\n"
+       ".TRAN 0.100000NS 10.000000NS\n"
+       ".PRINT TRAN V(out5)\n"},
+  };
+  for (const deck_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetstate();
+    addsupplyandinput(c.input_polarity);
+    pin_entry& m = addmodel("out5", c.model_type, c.sim_time);
+    addtestpin("6", "in6", kInput);
+    addtestpin("7", "x7", kOutput);  // outputs and other drivers are never held
+    addtestpin("8", "x8", kOpenDrain);
+    addtestpin("9", "", kNC);
+    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, c.at, c.rising); }), c.expected);
+    EXPECT_EQ(nodecount(), 0u);
+  }
+  resetstate();
+}
+
+TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
+  resetstate();
+  addsupplyandinput(0);
+  pin_entry& en = addtestpin("4", "en4", kInput, 1);  // active low: enabling level is vil
+  modelbuild.enable_pin = &en;
+  pin_entry& m = addmodel("out5", kIO);
+  m.enable = "4";
+  addtestpin("6", "in6", kInput);
+  addtestpin("7", "io7", kIO);
+  addtestpin("8", "in6", kInput);  // second pin on node in6: no second source
+  addtestpin("10", "vdd", kInput); // on the supply node
+  addtestpin("11", "out5", kInput); // bonded to the measured pad: left free
+  addtestpin("12", "0", kInput);    // tied to ground: nothing to hold
+  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); }),
+            "VPWRTSL vdd 0 5.000000\n"
+            "VENATSL en4 0 0.800000\n"
+            "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
+            "V6TSL in6 0 0.0\n"
+            "V7TSL io7 0 0.0\n"
+            "RLTSL out5 0 50.0\n"
+            ".TRAN 0.100000NS 10.000000NS\n"
+            ".PRINT TRAN V(out5)\n");
+  resetstate();
+}
+
+TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
+  struct row {
+    int spice_version;
+    const char* node;
+    const char* line;
+  };
+  const row rows[] = {
+      {4, "OUT", ".PRINT TRAN V([OUT])\n"},
+      {4, "12", ".PRINT TRAN V(12)\n"},
+      {4, "12a", ".PRINT TRAN V(12a)\n"},  // starts with an integer
+      {4, "a12", ".PRINT TRAN V([a12])\n"},
+      {2, "OUT", ".PRINT TRAN V(OUT)\n"},
+      {3, "OUT", ".PRINT TRAN V(OUT)\n"},
+      {5, "OUT", ".PRINT TRAN V(OUT)\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.node) + " with simulator " + std::to_string(r.spice_version));
+    resetstate();
+    decksettings.spice = static_cast<simulator>(r.spice_version);
+    addsupplyandinput(0);
+    pin_entry& m = addmodel(r.node, kOutput);
+    const std::string s = capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); });
+    ASSERT_GE(s.size(), std::string(r.line).size());
+    EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
+  }
+  resetstate();
+}
+
+TEST(RampLines, ValuesAndNaPerCorner) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct row {
+    const char* what;
+    int rising;
+    ramp_result r[3];
+    per_corner<int> aborted;
+    const char* line;
+  };
+  const ramp_result typ{1.0, 3.0, 1e-9, 2.5e-9}, min{0.9, 2.7, 1e-9, 3e-9}, max{1.1, 3.3, 1e-9, 2e-9};
+  // The same edges falling: the 20 % level above the 80 % one.
+  const ramp_result typf{3.0, 1.0, 1e-9, 2.5e-9}, minf{2.7, 0.9, 1e-9, 3e-9},
+      maxf{3.3, 1.1, 1e-9, 2e-9};
+  const row rows[] = {
+      {"all corners measured", 1, {typ, min, max}, {{0, 0, 0}},
+       "dV/dt_r        2.00/1.50n   1.80/2.00n   2.20/1.00n\n"},
+      {"maximum job aborted", 1, {typ, min, max}, {{0, 0, 1}},
+       "dV/dt_r        2.00/1.50n   1.80/2.00n       NA\n"},
+      {"typical job aborted", 0, {typf, minf, maxf}, {{1, 0, 0}},
+       "dV/dt_f            NA       1.80/2.00n   2.20/1.00n\n"},
+      {"all aborted", 0, {typf, minf, maxf}, {{1, 1, 1}},
+       "dV/dt_f            NA           NA           NA\n"},
+      {"falling edge: levels the other way round", 0,
+       {{4.0, 1.0, 1e-9, 2e-9}, minf, maxf}, {{0, 0, 0}},
+       "dV/dt_f        3.00/1.00n   1.80/2.00n   2.20/1.00n\n"},
+      // No slope is written as NA, never as a negative or zero time.
+      {"80 % passed before 20 %: negative dt", 1,
+       {{1.0, 3.0, 2.5e-9, 1e-9}, min, max}, {{0, 0, 0}},
+       "dV/dt_r            NA       1.80/2.00n   2.20/1.00n\n"},
+      {"flat waveform", 1, {{0, 0, 0, 0}, min, max}, {{0, 0, 0}},
+       "dV/dt_r            NA       1.80/2.00n   2.20/1.00n\n"},
+      {"rising line, the minimum edge fell", 1, {typ, minf, max}, {{0, 0, 0}},
+       "dV/dt_r        2.00/1.50n       NA       2.20/1.00n\n"},
+      {"swing below 1 % of the 3.3 V supply", 0,
+       {typf, minf, {1.0, 0.98, 1e-9, 2e-9}}, {{0, 0, 0}},
+       "dV/dt_f        2.00/1.50n   1.80/2.00n       NA\n"},
+      {"not a number never reaches the file", 1,
+       {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {{0, 0, 0}},
+       "dV/dt_r            NA           NA       2.20/1.00n\n"},
+  };
+  pin_entry power;
+  power.vpwr_typ = 3.3f;
+  modelbuild.power_pin = &power;
+  totals = run_totals{};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const corner c : kCorners) modelbuild.ramp_results[c] = r.r[cornerindex(c)];
+    EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, r.aborted); }), r.line);
+  }
+  // A typical NA of a job that ran leaves the file without typical data:
+  // the negative time, the flat waveform and the value that is no number.
+  EXPECT_EQ(totals.typ_na, 3);
+  resetstate();
+}
+
+// The model's [Ramp] rows, as the model driver runs them.
+void ramprows(const pin_entry& m, FILE* f) {
+  for (const job_kind k : {job_kind::ramp_rise, job_kind::ramp_fall})
+    if (modelhas(jobkindrow(k), m)) runrow(m, f, jobkindrow(k));
+}
+
+class RampSectionTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    decksettings.tech = technology::cmos;
+  }
+};
+
+TEST_F(RampSectionTest, NonDrivingModelsGetNothing) {
+  addsupplyandinput(0);
+  pin_entry& m = addtestpin("5", "in5", kInput);
+  EXPECT_EQ(capture([&](FILE* f) { ramprows(m, f); }), "");
+  EXPECT_EQ(readfile("rut5.spi"), "");
+}
+
+// Every job failing (no simulator output at all) still gives the whole
+// section, each column NA.
+TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
+  writefile("tarsel.tmp", "* netlist\n");
+  // The stand-in simulators, with nothing stored for them to hand back.
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir_ + "/none");
+  scoped_env log("REPLAY_LOG", dir_ + "/replay.log");
+  testing::internal::CaptureStderr();
+  addsupplyandinput(0);
+  pin_entry& m = addmodel("out5", kOutput);
+  EXPECT_EQ(capture([&](FILE* f) { ramprows(m, f); }),
+            "[Ramp]\n"
+            "|  variable       typ          min          max\n"
+            "|\n"
+            "dV/dt_r            NA           NA           NA\n"
+            "dV/dt_f            NA           NA           NA\n"
+            "|\n");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readfile("replay.log"),
+            "spice rut5.spi rut5.out\nspice run5.spi run5.out\nspice rux5.spi rux5.out\n"
+            "spice rdt5.spi rdt5.out\nspice rdn5.spi rdn5.out\nspice rdx5.spi rdx5.out\n");
+  EXPECT_NE(readfile("rdn5.spi").find("VPWRTSL vdd 0 4.500000\n"), std::string::npos);
+
+  std::filesystem::remove("rdx5.spi");
+  std::filesystem::create_directory("rdx5.spi");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(capture([&](FILE* f) { ramprows(m, f); }), fatal_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
+  ASSERT_GE(err.size(), want.size());
+  EXPECT_EQ(err.substr(err.size() - want.size()), want);
+}
+
+}  // namespace
