@@ -19,12 +19,15 @@
 //   6. tarsel's own processor time (its own, not its simulators') for
 //      2,000 Input pins of distinct models with a simulator that exits at
 //      once: 12,000 decks, each holding the other 1,999 inputs;
-//   7. Slurm: the six cmos33 models at -j 8 with a srun launcher (one
-//      allocation for the run, its jobs as steps) against local -j 8, on the
-//      cluster that SLURM_CONF names (bench/run.sh brings up the tests'
-//      one-node cluster); not measured without one. Beside it, Slurm's own
-//      cost on the same decks: xargs -P 8 running each as a step of one
-//      allocation against xargs -P 8 running them here.
+//   7. Slurm, on the cluster that SLURM_CONF names (bench/run.sh brings up
+//      the tests' one-node cluster; not measured without one): the six
+//      cmos33 models (a) and the GF180 pad with IBIS 2.1 and --check (b) at
+//      -j 8, locally, in slot steps (--slurm) and a step per job (a srun
+//      launcher), each in an allocation taken for the run; beside (a),
+//      Slurm's own cost on the same decks: xargs -P 8 running each as a step
+//      of one allocation against xargs -P 8 running them here; and (c) a
+//      library, one I/O cell under 40 model names, at one job per core,
+//      locally and in slot steps.
 //   8. tarsel's own time for 100,000 pins (and 25,000, to show it grows
 //      with the pins, not their square);
 //   9. peak resident set size of tarsel for a netlist of one 2 GB line.
@@ -211,6 +214,26 @@ std::string sixmodels(const fs::path& shared) {
   return s;
 }
 
+// The library deck of figure 7c: the cmos33 iobuf33 cell as I/O under
+// `models` model names, one pad each, A and OE shared, with IBIS 2.1
+// waveform tables.
+std::string librarydeck(const fs::path& shared, int models) {
+  std::string s =
+      "*tarsel benchmark\n*LIB33\n*a library of cmos33 I/O models\n*CMOS\n*[Spice] 3\n"
+      "*[IBIS Ver] 2.1\n"
+      "*[Pin] signal_name model_name R_pin L_pin C_pin\n"
+      "*1 VDD POWER\n*POWER VDD 3.3 3.0 3.6\n*2 GND GND\n*GND 0\n"
+      "*3 A in_a\n*Input A 0 0.8 2.0\n**NoModel\n*4 OE in_oe\n*Input OE 0 0.8 2.0\n**NoModel\n";
+  std::string cells;
+  for (int k = 0; k < models; ++k) {
+    const std::string n = std::to_string(k + 5);
+    s += "*" + n + " PAD" + n + " io33_m" + n + "\n*I/O PAD" + n + " 10e-9 3 4 0 0.8 2.0\n";
+    cells += "X" + n + " A OE PAD" + n + " Y" + n + " VDD 0 iobuf33\n";
+  }
+  s += "*[Endpin]\n.include " + (shared / "circuits" / "cmos33" / "iobuf33.lib").string() + "\n";
+  return s + cells + ".END\n";
+}
+
 // The GF180 deck of figures 1 and 5: the pad cell bi_t at 5 V as I/O with
 // IBIS 2.1 waveform tables, made by tests/real/mkdeck.sh from the deck the
 // tests use.
@@ -373,6 +396,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::create_directories(work);
+  // The figures that name no -j time one job after another, as they always
+  // have (tarsel's default is one job per core).
+  setenv("TARSEL_JOBS", "1", 1);
   const char* envpath = std::getenv("PATH");
   std::string syspath = envpath ? envpath : "/usr/bin:/bin";
   std::vector<row> rows;
@@ -632,68 +658,130 @@ int main(int argc, char** argv) {
                     "< 5 s"});
   }
 
-  // ---- 7. Slurm: one allocation, the jobs as its steps, against local runs
+  // ---- 7. Slurm: slot steps and a step per job against local runs
   if (want(7)) {
-    const fs::path d = work / "six";
     const bool cluster = std::getenv("SLURM_CONF") != nullptr &&
                          std::system("command -v srun >/dev/null 2>&1") == 0;
     if (!cluster) {
-      rows.push_back({"7. Slurm -j 8 / local -j 8, six cmos33 models", "not measured: no cluster",
-                      "<= 2.5"});
+      rows.push_back({"7. Slurm / local, six cmos33 models, GF180 pad, a library",
+                      "not measured: no cluster", "<= 1.5, <= 1.1; slots / step per job <= 0.6"});
     } else {
-      if (!fs::exists(d / "six.deck")) {
-        fs::create_directories(d);
-        writetext(d / "six.deck", sixmodels(shared));
-      }
       g_path = adapter.string() + ":" + syspath;
       g_threads = "";
-      auto run = [&](bool slurm) {
-        cleanjobs(d);
-        std::vector<std::string> args = {tarsel.string(), "-j", "8"};
-        if (slurm) args.insert(args.end(), {"--launcher", "srun -n1 --exact --quiet"});
-        args.insert(args.end(), {"six.deck", "six.ibs"});
-        return spawn(args, d.string(), "", (d / "log").string()).wall;
+      const std::vector<std::string> slots = {"--slurm"};
+      const std::vector<std::string> per_job = {"--launcher", "srun -n1 --exact --quiet"};
+      // A deck's folder, its runs' outputs checked against its local run.
+      struct subject {
+        fs::path dir;
+        std::string deck, ibis;
+        std::vector<std::string> common;  // options of every run of it
+        std::string expected;
+        bool same = true;
+        std::size_t jobs = 0;
       };
-      run(false);
-      const std::string expected = runoutputs(d, "six.ibs");
-      bool same = true;
-      auto checked = [&](bool slurm) {
-        const double t = run(slurm);
-        if (runoutputs(d, "six.ibs") != expected) same = false;
+      auto runit = [&](subject& sj, const std::vector<std::string>& how) {
+        cleanjobs(sj.dir);
+        std::vector<std::string> args = {tarsel.string()};
+        args.insert(args.end(), sj.common.begin(), sj.common.end());
+        args.insert(args.end(), how.begin(), how.end());
+        args.insert(args.end(), {sj.deck, sj.ibis});
+        const double t = spawn(args, sj.dir.string(), "", (sj.dir / "log").string()).wall;
+        const std::string got = runoutputs(sj.dir, sj.ibis);
+        if (sj.expected.empty()) {
+          sj.expected = got;
+          sj.jobs = startedjobs(sj.dir / "log").size();
+        } else if (got != sj.expected && sj.same) {
+          sj.same = false;
+          // The first run that differs, kept beside the reference for a look.
+          writetext(sj.dir.parent_path() / (sj.dir.filename().string() + ".expected"), sj.expected);
+          writetext(sj.dir.parent_path() / (sj.dir.filename().string() + ".differs"), got);
+        }
         return t;
       };
-      std::vector<double> t_slurm, t_local, ratio;
-      pairs(5, [&] { return checked(true); }, [&] { return checked(false); }, t_slurm, t_local);
-      for (std::size_t r = 0; r < t_slurm.size(); ++r) ratio.push_back(t_slurm[r] / t_local[r]);
+      // The runs of each way in turn, each round starting with the next way.
+      auto rounds = [&](int n, subject& sj, const std::vector<std::vector<std::string>>& ways) {
+        std::vector<std::vector<double>> t(ways.size());
+        for (auto& w : ways) runit(sj, w);  // warm-up; the first is the reference
+        for (int r = 0; r < n; ++r)
+          for (std::size_t k = 0; k < ways.size(); ++k) {
+            const std::size_t w = (k + static_cast<std::size_t>(r)) % ways.size();
+            t[w].push_back(runit(sj, ways[w]));
+          }
+        return t;
+      };
+      auto ratios = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+        return median(r);
+      };
 
+      // 7a. the six cmos33 models at -j 8: local, slots, a step per job.
+      subject six{work / "six", "six.deck", "six.ibs", {"-j", "8"}, "", true, 0};
+      if (!fs::exists(six.dir / "six.deck")) {
+        fs::create_directories(six.dir);
+        writetext(six.dir / "six.deck", sixmodels(shared));
+      }
+      auto t6 = rounds(5, six, {{}, slots, per_job});
       // Slurm's own cost on the same decks, without tarsel: xargs -P 8
       // running each as a step of one allocation, against xargs -P 8
       // running them here; one ngspice thread each, as tarsel holds them.
-      const fs::path direct = d / "direct";
-      directdecks(d, direct);
+      const fs::path direct = six.dir / "direct";
+      runit(six, {});
+      directdecks(six.dir, direct);
       auto run_xargs = [&](bool slurm) {
         return slurm ? xargsngspice(8, direct, {"salloc", "-n", "8", "-c", "1", "--quiet", "--"},
                                     "srun -n1 --exact --quiet ")
                      : xargsngspice(8, direct);
       };
-      std::vector<double> x_slurm, x_local, x_ratio, over_floor;
+      std::vector<double> x_slurm, x_local;
       pairs(5, [&] { return run_xargs(true); }, [&] { return run_xargs(false); }, x_slurm,
             x_local);
-      for (std::size_t r = 0; r < x_slurm.size(); ++r) x_ratio.push_back(x_slurm[r] / x_local[r]);
-      for (std::size_t r = 0; r < t_slurm.size(); ++r) over_floor.push_back(t_slurm[r] / x_slurm[r]);
       fs::remove_all(direct);
-
-      char v[400];
+      char v[700];
       std::snprintf(v, sizeof v,
-                    "%.2f (Slurm %.2f s, local %.2f s); outputs %s. Without tarsel, xargs -P 8 "
-                    "steps / xargs -P 8 here: %.2f (%.2f s / %.2f s); tarsel through Slurm / "
-                    "xargs steps: %.3f",
-                    median(ratio), median(t_slurm), median(t_local), same ? "identical" : "DIFFER",
-                    median(x_ratio), median(x_slurm), median(x_local), median(over_floor));
-      rows.push_back({"7. Slurm: tarsel -j 8 --launcher 'srun -n1 --exact --quiet' (one-node "
-                      "cluster) / local -j 8, six cmos33 models (median of 5)",
-                      v, "<= 2.5; outputs identical"});
-      cleanjobs(d);
+                    "slots / local %.2f (%.2f s / %.2f s); slots / step per job %.2f (step per job "
+                    "%.2f s, %.2f x local); outputs %s. Without tarsel, xargs -P 8 steps / xargs -P "
+                    "8 here: %.2f (%.2f s / %.2f s)",
+                    ratios(t6[1], t6[0]), median(t6[1]), median(t6[0]), ratios(t6[1], t6[2]),
+                    median(t6[2]), ratios(t6[2], t6[0]), six.same ? "identical" : "DIFFER",
+                    ratios(x_slurm, x_local), median(x_slurm), median(x_local));
+      rows.push_back({"7a. Slurm -j 8 (one-node cluster): slot steps (--slurm), a step per job "
+                      "(--launcher 'srun -n1 --exact --quiet') and local, six cmos33 models, " +
+                          std::to_string(six.jobs) + " jobs (median of 5)",
+                      v, "slots / local <= 1.5; slots / step per job <= 0.6; outputs identical"});
+      cleanjobs(six.dir);
+
+      // 7b. the GF180 pad, IBIS 2.1, with --check, at -j 8.
+      subject pad{work / "gf180", "gf180.deck", "gf180.ibs", {"-j", "8", "--check"}, "", true, 0};
+      fs::create_directories(pad.dir);
+      if (fs::exists(pad.dir / "gf180.deck") ||
+          gf180deck(source, shared, pad.dir / "gf180.deck")) {
+        auto tp = rounds(3, pad, {{}, slots, per_job});
+        std::snprintf(v, sizeof v,
+                      "slots / local %.2f (%.2f s / %.2f s); slots / step per job %.2f (step per "
+                      "job %.2f s); outputs %s",
+                      ratios(tp[1], tp[0]), median(tp[1]), median(tp[0]), ratios(tp[1], tp[2]),
+                      median(tp[2]), pad.same ? "identical" : "DIFFER");
+        rows.push_back({"7b. Slurm -j 8: slot steps, a step per job and local, GF180 pad, IBIS "
+                        "2.1, --check, " + std::to_string(pad.jobs) + " jobs (median of 3)",
+                        v, "slots / local <= 1.1; outputs identical"});
+        cleanjobs(pad.dir);
+      }
+
+      // 7c. a library: one cmos33 I/O cell under 40 model names, at one job
+      // per core, locally and in slot steps (an allocation of as many CPUs).
+      subject lib{work / "library", "lib.deck", "lib.ibs", {"-j", "0"}, "", true, 0};
+      fs::create_directories(lib.dir);
+      writetext(lib.dir / "lib.deck", librarydeck(shared, 40));
+      auto tl = rounds(3, lib, {{}, slots});
+      std::snprintf(v, sizeof v, "slots / local %.2f (%.2f s / %.2f s); outputs %s",
+                    ratios(tl[1], tl[0]), median(tl[1]), median(tl[0]),
+                    lib.same ? "identical" : "DIFFER");
+      rows.push_back({"7c. Slurm at one job per core (" + std::to_string(cores) +
+                          "): slot steps and local, a library of 40 models of one cmos33 I/O "
+                          "cell, " + std::to_string(lib.jobs) + " jobs (median of 3)",
+                      v, "outputs identical"});
+      fs::remove_all(lib.dir);
     }
   }
 

@@ -13,12 +13,14 @@
 #   self_check  the self-check (--check): the IBIS file read back, its
 #           behavioural circuit, the transistor-side check decks, the check
 #           jobs, the comparison and the report
+#   rules   the IBIS rules run on every file written (the self-check's
+#           reader of the file, no simulation)
 #   run     the run driver (main.cpp on top of it is the program)
 # Each is a static library that links only the layers below it, and each
 # sees only its own headers and those below: its include path is a folder
 # of links made for it here, so including a higher layer's header is a
 # build error.
-set(TARSEL_LAYERS base deck pins netlist_checks exec plan results ibis self_check run)
+set(TARSEL_LAYERS base deck pins netlist_checks exec plan results ibis self_check rules run)
 
 # Defines the libraries <prefix>_base ... <prefix>_run from the sources in
 # TARSEL_TOP/src; <prefix>_run brings all of them.

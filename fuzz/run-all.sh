@@ -6,13 +6,13 @@ set -u
 build=$1 secs=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-echo ">>> fuzzing deck, dc_reader, ramp_reader and ac_reader for $secs s each (FUZZ_SECONDS), ${FUZZ_WORKERS:-1} process(es) each (FUZZ_WORKERS); results in $out"
-for h in deck dc_reader ramp_reader ac_reader; do
+echo ">>> fuzzing deck, dc_reader, ramp_reader, ac_reader and rules for $secs s each (FUZZ_SECONDS), ${FUZZ_WORKERS:-1} process(es) each (FUZZ_WORKERS); results in $out"
+for h in deck dc_reader ramp_reader ac_reader rules; do
   sh "$here/run.sh" "$build" "$h" "$secs" "$out/$h" >"$out/$h.summary" 2>&1 &
 done
 wait
 status=0
-for h in deck dc_reader ramp_reader ac_reader; do
+for h in deck dc_reader ramp_reader ac_reader rules; do
   cat "$out/$h.summary"
   grep -q FAULT "$out/$h.summary" && status=1
   grep -q 'fails again' "$out/$h.summary" && status=1

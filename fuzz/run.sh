@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh BUILD_DIR HARNESS SECONDS [OUT_DIR]
 #
-# HARNESS is deck, dc_reader, ramp_reader or ac_reader (the binary BUILD_DIR/HARNESS_fuzz).
+# HARNESS is deck, dc_reader, ramp_reader, ac_reader or rules (the binary BUILD_DIR/HARNESS_fuzz).
 # It first replays every input in fuzz/regress/HARNESS, each a fault found
 # and mended before, then fuzzes for SECONDS from the seed corpus: the
 # fuzz/seeds files, the example and test decks, the simulator outputs of the
@@ -79,6 +79,11 @@ case $name in
       g=$(grammar "$f")
       if [ "$g" = all ]; then for g1 in 0 1 2 3; do readerseed "$f" $g1 $m 0; done
       else readerseed "$f" "$g" $m 0; fi
+    done ;;
+  rules)
+    dict=rules.dict maxlen=65536
+    for f in "$top"/tests/demo/expected.ibs "$top"/tests/e2e/*/expected.ibs; do
+      [ -f "$f" ] && cp "$f" "$seeds/$(echo "$f" | tr / _)"
     done ;;
   *) echo "fuzz: unknown harness $name" >&2; exit 1 ;;
 esac

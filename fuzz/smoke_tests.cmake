@@ -14,7 +14,7 @@ ExternalProject_Add(fuzz_harnesses
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 set(TARSEL_FUZZ_SMOKE_SECONDS 3 CACHE STRING "Seconds each fuzz smoke test fuzzes")
-foreach(harness deck dc_reader ramp_reader ac_reader)
+foreach(harness deck dc_reader ramp_reader ac_reader rules)
   add_test(NAME fuzz/${harness}
     COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run.sh ${CMAKE_BINARY_DIR}/fuzz ${harness}
       ${TARSEL_FUZZ_SMOKE_SECONDS})

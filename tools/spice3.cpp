@@ -46,6 +46,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "writeall.h"
+
 extern char** environ;
 
 namespace {
@@ -95,20 +97,6 @@ volatile sig_atomic_t caught = 0;  // the signal passed on, 0 for none
 void passon(int sig) {
   caught = sig;
   if (child_pid > 0) kill(child_pid, sig);
-}
-
-// Writes all of n bytes to fd; false when the descriptor takes no more.
-bool writeall(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 bool hasfailureline(const char* text) {

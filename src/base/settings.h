@@ -58,6 +58,7 @@ struct run_settings {
   std::vector<std::string> slurm_args;   // words added to salloc's (--slurm-args)
   check_mode check = check_mode::off;    // --check, --check=all (TARSEL_CHECK)
   double check_limit = -1;               // --check-limit: % of a model's worst error; < 0: none
+  bool rules_warn = false;               // --rules=warn: an error-grade rule finding only warns
 };
 extern run_settings settings;
 

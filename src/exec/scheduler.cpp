@@ -50,7 +50,7 @@ static bool startjob(std::size_t k) {
     j.child = startspice(cmd, j.files.spice_out);
     // not started: why is told at its turn (a job file that is a link is
     // refused there, in the foreground)
-    if (j.child.pid < 0 && !j.child.foreground) j.result = endedspice(j.child, 0, false);
+    if (j.child.pid < 0 && !j.child.foreground) j.result = endedspice(j.child);
   }
   if (j.child.pid < 0) {
     j.finished = true;
@@ -82,15 +82,14 @@ static void awaitjob(std::size_t k) {
     if (!q.jobs[k].started && q.running < settings.jobs) startjob(k);
     startjobs();
     if (q.jobs[k].finished) return;
-    int status = 0;
-    bool timed_out = false;
     // Every running job gets the time limit, counted from its own start.
-    const pid_t pid = waitanygroup(settings.job_timeout, status, timed_out);
+    const spice_end end = waitanyspice(settings.job_timeout);
+    const pid_t pid = end.pid;
     if (pid < 0) {
       // No child left to wait for, which cannot be while job k runs: the
       // children are gone either way, and their readers find what they left.
       for (auto& [p, i] : q.by_pid) {
-        q.jobs[i].result = endedspice(q.jobs[i].child, 0, false);
+        q.jobs[i].result = endedspice(q.jobs[i].child);
         q.jobs[i].finished = true;
         --q.running;
       }
@@ -104,7 +103,7 @@ static void awaitjob(std::size_t k) {
     queued_job& j = q.jobs[i];
     q.by_pid.erase(it);
     --q.running;
-    j.result = endedspice(j.child, status, timed_out);
+    j.result = endedspice(j.child, end);
     j.finished = true;
     if (i == k) return;
   }

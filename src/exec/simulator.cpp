@@ -42,6 +42,7 @@
 #include "base/unique_fd.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
+#include "exec/slot_steps.h"
 #include "exec/stale_run.h"
 
 extern char** environ;
@@ -52,10 +53,10 @@ spice_command spicecommand(const job_files& job) {
   const std::string &in = job.spice_in, &out = job.spice_out, &msg = job.spice_msg;
   spice_command cmd;
   switch (decksettings.spice) {
-    case simulator::spice2: cmd = {{"spice", in, out}, "", ""}; break;
-    case simulator::spice3: cmd = {{"spice3", "-b", in}, out, msg}; break;
-    case simulator::pspice: cmd = {{"pspice", in, out, "/D0"}, "", ""}; break;
-    case simulator::hspice: cmd = {{"hspice", in}, out, msg}; break;
+    case simulator::spice2: cmd = {{"spice", in, out}, "", "", in}; break;
+    case simulator::spice3: cmd = {{"spice3", "-b", in}, out, msg, in}; break;
+    case simulator::pspice: cmd = {{"pspice", in, out, "/D0"}, "", "", in}; break;
+    case simulator::hspice: cmd = {{"hspice", in}, out, msg, in}; break;
     default: return {};
   }
   cmd.argv.insert(cmd.argv.begin(), settings.launcher.begin(), settings.launcher.end());
@@ -347,7 +348,7 @@ void newgroupattr(posix_spawnattr_t& attr) {
 }
 
 pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
-                 std::string& why, bool flush_first) {
+                 std::string& why, bool flush_first, int in_fd) {
   checkholder();  // no job starts once the run's allocation has ended
   // The output files are opened in the child, in this order, as a shell
   // opens a command's redirections: created or emptied, never through a
@@ -356,7 +357,10 @@ pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect er
   static constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   const std::pair<const redirect*, int> streams[] = {{&out, STDOUT_FILENO}, {&err, STDERR_FILENO}};
   for (const auto& [r, to] : streams) {
     if (r->file != nullptr)
@@ -502,6 +506,7 @@ void adoptorphans() {
 }
 
 void endallgroups() {
+  endslots();
   signal_block held;
   endgroups(running.data(), running.size());
   running.clear();
@@ -562,6 +567,7 @@ bool holderended(int& status) {
 }
 
 void endallgroupsonsignal() {
+  endslotsonsignal();
   endgroups(running.data(), running.size());
   running.clear();  // the process is about to exit: strays are all that is left
   endstrays();
@@ -594,15 +600,35 @@ static redirect tofile(const std::string& name) {
   return name.empty() ? redirect{} : redirect{&name, -1};
 }
 
+// True when tarsel's standard output and error are one file (a terminal,
+// or 2>&1): a child's writes to both then keep their order in one copy.
+static bool streamsareone() {
+  struct stat o {}, e {};
+  return fstat(STDOUT_FILENO, &o) == 0 && fstat(STDERR_FILENO, &e) == 0 &&
+         o.st_dev == e.st_dev && o.st_ino == e.st_ino;
+}
+
 // Starts the command with its redirections and waits for it. Returns ""
 // when the program ran (timed_out tells whether it was ended at the job
 // time limit), else why it could not be started.
-static std::string spawnandwait(const spice_command& cmd, bool& timed_out) {
+static std::string spawnandwait(const spice_command& cmd, bool& timed_out, std::string& lost) {
   std::string why;
   redirect out = tofile(cmd.stdout_file);
   // SPICE2 and PSPICE print to their standard output too: never into the
   // IBIS text when that is tarsel's standard output.
   if (cmd.stdout_file.empty() && settings.ibis_on_stdout) out.fd = STDERR_FILENO;
+  if (slotsteps.on) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int to_out = out.fd >= 0 ? out.fd : STDOUT_FILENO;
+    const pid_t h = startinslot(cmd, to_out, STDERR_FILENO, streamsareone());
+    statusshow();
+    const spice_end end = waitslot(h);
+    statushide();
+    timed_out = end.timed_out;
+    lost = end.lost;
+    return !end.why.empty() ? end.why : end.timed_out ? "" : exitwhy(cmd, end.status);
+  }
   const pid_t pid = startgroup(cmd.argv, out, tofile(cmd.stderr_file), why);
   if (pid < 0) return why;
 
@@ -655,13 +681,18 @@ static void startmessage(const job_files& job) {
 // reader then reports it aborted, whatever it printed), and one more job
 // run, or why it did not start (its reader then finds no output).
 static void outcomemessage(const spice_command& cmd, job_files& job, const std::string& why,
-                           bool timed_out) {
+                           bool timed_out, const std::string& lost) {
   static constexpr char kNoStartFmt[] = "tarsel: (callspice) cannot start %s: %s\n";
+  static constexpr char kLostFmt[] = "tarsel: (callspice) SPICE job %s failed: %s.\n";
   static constexpr char kTimeoutFmt[] =
       "tarsel: (callspice) SPICE job %s ended: still running after the job time limit "
       "of %g s.\n";
   if (timed_out) {
     std::fprintf(stderr, kTimeoutFmt, job.spice_in.c_str(), settings.job_timeout);
+    job.timed_out = true;
+  }
+  if (!lost.empty()) {  // its reader reports it aborted, whatever it printed
+    std::fprintf(stderr, kLostFmt, job.spice_in.c_str(), lost.c_str());
     job.timed_out = true;
   }
   if (why.empty()) {
@@ -680,9 +711,10 @@ void callspice(job_files& job) {
   for (const std::string* name : {&job.spice_out, &cmd.stderr_file})
     if (!name->empty()) refuseunlessregular(*name, "callspice");
   bool timed_out = false;
-  std::string why = spawnandwait(cmd, timed_out);
+  std::string lost;
+  std::string why = spawnandwait(cmd, timed_out, lost);
   checkholder();  // a job that failed with the allocation: the allocation is named
-  outcomemessage(cmd, job, why, timed_out);
+  outcomemessage(cmd, job, why, timed_out, lost);
 }
 
 // ======================================================= background children
@@ -696,13 +728,6 @@ static FILE* unnamedcopy() {
   return f;
 }
 
-// True when tarsel's standard output and error are one file (a terminal,
-// or 2>&1): a child's writes to both then keep their order in one copy.
-static bool streamsareone() {
-  struct stat o {}, e {};
-  return fstat(STDOUT_FILENO, &o) == 0 && fstat(STDERR_FILENO, &e) == 0 &&
-         o.st_dev == e.st_dev && o.st_ino == e.st_ino;
-}
 
 // A link, a FIFO, a socket or a device: refused at the job's own turn.
 static bool refusedplace(const std::string& name) {
@@ -730,10 +755,22 @@ spice_child startspice(const spice_command& cmd, const std::string& spice_out) {
   if (child.out_copy != nullptr) to_out.fd = fileno(child.out_copy);
   if (child.err_copy != nullptr) to_err.fd = fileno(child.err_copy);
   if (cmd.stderr_file.empty() && one && child.out_copy != nullptr) to_err.fd = to_out.fd;
+  if (slotsteps.on) {
+    const int err_fd = to_err.fd >= 0 ? to_err.fd : STDERR_FILENO;
+    child.pid = startinslot(cmd, to_out.fd >= 0 ? to_out.fd : STDOUT_FILENO, err_fd, one);
+    return child;
+  }
   // Nothing is flushed first: the child's writes wait in its copies until
   // its report, which flushes tarsel's own output before passing them on.
   child.pid = startgroup(cmd.argv, to_out, to_err, child.why, false);
   return child;
+}
+
+spice_end waitanyspice(double limit) {
+  if (slotsteps.on) return waitanyslot();  // the slots keep the time limit
+  spice_end end;
+  end.pid = waitanygroup(limit, end.status, end.timed_out);
+  return end;
 }
 
 // What a child wrote into an unnamed copy, for its report: up to 64 KiB
@@ -766,14 +803,17 @@ static void passcopy(const std::string& text, FILE*& big, int fd) {
   big = nullptr;
 }
 
-spice_result endedspice(spice_child& child, int status, bool timed_out) {
+spice_result endedspice(spice_child& child, const spice_end& end) {
   spice_result r;
-  r.timed_out = timed_out;
+  r.timed_out = end.timed_out;
   r.why = child.why;
-  if (child.pid > 0 && !timed_out) {
+  r.lost = end.lost;
+  if (child.pid > 0 && !end.why.empty()) {
+    r.why = end.why;
+  } else if (child.pid > 0 && !end.timed_out) {
     spice_command redirected;
     redirected.stderr_file = child.stderr_file;
-    r.why = exitwhy(redirected, status);
+    r.why = exitwhy(redirected, end.status);
   }
   takecopy(child.out_copy, r.out_text, r.out_big);
   takecopy(child.err_copy, r.err_text, r.err_big);
@@ -797,7 +837,7 @@ void reportspice(job_files& job, spice_result& result) {
   // A stream that is gone fails tarsel's own writes alike.
   passcopy(result.out_text, result.out_big, settings.ibis_on_stdout ? STDERR_FILENO : STDOUT_FILENO);
   passcopy(result.err_text, result.err_big, STDERR_FILENO);
-  outcomemessage(cmd, job, result.why, result.timed_out);
+  outcomemessage(cmd, job, result.why, result.timed_out, result.lost);
 }
 
 }  // namespace tarsel

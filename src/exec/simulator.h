@@ -22,6 +22,7 @@ struct spice_command {
   std::vector<std::string> argv;
   std::string stdout_file;
   std::string stderr_file;
+  std::string deck;  // the job's deck
 };
 // The command of the job with these files: the launcher's words
 // (settings.launcher), then the simulator's own.
@@ -64,8 +65,9 @@ void newgroupattr(posix_spawnattr_t& attr);
 // ..." when a file to write could not be made (a symbolic link there is
 // refused with a message naming callspice, and fatal()). Tarsel's buffered
 // output is flushed first unless flush_first is false.
+// in_fd >= 0: standard input from that descriptor instead.
 pid_t startgroup(const std::vector<std::string>& argv, redirect out, redirect err,
-                 std::string& why, bool flush_first = true);
+                 std::string& why, bool flush_first = true, int in_fd = -1);
 
 // Waits for the simulator pid started by startgroup and drops its record.
 // With limit above 0, a simulator still running limit seconds after its
@@ -139,21 +141,36 @@ struct spice_child {
   FILE* out_copy = nullptr;  // what it writes to tarsel's standard output
   FILE* err_copy = nullptr;  // ... and error (when the two are one file, out_copy alone)
 };
-// Starts cmd, the command of a job whose printed output is spice_out.
+// Starts cmd, the command of a job whose printed output is spice_out: here,
+// or in a slot step (slot_steps.h) while those are on.
 spice_child startspice(const spice_command& cmd, const std::string& spice_out);
+
+// How a job started by startspice ended.
+struct spice_end {
+  pid_t pid = -1;          // its child (or slot: slot_steps.h); -1 when none was running
+  int status = 0;          // its wait status
+  bool timed_out = false;  // ended at the job time limit
+  std::string why;         // it could not be started (in a slot): why
+  std::string lost;        // its slot step ended under it: how (the job fails)
+};
+// Waits for whichever job started by startspice ends first (with limit
+// above 0, the time limit ends one, from its own start).
+spice_end waitanyspice(double limit);
 
 // What a background job leaves for its report.
 struct spice_result {
   std::string why;         // why it could not be started, or "" when it ran
   bool timed_out = false;  // ended at the job time limit
+  std::string lost;        // its slot step ended under it: how
   std::string out_text;     // its writes to tarsel's standard output, up to 64 KiB
   std::string err_text;     // ... and error
   FILE* out_big = nullptr;  // more: the unnamed file itself, passed on in blocks
   FILE* err_big = nullptr;
 };
 // Collects an ended child's result (a large unnamed file passes to it);
-// status is its wait status, ignored when it never started or was timed out.
-spice_result endedspice(spice_child& child, int status, bool timed_out);
+// end.status is its wait status, ignored when it never started or was
+// timed out.
+spice_result endedspice(spice_child& child, const spice_end& end = {});
 // Drops a job that will never be reported (closes its unnamed files).
 void dropspice(spice_child& child, spice_result& result);
 

@@ -39,6 +39,7 @@
 #include "base/filecopy.h"
 #include "base/settings.h"
 #include "exec/simulator.h"
+#include "exec/slot_steps.h"
 #include "exec/stale_run.h"
 
 extern char** environ;
@@ -369,7 +370,9 @@ int allocationcpus(const char* cpus_per_node, const char* ntasks) {
 
 bool startjobhost() {
   if (settings.slurm || slurmlauncher()) {
-    if (settings.launcher.empty()) settings.launcher = {"srun", "-n1", "--exact", "--quiet"};
+    // --slurm alone: the jobs run in one step per slot (slot_steps.h); a
+    // launcher of srun runs each job as a step of its own.
+    slotsteps.on = settings.launcher.empty();
     const char* id = std::getenv("SLURM_JOB_ID");
     if (id && *id) {
       jobhost.job_id = id;
@@ -404,6 +407,7 @@ void endjobhost() {
   if (jobhost.set_mark && !jobhost.outer_mark.empty())
     setenv(kRunMark, jobhost.outer_mark.c_str(), 1);
   jobhost = job_host_state{};
+  slotsteps = slot_steps_state{};
 }
 
 }  // namespace tarsel

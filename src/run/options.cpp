@@ -36,14 +36,17 @@ constexpr char kHelp[] =
     "\n"
     "Options (each also read from the environment variable shown):\n"
     "  -j, --jobs N             run up to N simulator jobs at once; 0 means one\n"
-    "                           per online core (TARSEL_JOBS; default 1)\n"
+    "                           per online core (TARSEL_JOBS; default 0); 1 runs\n"
+    "                           one job after another\n"
     "      --launcher 'CMD ARGS'\n"
     "                           put these words before every simulator command,\n"
-    "                           e.g. 'srun -n1 --exact --quiet' (TARSEL_LAUNCHER)\n"
-    "      --slurm              run the jobs as steps of one Slurm allocation: the\n"
-    "                           one tarsel runs in, or one of -j tasks taken for\n"
-    "                           the run (TARSEL_SLURM=1; also on with a launcher\n"
-    "                           that starts with srun)\n"
+    "                           e.g. 'srun -n1 --exact --quiet': each job a Slurm\n"
+    "                           step of its own (TARSEL_LAUNCHER)\n"
+    "      --slurm              run the jobs in Slurm job steps, one long-lived\n"
+    "                           step per slot fed job after job, in one\n"
+    "                           allocation: the one tarsel runs in, or one of -j\n"
+    "                           tasks taken for the run (TARSEL_SLURM=1; the\n"
+    "                           allocation also with a launcher that is srun)\n"
     "      --slurm-args 'ARGS'  words added to salloc's when tarsel takes the\n"
     "                           allocation, e.g. '-p short -t 30'\n"
     "                           (TARSEL_SLURM_ARGS)\n"
@@ -58,6 +61,9 @@ constexpr char kHelp[] =
     "                           NAME.check.csv (TARSEL_CHECK=1 or all)\n"
     "      --check-limit PCT    with the check: exit 1 when a model's worst error\n"
     "                           exceeds PCT percent (TARSEL_CHECK_LIMIT)\n"
+    "      --rules=warn         an IBIS rule's error-grade finding only warns: the\n"
+    "                           file is written as complete, exit status 0\n"
+    "                           (TARSEL_RULES=warn; default --rules=error)\n"
     "  -v, --verbose            on a terminal, print a line as each simulator job\n"
     "                           starts (else the status line names the job)\n"
     "  -h, --help               show this text and exit\n"
@@ -67,7 +73,7 @@ constexpr char kBadValueFmt[] = "tarsel: (readoptions) %s %s: %s\n";
 constexpr char kSeeHelp[] = "tarsel: 'tarsel --help' lists the options.\n";
 constexpr char kBadOptionFmt[] = "tarsel: (readoptions) unknown option, or one without its value: %s\n";
 
-enum : int { kLauncher = 1000, kJobTimeout, kCheck, kCheckLimit, kSlurm, kSlurmArgs };
+enum : int { kLauncher = 1000, kJobTimeout, kCheck, kCheckLimit, kSlurm, kSlurmArgs, kRules };
 
 constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
@@ -75,6 +81,7 @@ constexpr option kLongOptions[] = {
     {"job-timeout", required_argument, nullptr, kJobTimeout},
     {"check", optional_argument, nullptr, kCheck},
     {"check-limit", required_argument, nullptr, kCheckLimit},
+    {"rules", required_argument, nullptr, kRules},
     {"verbose", no_argument, nullptr, 'v'},
     {"slurm", no_argument, nullptr, kSlurm},
     {"slurm-args", required_argument, nullptr, kSlurmArgs},
@@ -188,6 +195,16 @@ bool setchecklimit(const char* what, const char* text) {
   return true;
 }
 
+// --rules=error (the default: an error-grade finding of the IBIS rules
+// makes the file incomplete, exit status 1) or --rules=warn (it is told
+// only).
+bool setrules(const char* what, const char* text) {
+  if (std::strcmp(text, "error") == 0) settings.rules_warn = false;
+  else if (std::strcmp(text, "warn") == 0) settings.rules_warn = true;
+  else return badvalue(what, text, "is error or warn");
+  return true;
+}
+
 // Each simulator running in the background holds three of tarsel's file
 // descriptors (the unnamed copies of its standard output and error, and
 // the descriptor that tells when it exits); the run itself needs a few
@@ -228,6 +245,7 @@ bool readenvironment() {
       {"TARSEL_JOB_TIMEOUT", settimeout},
       {"TARSEL_CHECK", setcheck},
       {"TARSEL_CHECK_LIMIT", setchecklimit},
+      {"TARSEL_RULES", setrules},
       {"TARSEL_SLURM", setslurm},
       {"TARSEL_SLURM_ARGS", setslurmargs},
   };
@@ -241,6 +259,9 @@ bool readenvironment() {
 }  // namespace
 
 options_result readoptions(int argc, char** argv, command_line& files) {
+  // One job per core unless TARSEL_JOBS or -j says otherwise: the IBIS
+  // file, the decks and the messages are the same at every -j.
+  setjobs("-j", "0");
   if (!readenvironment()) return options_result::error;
   optind = 0;  // a fresh scan, also for a second run in one process
   opterr = 0;  // the messages are tarsel's own
@@ -261,6 +282,7 @@ options_result readoptions(int argc, char** argv, command_line& files) {
         ok = setchecklimit("--check-limit", optarg);
         limit = optarg;
         break;
+      case kRules: ok = setrules("--rules", optarg); break;
       case 'v': settings.verbose = true; break;
       case kSlurm: settings.slurm = true; break;
       case kSlurmArgs: ok = setslurmargs("--slurm-args", optarg); break;

@@ -40,6 +40,7 @@
 #include "run/job_host.h"
 #include "run/options.h"
 #include "run/run_files.h"
+#include "rules/ibis_rules.h"
 
 namespace tarsel {
 
@@ -178,7 +179,7 @@ bool lackstypical() {
 // line. A file without its typical data is no usable model: status 1. NA
 // in a minimum or maximum column is allowed by IBIS: a warning, status 0.
 // A standard error that took none of it fails the run.
-int closerun(const char* out_name) {
+int closerun(const char* out_name, int rule_errors) {
   static constexpr char kAsideFmt[] =
       "tarsel: %s was left as it was; this run's file is %s.\n";
   static constexpr char kTypicalFmt[] =
@@ -190,6 +191,12 @@ int closerun(const char* out_name) {
   static constexpr char kTypicalEmptyFmt[] =
       "tarsel: %d typical driver table%s hold%s no current at any point: the IBIS file lacks "
       "typical data. See the warnings above.\n";
+  static constexpr char kRulesFmt[] =
+      "tarsel: %d finding%s of error grade: the IBIS file fails the IBIS rules. See the "
+      "warnings above.\n";
+  static constexpr char kRulesWarnFmt[] =
+      "tarsel: warning: %d finding%s of error grade; the IBIS file is written as complete "
+      "(--rules=warn).\n";
   static constexpr char kCornersFmt[] =
       "tarsel: warning: %d minimum or maximum simulator job%s failed; their columns show "
       "NA.\n";
@@ -211,6 +218,11 @@ int closerun(const char* out_name) {
     std::fprintf(stderr, kTypicalEmptyFmt, t.typ_empty, plural(t.typ_empty),
                  t.typ_empty == 1 ? "s" : "");
     status = 1;
+  }
+  if (rule_errors > 0) {
+    std::fprintf(stderr, settings.rules_warn ? kRulesWarnFmt : kRulesFmt, rule_errors,
+                 plural(rule_errors));
+    if (!settings.rules_warn) status = 1;
   }
   if (!runfiles.committed.empty())
     std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
@@ -237,9 +249,9 @@ struct run_end {
   }
 };
 
-// With --check, the IBIS text is written through a stream that keeps a
-// copy for the check; the copy stream is closed (flushed into the output)
-// before the output is committed, and on any way out.
+// The IBIS text is written through a stream that keeps a copy for the
+// rules (and the check); the copy stream is closed (flushed into the
+// output) before the output is committed, and on any way out.
 struct ibis_copy {
   std::string text;
   FILE* stream = nullptr;
@@ -272,11 +284,12 @@ int convert(const char* in_name, const char* out_name) {
   if (!openinput(in_name)) return -1;
   if (!checkoutput(in_name, out_name)) return -1;
   // The files the run writes beside the IBIS file, each one of its outputs.
-  std::size_t csv = 0, html = 0;
+  std::size_t csv = 0, html = 0, rules_csv = 0;
   if (settings.check != check_mode::off) {
     const std::string base = reportbase(in_name, out_name);
     csv = addoutput(base + ".check.csv");
     html = addoutput(base + ".check.html");
+    rules_csv = addoutput(base + ".check.rules.csv");
   }
   if (!checkoutputs(in_name)) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
@@ -285,15 +298,13 @@ int convert(const char* in_name, const char* out_name) {
   FILE* in = runfiles.in;
   FILE* out = runfiles.outputs[kIbisOutput].out;
   ibis_copy copy;
-  if (settings.check != check_mode::off) {
-    copy.stream = copyingstream(out, copy.text);
-    if (!copy.stream) {
-      std::fputs("tarsel: (convert) no memory for the copy of the IBIS file the check reads.\n",
-                 stderr);
-      return -1;
-    }
-    out = copy.stream;
+  copy.stream = copyingstream(out, copy.text);
+  if (!copy.stream) {
+    std::fputs("tarsel: (convert) no memory for the copy of the IBIS file the rules read.\n",
+               stderr);
+    return -1;
   }
+  out = copy.stream;
 
   addheader(in, out, out_name);  // the deck header and the IBIS file header
   if (decksettings.tech == technology::unknown) {
@@ -315,24 +326,39 @@ int convert(const char* in_name, const char* out_name) {
   if (!startjobhost()) return -1;  // the Slurm allocation, the simulators' threads
   addmodels(out);  // every [Model] section, its simulator jobs and tables
   std::fputs("[End]\n", out);
-  const bool copied = !copy.stream || std::fflush(copy.stream) == 0;
+  const bool copied = std::fflush(copy.stream) == 0;
   copy.closestream();
+  // The IBIS rules on the file as written, before it takes its name; a
+  // file without its typical data is set aside as incomplete already, and
+  // its aborted tables are not tables the rules could judge.
+  const char* ibis_name = out_name ? out_name : "standard output";
+  const std::vector<rule_finding> findings =
+      lackstypical() ? std::vector<rule_finding>{} : runrules(copy.text, ibis_name);
+  writefindings(stderr, findings);
+  const int rule_errors = errorcount(findings);
+  const bool fails_rules = rule_errors > 0 && !settings.rules_warn;
   static constexpr char kNoCheck[] =
       "tarsel: warning: check: not run, the IBIS file lacks typical data.\n";
+  static constexpr char kNoCheckRules[] =
+      "tarsel: warning: check: not run, the IBIS file fails the IBIS rules (--rules=warn runs "
+      "it).\n";
   int checked = 0;
-  if (settings.check != check_mode::off && lackstypical()) {
-    std::fputs(kNoCheck, stderr);
+  // A file set aside as incomplete gets no reports: the older set stays
+  // whole.
+  if (settings.check != check_mode::off && (lackstypical() || fails_rules)) {
+    std::fputs(lackstypical() ? kNoCheck : kNoCheckRules, stderr);
     skipoutput(csv);
     skipoutput(html);
+    skipoutput(rules_csv);
   } else if (settings.check != check_mode::off) {
-    checked = runchecks(copy.text, out_name ? out_name : "standard output",
-                        runfiles.outputs[csv].out, runfiles.outputs[html].out,
-                        settings.check_limit);
+    checked = runchecks(copy.text, ibis_name, runfiles.outputs[csv].out,
+                        runfiles.outputs[html].out, runfiles.outputs[rules_csv].out,
+                        settings.check_limit, ruleresults(copy.text, ibis_name, findings));
   }
   // The IBIS file and its reports take their names together, after the
   // check: an interrupted or failed run leaves the older set as it was.
-  if (!commitoutputs(lackstypical(), copied)) return -1;
-  const int status = closerun(out_name);
+  if (!commitoutputs(lackstypical() || fails_rules, copied)) return -1;
+  const int status = closerun(out_name, rule_errors);
   return status != 0 ? status : checked;
 }
 

@@ -19,6 +19,7 @@
 #include "self_check/compare.h"
 #include "self_check/ibis_reader.h"
 #include "self_check/report.h"
+#include "self_check/rules_page.h"
 #include "self_check/transistor_deck.h"
 #include "exec/job_state.h"
 #include "exec/progress.h"
@@ -428,12 +429,13 @@ struct check_timeout {
 }  // namespace
 
 int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
-              double limit) {
+              FILE* rules_csv, double limit, const chk_rule_results& rules) {
   const check_timeout timeout(elapsedseconds());
   chk_report report;
   report.ibis_name = ibis_name;
   report.limit = limit;
   report.models = readibis(ibis_text, ibis_name);
+  report.rules = rules;
   const std::vector<planned_case> cases = plancases(report.models);
 
   // The status line counts the checked models and each one's jobs.
@@ -528,6 +530,7 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
   writesummary(stderr, report);
   writecsv(csv, report);
   writehtml(html, report);
+  writerulescsv(rules_csv, report.rules);
   const bool over = limit >= 0 && overlimit(stderr, report, limit);
   return over ? 1 : 0;
 }

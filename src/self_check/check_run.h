@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "self_check/rule_results.h"
+
 namespace tarsel {
 
 // A stream that writes through to out and keeps a copy of everything
@@ -26,11 +28,12 @@ FILE* copyingstream(FILE* out, std::string& text);
 std::vector<std::string> checkjobfiles();
 
 // The check of the IBIS file's text (ibis_name names it in messages and on
-// the page); the report is written into csv and html, the caller's to
-// make whole and name (NAME.check.csv, NAME.check.html). Returns 1 when
-// limit (%, below 0: none) is exceeded by a model's worst error or a model
-// could not be measured at all, else 0.
+// the page); the report is written into csv, html and rules_csv (the IBIS
+// rules' verdicts, rules, also on the page), the caller's to make whole and
+// name (NAME.check.csv, NAME.check.html, NAME.check.rules.csv). Returns 1
+// when limit (%, below 0: none) is exceeded by a model's worst error or a
+// model could not be measured at all, else 0.
 int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
-              double limit);
+              FILE* rules_csv, double limit, const chk_rule_results& rules);
 
 }  // namespace tarsel

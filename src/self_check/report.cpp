@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "self_check/rules_page.h"
 #include "self_check/svg_plot.h"
 
 namespace tarsel {
@@ -141,6 +142,8 @@ static constexpr char kStyle[] =
     "th, td { border: 1px solid #bbb; padding: 2px 6px; text-align: right; }\n"
     "th { background: #eee; } td.l { text-align: left; }\n"
     "td.worst { background: #fde2c8; font-weight: bold; }\n"
+    "td.warn { background: #fff3b0; } td.fail { background: #f8c0c0; font-weight: bold; }\n"
+    "td.na { color: #999; }\n"
     ".plots { display: flex; flex-wrap: wrap; gap: 8px; }\n"
     "</style>\n</head>\n<body>\n<h1>tarsel check of ";
 static constexpr char kIntro[] =
@@ -407,6 +410,7 @@ void writehtml(FILE* out, const chk_report& report) {
   std::fputs(kStyle, out);
   writeescaped(out, report.ibis_name);
   std::fputs(kIntro, out);
+  writeruleshtml(out, report.rules, report.cases);
   for (std::size_t k = 0; k < report.models.size(); ++k) {
     const chk_model& m = report.models[k];
     std::fprintf(out, kModelHeadFmt, k);

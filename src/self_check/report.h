@@ -10,6 +10,7 @@
 
 #include "self_check/compare.h"
 #include "self_check/ibis_model.h"
+#include "self_check/rule_results.h"
 
 namespace tarsel {
 
@@ -35,6 +36,7 @@ struct chk_report {
   std::string ibis_name;          // the IBIS file's name, for the page title
   std::vector<chk_model> models;  // as read back from it
   std::vector<chk_case> cases;    // every checked case, in run order
+  chk_rule_results rules;         // the IBIS rules' verdicts on the file
   std::vector<chk_convergence> convergence;  // one per model that has one
   double limit = -1;              // --check-limit (%), below 0 when not given
 };

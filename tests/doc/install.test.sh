@@ -10,7 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
 
 fail=0
-for f in bin/tarsel bin/spice3; do
+for f in bin/tarsel bin/spice3 bin/tarsel-slot; do
   [ -x "$prefix/$f" ] || { echo "not installed or not executable: $f"; fail=1; }
 done
 page="$prefix/share/man/man1/tarsel.1"

@@ -10,6 +10,10 @@
 # a typical job failed, 0 (with a warning line when a minimum or maximum
 # job failed) otherwise; the last line is the run's summary.
 # Arguments: tarsel binary, source tree.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)

@@ -9,6 +9,10 @@
 # one gives an NA column and the corners warning (exit 0). No table has
 # more than 100 rows and no line more than 80 characters.
 # Arguments: tarsel binary, source tree.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)

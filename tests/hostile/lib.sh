@@ -14,6 +14,10 @@
 #   - write an IBIS file that passes tests/ibis_check.sh (complete when the
 #     status is 0 or 1).
 # Cases named *.must-complete must end with status 0; *.must-refuse with 255.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)

@@ -60,9 +60,11 @@ timed() {
     cd "$box" || exit 1
     # release is never made while tarsel runs: the job would hold for ever
     export FAILSIM_ONLY=pdt6 FAILSIM_PIDS=$box/pids FAILSIM_RELEASE=$box/release
+    # One job at a time: the other jobs must not meet the short limit on a
+    # loaded machine.
     case $how in
-      option) runtarsel --job-timeout 0.5 deck.in out.ibs ;;
-      variable) TARSEL_JOB_TIMEOUT=0.5 runtarsel deck.in out.ibs ;;
+      option) runtarsel -j 1 --job-timeout 0.5 deck.in out.ibs ;;
+      variable) TARSEL_JOB_TIMEOUT=0.5 runtarsel -j 1 deck.in out.ibs ;;
     esac
     st=$?
     [ "$st" = 1 ] || fail "$name" "status $st, not 1"

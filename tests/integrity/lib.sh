@@ -2,6 +2,10 @@
 # each case runs tarsel in a box of its own, on the failing-simulator deck
 # (pins 3 and 4 of an Input model, pin 6 of an I/O model: 24 jobs), with
 # the stand-in simulators of tests/failsim on PATH.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)

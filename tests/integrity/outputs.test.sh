@@ -91,11 +91,12 @@ row sigint-during-check-jobs hold olderset 'held INT -j 4 --check deck.in o.ibs'
 row sigterm-during-check-jobs hold olderset 'held TERM --check deck.in o.ibs' \
   '[ $st = 143 ] && setstands && notemp'
 # killed outright: the older set stands, and the rerun removes every
-# unfinished output the killed run left
+# unfinished output the killed run left (four: the IBIS file, the two reports and
+# the rules' CSV)
 row sigkill-during-check-jobs hold olderset \
   'held KILL --check deck.in o.ibs; setstands && ! notemp && touch release &&
    FAILSIM_RELEASE=$PWD/release runtarsel --check deck.in o.ibs; st=$?' \
-  '[ $st = 0 ] && notemp && [ $(grep -c "^tarsel: warning: (lockdirectory) removed .*/\.tarsel-$(cat killed)-[0-9]*\.\(ibs\|csv\|html\), the unfinished output" err) = 3 ] &&
+  '[ $st = 0 ] && notemp && [ $(grep -c "^tarsel: warning: (lockdirectory) removed .*/\.tarsel-$(cat killed)-[0-9]*\.\(ibs\|csv\|html\), the unfinished output" err) = 4 ] &&
    tail -n 1 o.check.html | grep -q "</html>" && grep -qx "\[End\]" o.ibs'
 # the page cannot be written whole (a file size limit, its signal ignored):
 # the run fails, and no file of the set is replaced

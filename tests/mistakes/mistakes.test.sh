@@ -13,6 +13,10 @@
 # which answers every job with a made-up table. Without the shared circuits
 # or ngspice the rows on the GF180 deck are skipped, saying why.
 # Arguments: tarsel binary, source tree, shared folder.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)

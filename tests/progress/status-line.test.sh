@@ -8,6 +8,10 @@
 # The runs end with the summary line and write the same IBIS file. All of
 # it holds with the jobs run one after another and four at a time.
 # Arguments: tarsel binary, source tree.
+# The stand-in simulators make up their tables: no buffer gives them, and
+# the IBIS rules find them wrong. These tests are about the run, so an
+# error-grade rule finding only warns here.
+export TARSEL_RULES=warn
 set -u
 tarsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$2" && pwd)

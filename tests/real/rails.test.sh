@@ -31,7 +31,12 @@ for run in rails fixed; do
   (cd $run && "$tarsel" -j 4 deck.in out.ibs >stdout 2>stderr)
   status=$?
   [ "$status" = 0 ] || { fail "$run: tarsel exit status $status"; cat "$run/stderr"; exit 1; }
-  if grep 'warning' "$run/stderr"; then fail "$run: a warning"; fi
+  # (the pad's level shifters delay its V-T edges longer than they last: the
+  # IBIS rule VT-LEADIN's warning, which the delay being the buffer's own
+  # leaves as it is; and Q-VIN, the deck giving no receiver thresholds)
+  if grep 'warning' "$run/stderr" | grep -v -e '^tarsel: warning: rule VT-LEADIN: ' -e '^tarsel: warning: rule Q-VIN: '; then
+    fail "$run: a warning"
+  fi
 done
 
 # ---- the core supply in every deck

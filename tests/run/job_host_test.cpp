@@ -1,5 +1,5 @@
 // Where the jobs run: the CPUs an allocation holds, -j inside an
-// allocation, the launcher a Slurm run gets, and the thread limit of
+// allocation, slot steps or a step per job, and the thread limit of
 // simulators run side by side, set for the run and taken back at its end.
 // Taking an allocation of its own is run on a real cluster in
 // tests/slurm/.
@@ -11,6 +11,7 @@
 
 #include "base/settings.h"
 #include "jobs_env.h"
+#include "exec/slot_steps.h"
 #include "run/job_host.h"
 #include "test_support.h"
 
@@ -68,20 +69,19 @@ TEST_F(JobHost, InsideAnAllocationJobsAreHeldToItsCpus) {
     int jobs;
     bool per_core;
     int jobs_after;
-    std::vector<std::string> launcher_after;
+    bool slots;  // the jobs go to slot steps
     const char* warning;
   } rows[] = {
-      {"--slurm, -j 8 in 4 CPUs", true, {}, 8, false, 4, {"srun", "-n1", "--exact", "--quiet"},
+      {"--slurm, -j 8 in 4 CPUs", true, {}, 8, false, 4, true,
        "tarsel: warning: -j 8 is more than the 4 CPUs of Slurm job 77: 4 jobs at a time.\n"},
-      {"--slurm, -j 2 in 4 CPUs", true, {}, 2, false, 2, {"srun", "-n1", "--exact", "--quiet"},
+      {"--slurm, -j 2 in 4 CPUs", true, {}, 2, false, 2, true, ""},
+      {"-j 0 is every CPU of the allocation", true, {}, 15, true, 4, true, ""},
+      {"--slurm with a srun launcher: a step per job", true, {"srun", "-n1"}, 2, false, 2, false,
        ""},
-      {"-j 0 is every CPU of the allocation", true, {}, 15, true, 4,
-       {"srun", "-n1", "--exact", "--quiet"}, ""},
-      {"a launcher that is srun", false, {"/usr/bin/srun", "-n1"}, 6, false, 4,
-       {"/usr/bin/srun", "-n1"}, "tarsel: warning: -j 6 is more than the 4 CPUs of Slurm job 77: "
-                                 "4 jobs at a time.\n"},
-      {"another launcher: no Slurm", false, {"srunner"}, 6, false, 6, {"srunner"}, ""},
-      {"no Slurm at all", false, {}, 6, false, 6, {}, ""},
+      {"a launcher that is srun", false, {"/usr/bin/srun", "-n1"}, 6, false, 4, false,
+       "tarsel: warning: -j 6 is more than the 4 CPUs of Slurm job 77: 4 jobs at a time.\n"},
+      {"another launcher: no Slurm", false, {"srunner"}, 6, false, 6, false, ""},
+      {"no Slurm at all", false, {}, 6, false, 6, false, ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -96,9 +96,11 @@ TEST_F(JobHost, InsideAnAllocationJobsAreHeldToItsCpus) {
     EXPECT_TRUE(startjobhost());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.warning);
     EXPECT_EQ(settings.jobs, r.jobs_after);
-    EXPECT_EQ(settings.launcher, r.launcher_after);
+    EXPECT_EQ(settings.launcher, r.launcher) << "the jobs' own command";
+    EXPECT_EQ(slotsteps.on, r.slots);
     EXPECT_EQ(env("SLURM_JOB_ID"), "77");
     endjobhost();
+    EXPECT_FALSE(slotsteps.on);
     EXPECT_EQ(env("SLURM_JOB_ID"), "77") << "the allocation's own id stays";
   }
 }

@@ -59,22 +59,24 @@ TEST_F(Options, ValuesFromOptionsAndEnvironment) {
     std::vector<std::string> launcher;
     double timeout;
   } rows[] = {
-      {"no option: one job, no launcher", {"d.deck"}, nullptr, 1, nullptr, {}, 0},
+      {"no option: one job per core, no launcher", {"d.deck"}, nullptr, cores, nullptr, {}, 0},
       {"-j 4", {"-j", "4", "d.deck"}, nullptr, 4, nullptr, {}, 0},
       {"--jobs=3", {"--jobs=3", "d.deck", "o.ibs"}, nullptr, 3, nullptr, {}, 0},
       {"-j 0 is one per core", {"-j0", "d.deck"}, nullptr, cores, nullptr, {}, 0},
       {"TARSEL_JOBS=0 is one per core", {"d.deck"}, "0", cores, nullptr, {}, 0},
       {"environment alone", {"d.deck"}, "6", 6, nullptr, {}, 0},
       {"option wins over environment", {"-j", "2", "d.deck"}, "6", 2, nullptr, {}, 0},
+      {"-j 1 is one job after another", {"-j", "1", "d.deck"}, nullptr, 1, nullptr, {}, 0},
+      {"TARSEL_JOBS=1 likewise", {"d.deck"}, "1", 1, nullptr, {}, 0},
       {"launcher split on blanks",
-       {"--launcher", " srun  -n1\t--quiet ", "d.deck"}, nullptr, 1, nullptr,
+       {"--launcher", " srun  -n1\t--quiet ", "d.deck"}, nullptr, cores, nullptr,
        {"srun", "-n1", "--quiet"}, 0},
-      {"launcher from the environment", {"d.deck"}, nullptr, 1, "srun -n1",
+      {"launcher from the environment", {"d.deck"}, nullptr, cores, "srun -n1",
        {"srun", "-n1"}, 0},
       {"launcher option wins over the environment", {"--launcher", "mpirun", "d.deck"}, nullptr,
-       1, "srun -n1", {"mpirun"}, 0},
-      {"timeout", {"--job-timeout", "2.5", "d.deck"}, nullptr, 1, nullptr, {}, 2.5},
-      {"-- ends the options", {"--", "-j"}, nullptr, 1, nullptr, {}, 0},
+       cores, "srun -n1", {"mpirun"}, 0},
+      {"timeout", {"--job-timeout", "2.5", "d.deck"}, nullptr, cores, nullptr, {}, 2.5},
+      {"-- ends the options", {"--", "-j"}, nullptr, cores, nullptr, {}, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

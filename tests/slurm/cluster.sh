@@ -77,21 +77,26 @@ slurm_fail() {
   return 1
 }
 
-# The node's line of slurm.conf: this host as slurmd sees its processors
-# (sockets, cores, threads), reached at 127.0.0.1.
+# A node's line of slurm.conf: this host as slurmd sees its processors
+# (sockets, cores, threads), reached at 127.0.0.1 (on PORT, when given: a
+# further node of this machine; Debian's Slurm runs several slurmd on one
+# machine, each of its own name and port).
 slurm_node_line() {
-  local host=$1 hw
+  local name=$1 port=${2:-} hw
   hw=$(slurmd -C 2>/dev/null | sed -n 's/^NodeName=[^ ]* \(CPUs=.*\)$/\1/p' |
        sed 's/ RealMemory=[0-9]*//')
   [ -n "$hw" ] || hw="CPUs=$(getconf _NPROCESSORS_ONLN)"
-  echo "NodeName=$host NodeAddr=127.0.0.1 $hw State=UNKNOWN"
+  echo "NodeName=$name NodeHostname=$(hostname -s) NodeAddr=127.0.0.1${port:+ Port=$port} $hw State=UNKNOWN"
 }
 
-# slurm_start: brings the cluster up and waits (at most about 30 s) until
-# the node is idle and srun runs a job. Returns 0 with SLURM_CONF exported,
-# or 1 with slurm_why set and nothing left running.
+# slurm_start [NODES]: brings the cluster up, of one node (this machine's
+# name) or of NODES nodes (its name with a, b, ...: one slurmd each), and
+# waits (at most about 30 s) until every node is idle and srun runs a job.
+# Returns 0 with SLURM_CONF exported, or 1 with slurm_why set and nothing
+# left running.
+slurm_nodes=""    # the nodes' names, comma-separated
 slurm_start() {
-  local host d ctld_port slurmd_port
+  local host d ctld_port slurmd_port count=${1:-1} k name port lines=""
   slurm_install || return 1
   host=$(hostname -s) || { slurm_why="hostname -s failed"; return 1; }
   slurm_dir=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-slurm-XXXXXX") ||
@@ -114,6 +119,21 @@ slurm_start() {
 
   ctld_port=$(slurm_free_port) && slurmd_port=$(slurm_free_port) &&
     [ "$ctld_port" != "$slurmd_port" ] || { slurm_why="no free port"; slurm_stop; return 1; }
+  slurm_nodes=$host
+  lines=$(slurm_node_line "$host")
+  if [ "$count" -gt 1 ]; then
+    slurm_nodes="" lines=""
+    for k in $(seq 1 "$count"); do
+      name=$host$(printf "\\$(printf %o $((96 + k)))")
+      port=$slurmd_port
+      if [ "$k" -gt 1 ]; then
+        port=$(slurm_free_port) || { slurm_why="no free port"; slurm_stop; return 1; }
+      fi
+      slurm_nodes="$slurm_nodes${slurm_nodes:+,}$name"
+      lines="$lines${lines:+
+}$(slurm_node_line "$name" "$port")"
+    done
+  fi
   # select/cons_tres with CR_CPU: each one-task job takes one processor, so
   # jobs share the node instead of waiting for it whole. config_overrides
   # keeps the node in service even when slurmd counts its hardware otherwise.
@@ -128,11 +148,11 @@ AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$d/munge/munge.socket
 StateSaveLocation=$d/state
-SlurmdSpoolDir=$d/spool
+SlurmdSpoolDir=$d/spool/%n
 SlurmctldPidFile=$d/slurmctld.pid
-SlurmdPidFile=$d/slurmd.pid
+SlurmdPidFile=$d/slurmd-%n.pid
 SlurmctldLogFile=$d/slurmctld.log
-SlurmdLogFile=$d/slurmd.log
+SlurmdLogFile=$d/slurmd-%n.log
 ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
 JobAcctGatherType=jobacct_gather/none
@@ -144,8 +164,8 @@ SlurmdParameters=config_overrides
 ReturnToService=2
 KillWait=2
 MailProg=/bin/true
-$(slurm_node_line "$host")
-PartitionName=tarsel Nodes=$host Default=YES MaxTime=INFINITE State=UP
+$lines
+PartitionName=tarsel Nodes=$slurm_nodes Default=YES MaxTime=INFINITE State=UP
 EOF
   export SLURM_CONF=$d/slurm.conf
 
@@ -153,17 +173,20 @@ EOF
   slurm_pids="$slurm_pids $!"
   slurm_wait 15 scontrol ping ||
     { slurm_fail slurmctld.log "slurmctld did not start"; return 1; }
-  slurmd -D -N "$host" -f "$SLURM_CONF" >>"$d/slurmd.log" 2>&1 </dev/null &
-  slurm_pids="$slurm_pids $!"
+  for name in ${slurm_nodes//,/ }; do
+    mkdir -p "$d/spool/$name"
+    slurmd -D -N "$name" -f "$SLURM_CONF" >>"$d/slurmd-$name.log" 2>&1 </dev/null &
+    slurm_pids="$slurm_pids $!"
+  done
   slurm_wait 15 slurm_idle ||
-    { slurm_fail slurmd.log "the node did not come up idle"; return 1; }
+    { slurm_fail "slurmd-${slurm_nodes%%,*}.log" "the nodes did not come up idle"; return 1; }
   timeout 15 srun -n1 --quiet true </dev/null >/dev/null 2>"$d/srun.log" ||
     { slurm_fail srun.log "srun -n1 true failed"; return 1; }
 }
 
-# slurm_idle: sinfo shows the node idle.
+# slurm_idle: sinfo shows every node idle.
 slurm_idle() {
-  [ "$(sinfo -h -N -o %t 2>/dev/null)" = idle ]
+  [ "$(sinfo -h -N -o %t 2>/dev/null | sort -u)" = idle ]
 }
 
 # slurm_stop: cancels the cluster's jobs, stops its daemons (slurmd,
@@ -200,7 +223,7 @@ slurm_no_jobs() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  slurm_start || { echo "the Slurm cluster did not come up: $slurm_why" >&2; exit 1; }
+  slurm_start "${SLURM_TEST_NODES:-1}" || { echo "the Slurm cluster did not come up: $slurm_why" >&2; exit 1; }
   [ $# -gt 0 ] || set -- "${SHELL:-bash}"
   "$@"
 fi

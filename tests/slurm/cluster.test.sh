@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # The bundled example on a one-node Slurm cluster (cluster.sh beside this
-# file), its simulator jobs run as job steps:
-#   seq     one job after another on this machine, the reference;
-#   own     -j 8 with a srun launcher outside any allocation: tarsel takes one
-#           allocation for the run and gives it back at the end;
-#   inside  -j 0 inside an allocation of 3 CPUs (salloc -n 3): its steps, at
-#           most 3 at a time, and no allocation of tarsel's own.
+# file), its simulator jobs run in job steps:
+#   seq      -j 1 on this machine, the reference;
+#   own      -j 8 with a srun launcher (a step per job) outside any
+#            allocation: tarsel takes one allocation for the run and gives it
+#            back at the end;
+#   inside   -j 0 with that launcher inside an allocation of 3 CPUs (salloc
+#            -n 3): its steps, at most 3 at a time, and no allocation of
+#            tarsel's own;
+#   slots    -j 8 --slurm: one long-lived step per slot (tarsel-slot), fed
+#            job after job, in an allocation of tarsel's own;
+#   slotsin  --slurm at the default -j inside salloc -n 3: 3 slots.
 # Then the requests and allocations that go otherwise (see the table below).
 # Every run must write the same IBIS file ([Date] masked), the same decks and
 # the same messages (the summary's elapsed time masked) as seq; every job of
-# a Slurm run must have been a step of one Slurm job, with one thread for its
-# simulator (OMP_THREAD_LIMIT=1), no more of them at a time than -j; and no
-# Slurm job may be left once tarsel has ended, also when a signal ends it
-# (SIGTERM, SIGKILL) or salloc refuses the request.
+# a Slurm run must have run in a step of one Slurm job, with one thread for
+# its simulator (OMP_THREAD_LIMIT=1), no more of them at a time than -j, one
+# step per job with the launcher and at most one per slot with --slurm; and
+# no Slurm job or process may be left once tarsel has ended, also when a
+# signal ends it (SIGTERM, SIGKILL), a slot is killed under a job, a slot
+# cannot read the deck or salloc refuses the request.
 # Skips (77) when ngspice is absent or the cluster cannot be brought up.
 # Arguments: tarsel binary, source tree, shared folder.
 set -u
@@ -21,51 +28,68 @@ adapter=$(dirname "$tarsel")/tools
 
 . "$src/tests/slurm/cluster.sh"
 slurm_start || { echo "skipped: the Slurm test found no cluster: $slurm_why"; exit 77; }
-trap 'rm -rf "$work"; slurm_stop' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"; slurm_stop' EXIT
 
 # The steps' own record: each simulator job, started through this script,
-# appends "JOB STEP start|end NANOSECONDS THREADS" to $STEPLOG. With
-# NOTE_SLEEP set it first sleeps that long (its pid noted in $STEPLOG.pids).
+# appends "JOB STEP start|end NANOSECONDS THREADS" to $STEPLOG and the pid of
+# the process that started it (a slot) to $STEPLOG.parents. With NOTE_SLEEP
+# set (and the job's words holding NOTE_ONLY, if set) it first sleeps that
+# long (its pid noted in $STEPLOG.pids).
 note=$work/note
 cat >"$note" <<'EOF'
 #!/bin/sh
 echo "$SLURM_JOB_ID $SLURM_STEP_ID start $(date +%s%N) ${OMP_THREAD_LIMIT:-unset}" >>"$STEPLOG"
-if [ -n "${NOTE_SLEEP:-}" ]; then
-  sleep "$NOTE_SLEEP" & echo $! >>"$STEPLOG.pids"; wait $!
-fi
+echo "$PPID" >>"$STEPLOG.parents"
+case "$*" in *"${NOTE_ONLY:-}"*)
+  if [ -n "${NOTE_SLEEP:-}" ]; then
+    sleep "$NOTE_SLEEP" & echo $! >>"$STEPLOG.pids"; wait $!
+  fi ;;
+esac
 "$@"; status=$?
 echo "$SLURM_JOB_ID $SLURM_STEP_ID end $(date +%s%N)" >>"$STEPLOG"
 exit $status
 EOF
 chmod +x "$note"
 launcher="srun -n1 --exact --quiet $note"
+# The slots run spice3 from the search path: this one, through the note.
+mkdir -p "$work/bin" || exit 1
+printf '#!/bin/sh\nexec "%s" "%s/spice3" "$@"\n' "$note" "$adapter" >"$work/bin/spice3"
+chmod +x "$work/bin/spice3"
 
 fail=0
 jobs_before=$(scontrol show jobs -o | grep -c '^JobId=')
-rundemo seq 3
+rundemo seq 3 "" -j 1
 export STEPLOG=$work/own.steps
 rundemo own 3 "" -j 8 --launcher "$launcher"
-mkdir -p "$work/inside" && cd "$work/inside" && cp ../seq/demo.deck . || exit 1
-STEPLOG=$work/inside.steps PATH="$adapter:$PATH" salloc -n 3 --quiet \
-  "$tarsel" -j 0 --launcher "$launcher" demo.deck demo.ibs >stdout 2>stderr
-echo $? >status
+STEPLOG=$work/slots.steps rundemo slots 3 "$work/bin" -j 8 --slurm
+for run in inside slotsin; do
+  mkdir -p "$work/$run" && cd "$work/$run" && cp ../seq/demo.deck . || exit 1
+  how=(-j 0 --launcher "$launcher") bin=$adapter
+  [ $run = slotsin ] && how=(--slurm) bin=$work/bin:$adapter
+  STEPLOG=$work/$run.steps PATH="$bin:$PATH" salloc -n 3 --quiet \
+    "$tarsel" "${how[@]}" demo.deck demo.ibs >stdout 2>stderr
+  echo $? >status
+done
 
 cd "$work" || exit 1
 # A released allocation is still listed while slurmctld completes it: give
 # it the few seconds Slurm takes, no more.
 slurm_wait 10 slurm_no_jobs || { echo "FAIL: Slurm jobs left after the runs:"; squeue; fail=1; }
-# The own run gave its allocation back by ending salloc's command, so that
-# salloc completed the job; a salloc ended by a signal leaves it CANCELLED.
-own_job=$(awk 'NR == 1 { print $1 }' "$work/own.steps")
-scontrol show job "$own_job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
-  { echo "FAIL: own: salloc did not complete Slurm job $own_job:"; scontrol show job "$own_job" -o; fail=1; }
+# The own runs gave their allocations back by ending salloc's command, so
+# that salloc completed the job; a salloc ended by a signal leaves it
+# CANCELLED.
+for run in own slots; do
+  job=$(awk 'NR == 1 { print $1 }' "$work/$run.steps")
+  scontrol show job "$job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
+    { echo "FAIL: $run: salloc did not complete Slurm job $job:"; scontrol show job "$job" -o; fail=1; }
+done
 jobs_after=$(scontrol show jobs -o | grep -c '^JobId=')
-[ $((jobs_after - jobs_before)) = 2 ] ||
-  { echo "FAIL: $((jobs_after - jobs_before)) Slurm jobs for two runs (one allocation each)"; fail=1; }
+[ $((jobs_after - jobs_before)) = 4 ] ||
+  { echo "FAIL: $((jobs_after - jobs_before)) Slurm jobs for four runs (one allocation each)"; fail=1; }
 
 (cd seq && ls *.spi) >seq.decks
 [ -s seq.decks ] || { echo "FAIL: no decks written"; fail=1; }
-for run in seq own inside; do
+for run in seq own inside slots slotsin; do
   [ "$(cat $run/status)" = 0 ] ||
     { echo "FAIL: the $run run ended with status $(cat $run/status)"; head -20 $run/stderr; exit 1; }
   mask $run/demo.ibs >$run/masked.ibs
@@ -79,17 +103,23 @@ for run in seq own inside; do
     cmp -s "seq/$deck" "$run/$deck" || { echo "FAIL: $run: $deck differs"; fail=1; }
   done <seq.decks
 
-  # One step per started job, all of one Slurm job, each with one thread.
+  # Every started job in a step, all of one Slurm job, each with one
+  # thread: a step of its own with the launcher, one of at most -j slots
+  # with --slurm.
+  limit=8; case $run in inside|slotsin) limit=3 ;; esac
   started=$(grep -c '^tarsel: Starting .* job' $run/stderr)
+  ran=$(awk '$3 == "start"' $run.steps | wc -l)
   steps=$(awk '$3 == "start" { print $1 "." $2 }' $run.steps | sort -u | wc -l)
   ids=$(awk '{ print $1 }' $run.steps | sort -u | wc -l)
   threads=$(awk '$3 == "start" { print $5 }' $run.steps | sort -u)
-  [ "$started" -gt 0 ] && [ "$steps" = "$started" ] && [ "$ids" = 1 ] ||
-    { echo "FAIL: $run: $started jobs started, $steps steps of $ids Slurm jobs"; fail=1; }
+  case $run in
+    slots*) [ "$steps" -ge 1 ] && [ "$steps" -le $limit ] ;;
+    *) [ "$steps" = "$started" ] ;;
+  esac && [ "$started" -gt 0 ] && [ "$ran" = "$started" ] && [ "$ids" = 1 ] ||
+    { echo "FAIL: $run: $started jobs started, $ran ran in $steps steps of $ids Slurm jobs"; fail=1; }
   [ "$threads" = 1 ] || { echo "FAIL: $run: the steps' OMP_THREAD_LIMIT: $threads"; fail=1; }
   most=$(sort -k4,4n $run.steps |
          awk '$3 == "start" { n++; if (n > m) m = n } $3 == "end" { n-- } END { print m }')
-  limit=8; [ $run = inside ] && limit=3
   [ "$most" -le $limit ] || { echo "FAIL: $run: $most steps at a time, more than $limit"; fail=1; }
 done
 
@@ -104,6 +134,20 @@ grep -qxF 'tarsel: (slurmallocation) salloc gave the run no allocation (exit sta
 [ ! -e demo.ibs ] || { echo "FAIL: refused: an IBIS file was written"; fail=1; }
 slurm_no_jobs || { echo "FAIL: refused: a Slurm job is left"; fail=1; }
 
+# gone PIDFILE: waits up to 5 s until no process of PIDFILE runs; prints
+# those left.
+gone() {
+  local n p left
+  for n in $(seq 1 50); do
+    left=""
+    for p in $(sort -u "$1" 2>/dev/null); do kill -0 "$p" 2>/dev/null && left="$left $p"; done
+    [ -z "$left" ] && return 0
+    sleep 0.1
+  done
+  echo "$left"
+  return 1
+}
+
 # stepsgone: true once no process of steps.pids (the steps' sleeps) is
 # left (at most 5 s); else false, with them in $left.
 stepsgone() {
@@ -117,25 +161,102 @@ stepsgone() {
   return 1
 }
 
-# A signal in the middle of a run: the allocation and every step end.
+# A signal in the middle of a run, with a step per job and with slots: the
+# allocation, every step and every process end.
 # (SIGINT is handled as SIGTERM is, but a script's background job ignores it.)
-for sig in TERM KILL; do
-  cd "$work" && mkdir "sig$sig" && cd "sig$sig" && cp ../seq/demo.deck . || exit 1
-  STEPLOG=$PWD/steps NOTE_SLEEP=60 PATH="$adapter:$PATH" \
-    "$tarsel" -j 4 --launcher "$launcher" demo.deck demo.ibs >stdout 2>stderr &
+for case in "TERM job" "KILL job" "TERM slot" "KILL slot"; do
+  set -- $case; sig=$1 mode=$2
+  cd "$work" && mkdir "sig$sig$mode" && cd "sig$sig$mode" && cp ../seq/demo.deck . || exit 1
+  if [ $mode = job ]; then how=(--launcher "$launcher") bin=$adapter
+  else how=(--slurm) bin=$work/bin:$adapter; fi
+  STEPLOG=$PWD/steps NOTE_SLEEP=60 PATH="$bin:$PATH" \
+    "$tarsel" -j 4 "${how[@]}" demo.deck demo.ibs >stdout 2>stderr &
   pid=$!
   for n in $(seq 1 150); do [ -s steps ] && break; sleep 0.1; done
-  [ -s steps ] || { echo "FAIL: $sig: no step started"; fail=1; }
+  [ -s steps ] || { echo "FAIL: $case: no step started"; fail=1; }
   kill -"$sig" "$pid"
   { wait "$pid"; } 2>/dev/null
-  slurm_wait 15 slurm_no_jobs || { echo "FAIL: $sig: a Slurm job is left"; squeue; fail=1; }
+  slurm_wait 15 slurm_no_jobs || { echo "FAIL: $case: a Slurm job is left"; squeue; fail=1; }
   # salloc gave the job back itself (its command ended with the hold), not
   # ended by a signal of its own.
   job=$(awk 'NR == 1 { print $1 }' steps)
   scontrol show job "$job" -o 2>/dev/null | grep -q 'JobState=COMPLETED' ||
-    { echo "FAIL: $sig: salloc did not complete Slurm job $job:"; scontrol show job "$job" -o; fail=1; }
-  stepsgone || { echo "FAIL: $sig: step processes left:$left"; kill $left; fail=1; }
+    { echo "FAIL: $case: salloc did not complete Slurm job $job:"; scontrol show job "$job" -o; fail=1; }
+  # The jobs' processes, and with slots the slot programs too.
+  cat steps.pids steps.parents >procs 2>/dev/null
+  [ $mode = slot ] || cp steps.pids procs
+  left=$(gone procs) || { echo "FAIL: $case: step processes left:$left"; kill $left; fail=1; }
 done
+
+# What a simulator prints on tarsel's own streams (SPICE2 prints its
+# results to a file it names itself) comes back from the slots as it would
+# from a local run, also without a final newline, with the streams apart and
+# as one (2>&1): the standing SPICE2 stand-in behind a script that prints.
+mkdir -p "$work/printing" && cd "$work/printing" || exit 1
+printf '#!/bin/sh\necho "out of $1"; echo "err of $1" >&2; printf "no newline"\nexec "%s/tests/sims/as-ngspice/bin/spice" "$@"\n' \
+  "$src" >spice
+chmod +x spice
+sed 's/^\*\[Spice\] .*/*[Spice] 2/' "$src/examples/demo.deck" >demo.deck
+for run in local slots; do
+  how=(); [ $run = slots ] && how=(--slurm)
+  for streams in apart one; do
+    rm -f ./*.spi ./*.out tarsel.tmp
+    if [ $streams = apart ]; then
+      PATH="$PWD:$src/tests/sims/as-ngspice/bin:$adapter:$PATH" "$tarsel" -j 3 "${how[@]}" demo.deck demo.ibs \
+        >$run.$streams.stdout 2>$run.$streams.stderr
+    else
+      PATH="$PWD:$src/tests/sims/as-ngspice/bin:$adapter:$PATH" "$tarsel" -j 3 "${how[@]}" demo.deck demo.ibs \
+        >$run.$streams.stdout 2>&1
+    fi
+    echo $? >>$run.$streams.stdout
+  done
+done
+for streams in apart one; do
+  for f in stdout stderr; do
+    [ -e local.$streams.$f ] || continue
+    # (the summary may follow a simulator's unended line: masked wherever it is)
+    masked() { sed -E 's/, [0-9]+\.[0-9] s elapsed\.$/, (masked) s elapsed./' "$1"; }
+    diff <(masked local.$streams.$f) <(masked slots.$streams.$f) >/dev/null ||
+      { echo "FAIL: printing ($streams): the slots' $f differs"; fail=1; }
+  done
+done
+grep -q 'no newlineout of ' slots.apart.stdout ||
+  { echo "FAIL: printing: the simulators' own output is missing"; fail=1; }
+
+# A slot killed under a job: that job fails, named; the slot is started
+# again and the run goes on to its end; nothing is left.
+cd "$work" && mkdir killed && cd killed && cp ../seq/demo.deck . || exit 1
+STEPLOG=$PWD/steps NOTE_SLEEP=60 NOTE_ONLY=rdn11.spi PATH="$work/bin:$adapter:$PATH" \
+  "$tarsel" -j 4 --slurm demo.deck demo.ibs >stdout 2>stderr &
+pid=$!
+for n in $(seq 1 600); do [ -s steps.pids ] && break; sleep 0.1; done
+victim=$(ps -o ppid= -p "$(cat steps.pids)" 2>/dev/null | tr -d ' ')   # the note
+slot=$(ps -o ppid= -p "$victim" 2>/dev/null | tr -d ' ')
+[ "$(ps -o comm= -p "$slot" 2>/dev/null)" = tarsel-slot ] ||
+  { echo "FAIL: killed: no slot found under the sleeping job"; ps -o pid,ppid,comm -p "$(cat steps.pids),$victim,$slot"; fail=1; }
+kill -KILL $slot
+wait "$pid"; status=$?
+[ "$status" = 0 ] || { echo "FAIL: killed: status $status"; tail -5 stderr; fail=1; }
+grep -qE '^tarsel: \(callspice\) SPICE job rdn11.spi failed: its Slurm slot step on node .* ended under it \(srun (exit status 137|signal 9)\); the slot was started again\.$' stderr ||
+  { echo "FAIL: killed: the job's failure is not named"; cat stderr; fail=1; }
+grep -qxF 'tarsel: SPICE job rdn11.spi aborted.  Output in rdn11.out.' stderr &&
+  grep -q '^tarsel: Summary: 5 models written, 66 simulator jobs run, 1 job aborted' stderr ||
+  { echo "FAIL: killed: the job is not counted as failed"; cat stderr; fail=1; }
+slurm_wait 15 slurm_no_jobs || { echo "FAIL: killed: a Slurm job is left"; squeue; fail=1; }
+cat steps.pids steps.parents >procs
+left=$(gone procs) || { echo "FAIL: killed: processes left:$left"; kill $left; fail=1; }
+
+# A slot that cannot read the deck (its step works in another folder, as on
+# a node that does not see the run's): one message, the run ends, no file.
+cd "$work" && mkdir unseen && cd unseen && cp ../seq/demo.deck . || exit 1
+SLURM_WORKING_DIR=/ PATH="$adapter:$PATH" "$tarsel" -j 2 --slurm demo.deck demo.ibs \
+  >stdout 2>stderr
+status=$?
+[ "$status" = 255 ] || { echo "FAIL: unseen: status $status"; fail=1; }
+[ "$(grep -c "^tarsel: (slotsteps) the slot step on node .* cannot read .*\.spi in the run's folder $PWD: a Slurm run needs a folder that every node of the allocation sees\.$" stderr)" = 1 ] ||
+  { echo "FAIL: unseen: not one message"; cat stderr; fail=1; }
+[ ! -e demo.ibs ] || { echo "FAIL: unseen: an IBIS file was written"; fail=1; }
+slurm_wait 15 slurm_no_jobs || { echo "FAIL: unseen: a Slurm job is left"; squeue; fail=1; }
 
 # Requests and allocations that do not go as planned, one row each:
 #   pending-INT, pending-TERM  the node is full, so the request waits (tarsel
@@ -144,8 +265,8 @@ done
 #   no-shell   salloc is granted a job and ends without running tarsel's
 #              holder: the job is given back
 #   help       salloc prints its help text instead: shown, then the message
-#   scancel    the allocation is cancelled under the run: named once, and no
-#              job starts after it
+#   scancel    the allocation is cancelled under the run (a step per job, and
+#              slots): named once, and no job starts after it
 #   cpus       in an allocation whose CPU count does not fit in a number
 #              (SLURM_JOB_CPUS_PER_NODE='9223372036854775807(x2)'): the
 #              tasks count instead (2 jobs at a time), the run works
@@ -196,21 +317,25 @@ grep -q '^Usage: salloc' stderr || rowfail help "salloc's own help text is not s
 grep -qxF 'tarsel: (slurmallocation) salloc gave the run no allocation (exit status 0); see its message above.' stderr ||
   rowfail help "no message"
 
-row scancel
-STEPLOG=$PWD/steps NOTE_SLEEP=60 PATH="$adapter:$PATH" \
-  "$tarsel" -j 4 --launcher "$launcher" demo.deck demo.ibs >stdout 2>stderr &
+for mode in job slot; do
+row scancel-$mode
+if [ $mode = job ]; then how=(--launcher "$launcher") bin=$adapter
+else how=(--slurm) bin=$work/bin:$adapter; fi
+STEPLOG=$PWD/steps NOTE_SLEEP=60 PATH="$bin:$PATH" \
+  "$tarsel" -j 4 "${how[@]}" demo.deck demo.ibs >stdout 2>stderr &
 pid=$!
 for n in $(seq 1 150); do [ "$(grep -c ' start ' steps 2>/dev/null)" = 4 ] && break; sleep 0.1; done
 job=$(awk 'NR == 1 { print $1 }' steps 2>/dev/null)
 [ -n "$job" ] && scancel "$job"
 wait "$pid"
 status=$?
-[ "$status" = 255 ] || rowfail scancel "status $status"
+[ "$status" = 255 ] || rowfail scancel-$mode "status $status"
 [ "$(grep -c "^tarsel: (slurmallocation) the run's Slurm allocation (job $job) ended under it" stderr)" = 1 ] ||
-  rowfail scancel "the allocation's end is not named once"
-[ "$(grep -c ' start ' steps)" = 4 ] || rowfail scancel "$(grep -c ' start ' steps) steps started, not the 4 running when it ended"
-slurm_wait 15 slurm_no_jobs || { rowfail scancel "a Slurm job is left"; squeue; }
-stepsgone || { rowfail scancel "step processes left:$left"; kill $left; }
+  rowfail scancel-$mode "the allocation's end is not named once"
+[ "$(grep -c ' start ' steps)" = 4 ] || rowfail scancel-$mode "$(grep -c ' start ' steps) steps started, not the 4 running when it ended"
+slurm_wait 15 slurm_no_jobs || { rowfail scancel-$mode "a Slurm job is left"; squeue; }
+stepsgone || { rowfail scancel-$mode "step processes left:$left"; kill $left; }
+done
 
 # (the jobs run here, through a launcher that is not srun: only tarsel's
 # reading of the variables is at stake)

@@ -31,7 +31,12 @@ awk '/^\[(Rising|Falling) Waveform\]/ { n = 0; t = 1; next } /^\[/ { t = 0 }
 # tables and with 1.1 in the banner and [IBIS Ver]; the decks it shares are
 # the same, and no V-T job runs.
 mkdir v11 && grep -v '^\*\[IBIS Ver\]' deck.in >v11/deck.in
-(cd v11 && "$TARSEL" deck.in out.ibs >stdout 2>stderr) || { echo "1.1 run failed"; fail=1; }
+# The stand-in's [Ramp] edges swing less than its I-V tables give into
+# 50 ohm, which the IBIS rules find (the 2.1 run, lacking typical data, is
+# not judged): in the 1.1 run they only warn, and their lines are left out
+# of the comparison.
+(cd v11 && TARSEL_RULES=warn "$TARSEL" deck.in out.ibs >stdout 2>stderr) ||
+  { echo "1.1 run failed"; fail=1; }
 # the 2.1 file less its waveform tables (each runs from its keyword to its
 # second "|" line, the one after the rows), with the two version texts of a
 # 1.1 file
@@ -45,7 +50,8 @@ diff v21-less-tables.ibs v11-nodate.ibs || { echo "1.1 file is not the 2.1 file 
 # six of the Open_drain model) with the 1.1 run's twenty-four.
 grep -v -e 'input file \(ug\|us\|dg\|ds\)' -e 'job \(ug\|us\|dg\|ds\)' -e 'Waveform' \
   -e 'simulator jobs\? failed' -e '^tarsel: Summary: ' stderr |
-  diff - <(grep -v '^tarsel: Summary: ' v11/stderr) || { echo "1.1 messages differ"; fail=1; }
+  diff - <(grep -v -e '^tarsel: Summary: ' -e '^tarsel: warning: rule ' \
+             -e 'findings\? of error grade' v11/stderr) || { echo "1.1 messages differ"; fail=1; }
 grep -q '^tarsel: Summary: 2 models written, 42 simulator jobs run, 3 jobs aborted, ' stderr ||
   { echo "2.1 summary: $(grep Summary stderr)"; fail=1; }
 grep -q '^tarsel: Summary: 2 models written, 24 simulator jobs run, 0 jobs aborted, ' v11/stderr ||
