@@ -21,7 +21,7 @@ long countdeckline() { return ++deckplace.line; }
 
 void showfileplace(const std::string& file, long line) {
   static constexpr char kPlaceFmt[] = "%s:%ld:\n";
-  std::fprintf(stderr, kPlaceFmt, file.c_str(), line);
+  std::fprintf(stderr, kPlaceFmt, visiblename(file).c_str(), line);
 }
 
 void showplace(long line) {
@@ -43,15 +43,15 @@ bool hasnonascii(const char* s) {
   return false;
 }
 
-std::string visible(const char* text) {
+std::string visible(std::string_view text, bool newlines) {
   std::string shown;
-  for (const char* p = text; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (iscontrolbyte(c)) {
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (iscontrolbyte(c) || (newlines && c == '\n')) {
       shown += '^';
       shown += static_cast<char>(c == 0x7f ? '?' : c + '@');
     } else {
-      shown += *p;
+      shown += ch;
     }
   }
   return shown;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarsel {
@@ -56,7 +57,8 @@ long countdeckline();
 // `line` (the one last read when 0); nothing when no deck is named.
 void showplace(long line = 0);
 // Prints "FILE:LINE:" on a line of its own to standard error: the place of a
-// line of another file than the deck (an included netlist file).
+// line of another file than the deck (an included netlist file); the name
+// as visiblename() shows it.
 void showfileplace(const std::string& file, long line);
 // The deck line that holds line `line` (1 is the first) of the netlist copy
 // tarsel.tmp, which starts after the "[Endpin]" line, the last one read.
@@ -69,9 +71,13 @@ inline bool iscontrolbyte(unsigned char c) { return (c < 0x20 && c != '\t' && c 
 const char* findcontrol(const char* s);
 // s holds a byte outside 7-bit ASCII.
 bool hasnonascii(const char* s);
-// The text with its control characters (see iscontrolbyte) shown as ^X
-// (^? for DEL): "a\x1b b\n" is "a^[ b\n".
-std::string visible(const char* text);
+// The text with its control characters (see iscontrolbyte; with newlines,
+// the newline too) shown as ^X (^? for DEL): "a\x1b b\n" is "a^[ b\n". Every
+// text of the deck or the netlist that a message shows goes through it.
+std::string visible(std::string_view text, bool newlines = false);
+// A file name as a message shows it: visible(), its newlines too, so that a
+// name can neither move the terminal's cursor nor forge a line of its own.
+inline std::string visiblename(std::string_view name) { return visible(name, true); }
 // Shows a deck line under a message, as visible() shows it, ending it with
 // one newline.
 void showdeckline(const char* line);

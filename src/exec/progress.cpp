@@ -35,6 +35,8 @@ void progressmodel(const std::string& name, int jobs) {
 
 void progressjob() { ++progress.job; }
 
+void progressaddjob() { ++progress.jobs; }
+
 bool foldstart(const std::string& deck) {
   if (!progress.terminal || settings.verbose) return false;
   progress.job_file = deck;

@@ -43,6 +43,8 @@ bool foldstart(const std::string& deck);
 void progressmodel(const std::string& name, int jobs);
 // The next job of the model.
 void progressjob();
+// One more job of the model being built: a follow-up its reader added.
+void progressaddjob();
 
 // Draws the status line (on a terminal only) / takes it away again, so the
 // next message starts on a clean line.

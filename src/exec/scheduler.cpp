@@ -3,7 +3,11 @@
 // scheduler.h.
 #include "exec/scheduler.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -20,15 +24,16 @@ job_queue_state jobqueue;
 // ======================================================= the scheduler
 
 static bool fileexists(const std::string& name);
+static std::string freshdeck(const std::string& spice_out, const deck_writer& writer);
 
-// Judges a job for [Iterate] (an existing printed output is read again
-// instead of rerun; only the .out file counts, a stale .spi or .msg changes
-// nothing) and writes its deck unless its output is reused: false when the
-// deck could not be written.
+// Judges a job for [Iterate] (an existing printed output of this very deck
+// is read again instead of rerun; a stale .msg changes nothing) and writes
+// its deck unless its output is reused, its old output gone first: false
+// when the deck could not be written.
 static bool preparejob(queued_job& j) {
   j.prepared = true;
-  j.reuse = decksettings.iterate && fileexists(j.files.spice_out);
-  if (!j.reuse) j.deck_failed = j.trywrite ? j.trywrite() : "";
+  j.reuse = reusedoutput(j.files, j.trywrite);
+  if (!j.reuse) j.deck_failed = freshdeck(j.files.spice_out, j.trywrite);
   return j.deck_failed.empty();
 }
 
@@ -124,7 +129,51 @@ static bool fileexists(const std::string& name) {
   return true;
 }
 
-queued_job namedjob(const std::string& base, std::function<std::string()> trywrite) {
+// True when the deck at name holds exactly what writer writes now. The new
+// deck is written into an unnamed file, which the netlist copy needs (it
+// copies between descriptors), and compared block by block.
+static bool samedeck(const std::string& name, const deck_writer& writer) {
+  FILE* old = openjobfile(name, "runjob");
+  if (old == nullptr) return false;
+  FILE* now = std::tmpfile();
+  bool same = now != nullptr && writer(now).empty() && std::fflush(now) == 0 &&
+              !std::ferror(now);
+  if (same) {
+    std::rewind(now);
+    static char a[1 << 16], b[1 << 16];
+    for (;;) {
+      const std::size_t n = std::fread(a, 1, sizeof a, now);
+      const std::size_t m = std::fread(b, 1, n > 0 ? n : 1, old);
+      if (n != m || std::memcmp(a, b, n) != 0) {
+        same = false;
+        break;
+      }
+      if (n == 0) break;
+    }
+    same = same && !std::ferror(now) && !std::ferror(old);
+  }
+  if (now) std::fclose(now);
+  std::fclose(old);
+  return same;
+}
+
+bool reusedoutput(const job_files& files, const deck_writer& writer) {
+  return decksettings.iterate && fileexists(files.spice_out) &&
+         (!writer || samedeck(files.spice_in, writer));
+}
+
+// The job's deck written, its old output (a regular file only) gone first:
+// an output stands only beside the deck it came from, also after a run
+// stopped before the simulator wrote its own, or a simulator that failed
+// without writing. "" or why not.
+static std::string freshdeck(const std::string& spice_out, const deck_writer& writer) {
+  if (!writer) return "";
+  struct stat st;
+  if (lstat(spice_out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(spice_out.c_str());
+  return writer(nullptr);
+}
+
+queued_job namedjob(const std::string& base, deck_writer trywrite) {
   queued_job q;
   q.files = jobfiles(base);
   q.trywrite = std::move(trywrite);

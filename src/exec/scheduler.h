@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -29,18 +30,23 @@
 
 namespace tarsel {
 
+// Writes a job's deck: into its file when into is null, else the same
+// bytes into the stream into (for the [Iterate] comparison with the deck
+// that is there). "" when written, else why not (not told).
+using deck_writer = std::function<std::string(FILE* into)>;
+
 // A job of the list.
 struct queued_job {
   job_files files;  // its file names, and what its run left for its reader
-  // Writes the job's deck: "" when written, else why not (told at the
-  // job's turn).
-  std::function<std::string()> trywrite;
+  // Its deck (a failure is told at the job's turn).
+  deck_writer trywrite;
   // A deck that could not be written ends the run at the job's turn (the
   // model's jobs); false: the failure is told and the job runs on (the
   // check's jobs, each of which may fail alone).
   bool deck_fatal = true;
 
-  // [Iterate]: the .out file is there and is read as it is; nothing runs.
+  // [Iterate]: the .out file is there, beside the very deck this run
+  // writes, and is read as it is; nothing runs.
   bool reuse = false;
   // Its file names are those of an earlier job of the list. A run of one
   // job after another overwrites that job's files only after reading them,
@@ -69,7 +75,14 @@ extern job_queue_state jobqueue;
 
 // A job of the list with the file names base + ".spi", ".out", ".msg" and
 // the deck writer trywrite.
-queued_job namedjob(const std::string& base, std::function<std::string()> trywrite);
+queued_job namedjob(const std::string& base, deck_writer trywrite);
+
+// [Iterate]: the job's .out file is there to be read again, and the deck
+// beside it is byte for byte the one writer writes in this run: an output
+// of another deck (another netlist, another IBIS file checked, a C_comp
+// changed since) is never taken for this job's. A job without a writer: its
+// .out file is there.
+bool reusedoutput(const job_files& files, const deck_writer& writer);
 
 // Takes the run's planned jobs, in order, and starts the first ones.
 void queuejobs(std::vector<queued_job> jobs);
@@ -80,6 +93,10 @@ void queuejobs(std::vector<queued_job> jobs);
 // A deck that could not be written is told here (and is fatal when
 // deck_fatal). Nothing runs for a job whose output [Iterate] reuses.
 // Returns the job's files and outcome, for its reader.
+//
+// Before a deck is written the job's old .out file goes: an output stands
+// only beside the deck it came from, also after a run stopped before the
+// simulator wrote its own, or a simulator that failed without writing.
 job_files jobturn(queued_job job);
 
 // The turn of a follow-up, a job the reader of the job whose turn just

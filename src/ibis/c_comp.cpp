@@ -40,18 +40,37 @@ bool capacitive(const ac_capacitance& c) {
   return true;
 }
 
+// The frequencies of the table that c does not hold, as a message names
+// them: "10 MHz and 1 GHz", "10 MHz, 100 MHz and 1 GHz".
+static std::string missingfrequencies(const ac_capacitance& c) {
+  static constexpr const char* kNames[] = {"10 MHz", "100 MHz", "1 GHz"};
+  std::vector<const char*> missing;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!c.found[i]) missing.push_back(kNames[i]);
+  std::string text;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) text += i + 1 == missing.size() ? " and " : ", ";
+    text += missing[i];
+  }
+  return text;
+}
+
 std::optional<double> jobcapacitance(const ac_result& r, const std::string& model,
                                      const std::string& job) {
   static constexpr char kNotCapacitiveFmt[] =
       "tarsel: warning: C_comp of model %s: job %s gives %.3fpF at 10 MHz, %.3fpF at "
       "100 MHz, %.3fpF at 1 GHz: the pad is not a capacitor there\n";
   static constexpr char kMissingFmt[] =
-      "tarsel: warning: C_comp of model %s: job %s printed no point at 10 MHz, 100 MHz "
-      "and 1 GHz\n";
+      "tarsel: warning: C_comp of model %s: job %s printed no point at %s; %s\n";
   if (r.aborted) return std::nullopt;
   const ac_capacitance c = capacitances(r.points);
   if (!c.found[0] || !c.found[1] || !c.found[2]) {
-    std::fprintf(stderr, kMissingFmt, model.c_str(), job.c_str());
+    // Only the 100 MHz value goes into C_comp; the other two only check it.
+    const char* consequence = c.found[kAcMeasured]
+                                  ? "its 100 MHz value is used unchecked"
+                                  : "it gives no value";
+    std::fprintf(stderr, kMissingFmt, model.c_str(), job.c_str(),
+                 missingfrequencies(c).c_str(), consequence);
   } else if (!capacitive(c)) {
     std::fprintf(stderr, kNotCapacitiveFmt, model.c_str(), job.c_str(), c.c[0] * 1e12,
                  c.c[1] * 1e12, c.c[2] * 1e12);
@@ -81,15 +100,33 @@ std::optional<c_comp_columns> ccompcolumns(const c_comp_values& v) {
   return c;
 }
 
+// One column of a measured C_comp, width characters wide and at least one
+// blank before its number: the value in pF, or in uF or mF once it would
+// need more than six digits before the point. 2.2e-12 gives "2.200pF",
+// 1.6e-5 "16.000uF", each right-aligned in its column.
+static std::string ccompcolumn(int width, double farads) {
+  static constexpr char kColumnFmt[] = " %*.3f%cF";
+  static constexpr struct {
+    double scale;
+    char letter;
+  } kUnits[] = {{1e12, 'p'}, {1e6, 'u'}, {1e3, 'm'}};
+  std::size_t u = 0;
+  while (u + 1 < std::size(kUnits) && !(std::fabs(farads * kUnits[u].scale) < 1e6)) ++u;
+  const double x = farads * kUnits[u].scale;
+  const int n = std::snprintf(nullptr, 0, kColumnFmt, width - 3, x, kUnits[u].letter);
+  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  std::snprintf(text.data(), text.size() + 1, kColumnFmt, width - 3, x, kUnits[u].letter);
+  return text;
+}
+
 std::string ccomptext(const c_comp_columns& c) {
-  static constexpr char kTextFmt[] = "%14.3fpF%12.3fpF%12.3fpF\n";
-  static constexpr char kRangeNaFmt[] = "%14.3fpF%14s%14s\n";
-  char buf[96];
-  if (std::isnan(c.min) || std::isnan(c.max))
-    std::snprintf(buf, sizeof buf, kRangeNaFmt, c.typ * 1e12, "NA", "NA");
-  else
-    std::snprintf(buf, sizeof buf, kTextFmt, c.typ * 1e12, c.min * 1e12, c.max * 1e12);
-  return buf;
+  static constexpr char kNaFmt[] = "%14s";
+  if (std::isnan(c.min) || std::isnan(c.max)) {
+    char na[16];
+    std::snprintf(na, sizeof na, kNaFmt, "NA");
+    return ccompcolumn(16, c.typ) + na + na + "\n";
+  }
+  return ccompcolumn(16, c.typ) + ccompcolumn(14, c.min) + ccompcolumn(14, c.max) + "\n";
 }
 
 void ccompcomment(FILE* out, int model_type) {
@@ -163,9 +200,28 @@ void readacjobrow(const job_files& job, const job_kind_row&, corner c, int& abor
     v.add(c, *value);
 }
 
+// A model measured or checked whose typical AC jobs all ran and none gave a
+// capacitance (each job's warning says why): said, and a measured one
+// counted as missing typical data, since its C_comp line would otherwise
+// pass the default or the deck's value off as the pad's.
+static void notypicalccomp(const pin_entry& model_pin) {
+  static constexpr char kNoValueFmt[] =
+      "tarsel: warning: C_comp of model %s: no typical AC job gave a capacitance at 100 MHz "
+      "(see the warnings above); %s\n";
+  const bool measured = ccompsource(model_pin) == c_comp_source::measured;
+  const char* kept = !measured                 ? "the deck's C_comp is left unchecked."
+                     : model_pin.c_comp_given ? "its C_comp line keeps the deck's value."
+                                              : "its C_comp line keeps the default value.";
+  std::fprintf(stderr, kNoValueFmt, model_pin.model_name.c_str(), kept);
+  if (measured) ++totals.typ_ccomp;
+}
+
 void ccompline(FILE* out, const pin_entry& model_pin) {
-  const std::optional<std::string> measured =
-      measuredccomp(model_pin, ccompcolumns(modelbuild.c_comp));
+  const std::optional<c_comp_columns> columns = ccompcolumns(modelbuild.c_comp);
+  // A failed typical job is counted as such already.
+  if (!columns && measuresccomp(model_pin) && !modelbuild.c_comp.failed[corner::typ])
+    notypicalccomp(model_pin);
+  const std::optional<std::string> measured = measuredccomp(model_pin, columns);
   std::fprintf(out, kCcompLineFmt, measured ? measured->c_str() : model_pin.c_comp.c_str());
   if (measured) ccompcomment(out, model_pin.model_type);
 }

@@ -13,8 +13,10 @@ namespace tarsel {
 // curves (job_kinds.h) that each model the run builds has (modelhas: the
 // V-T rows only in an IBIS 2.1 run, the AC rows only for a pin whose
 // C_comp is measured), at each corner, with the model pin's name and the
-// three extensions. A pin whose model is built from an earlier pin of its
-// name runs no job, nor does a row its buffer type lacks.
+// three extensions, and each transient row's job again with the "f" of its
+// refinement (edge_refine.h), which runs when its edge needs it. A pin
+// whose model is built from an earlier pin of its name runs no job, nor
+// does a row its buffer type lacks.
 std::vector<std::string> runjobfiles();
 
 }  // namespace tarsel

@@ -96,7 +96,7 @@ constexpr job_kind_row vtrow(job_kind kind, const char* prefix, bool rising, loa
   const unsigned types = load == load_return::ground ? kPulledUp : kDrivers;
   return {{kind, rising, load}, prefix, types, true, job_stage::tables,
           kFail,                vtjobbody, readvtjob, &model_build::vt_aborted,
-          false,                clamp_copy::none, nullptr, vttable, nullptr};
+          false,                clamp_copy::none, nullptr, vttable, nullptr, true};
 }
 
 // The threshold rows of a measured Vinh and Vinl: buffers with a receiver.

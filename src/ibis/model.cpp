@@ -25,6 +25,7 @@
 #include "exec/progress.h"
 #include "exec/scheduler.h"
 #include "ibis/c_comp.h"
+#include "ibis/edge_refine.h"
 #include "ibis/job_kinds.h"
 #include "ibis/thresholds.h"
 #include "plan/threshold_decks.h"
@@ -235,6 +236,46 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
              pin.enabletext);
 }
 
+// The refinement of a transient job whose printed edge is under-resolved
+// (edge_refine.h): the job again at the fine step, as the next turn, its
+// reader taking the rows. A refinement that fails counts as an aborted job
+// and leaves the coarse rows, with a warning that names both jobs.
+static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corner c) {
+  static constexpr char kKeptFmt[] =
+      "tarsel: warning: edge refinement job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
+      "whose edge has only %d printed points between 20 %% and 80 %%.\n";
+  static constexpr char kStillFmt[] =
+      "tarsel: warning: edge refinement job %s%s.spi of model %s has only %d printed points "
+      "between 20 %% and 80 %% of its edge.\n";
+  const printed_edge coarse = printededge(row.rising);
+  const double step = finestep(coarse);
+  if (step <= 0) return;
+  const model_build kept = modelbuild;  // the coarse rows, should the refinement fail
+  deck_facts fine = row;
+  fine.fine_step = step;
+  job_plan job{refineprefix(row.kind, c), c, row.deck_fail_fmt,
+               [&model_pin, f = model_frame(modelbuild), fine, &row, c](FILE* deck) {
+                 row.body(deck, f, model_pin, fine, c);
+               },
+               nullptr};
+  int aborted = 0;
+  job.reader = [&](const job_files& files) { row.reader(files, row, c, aborted); };
+  progressaddjob();
+  progressjob();
+  runfollowup(model_pin, job, aborted);
+  const char* pin = model_pin.pin.c_str();
+  if (aborted) {
+    ++totals.refine_aborted;
+    modelbuild = kept;
+    std::fprintf(stderr, kKeptFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
+                 jobprefix(row.kind, c).c_str(), pin, coarse.inside);
+    return;
+  }
+  const printed_edge e = printededge(row.rising);
+  if (e.found && e.inside < kEdgeMinPoints)
+    std::fprintf(stderr, kStillFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(), e.inside);
+}
+
 void runkind(const pin_entry& model_pin, job_kind kind) {
   const job_kind_row& row = jobkindrow(kind);
   for (const corner c : kCorners) {
@@ -245,6 +286,8 @@ void runkind(const pin_entry& model_pin, job_kind kind) {
     if (aborted) {
       ++totals.jobs_aborted;
       if (c == corner::typ) ++totals.typ_aborted;
+    } else if (row.refined) {
+      refineedge(model_pin, row, c);
     }
   }
 }

@@ -27,7 +27,9 @@ struct run_totals {
   int typ_aborted = 0;   // of those, typical-corner jobs: the file lacks typical data
   int typ_na = 0;        // typical values written as NA (a value that is no number)
   int typ_empty = 0;     // typical driver tables whose current is zero at every point
+  int typ_ccomp = 0;     // measured C_comp lines without a typical value (no AC job gave one)
   int check_aborted = 0; // self-check jobs that failed (--check), counted apart from the above
+  int refine_aborted = 0; // edge refinement jobs that failed (their coarse rows kept), apart too
 };
 extern run_totals totals;
 

@@ -242,7 +242,7 @@ void unreadable(scan& s, const std::string& name, const char* card, const card_p
   for (const auto& n : s.named)
     if (n == name) return;
   s.named.push_back(name);
-  std::fprintf(stderr, kUnreadableFmt, name.c_str(), card);
+  std::fprintf(stderr, kUnreadableFmt, visiblename(name).c_str(), card);
   showcardplace(where);
 }
 
@@ -295,9 +295,10 @@ void card(scan& s, const char* line, std::size_t len, const char* low, int& subc
   if (k == s.power.size()) return;
   const bool other = shown != kTempFile;
   std::fprintf(stderr, kSourceFmt, s.power_name[k].c_str(), other ? " (in " : "",
-               other ? shown.c_str() : "", other ? ")" : "");
-  std::fwrite(line, 1, len, stderr);
-  std::fputc('\n', stderr);
+               other ? visiblename(shown).c_str() : "", other ? ")" : "");
+  // The card as it stands, its control characters shown: an escape
+  // sequence in the netlist never reaches the terminal.
+  std::fprintf(stderr, "%s\n", visible(std::string_view(line, len)).c_str());
   showcardplace({&path, at});
 }
 

@@ -18,13 +18,14 @@ static bool startswithinteger(const std::string& node) {
   return std::sscanf(node.c_str(), "%d", &n) == 1;
 }
 
-void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising) {
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
+              double fine_step) {
   // The load pulls against the edge: to ground for a rising edge, to the
   // supply for a falling one. An open-drain output cannot drive high, so its
   // rising edge is only seen with the load returned to the supply.
   const bool tosupply = !rising || model_pin.model_type == kOpenDrain;
   edgebody(deck, f, model_pin, c, rising, tosupply ? load_return::supply : load_return::ground,
-           edge_steps::ramp);
+           edge_steps::ramp, fine_step);
 }
 
 void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising) {
@@ -54,13 +55,15 @@ void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, cor
   nodeclean();
 }
 
-void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, double max_step) {
+void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, double max_step,
+                  double fine_step) {
   static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
   static constexpr char kTranMaxFmt[] = ".TRAN %fNS %fNS 0NS %gNS\n";
   // The print step in ns: a hundredth of the run for [Ramp], a thousandth
   // for a V-T table, whose edge must be seen in fine steps. The step also
   // bounds the simulator's own time step.
-  const double step = model_pin.ramp_sim_time * (steps == edge_steps::ramp ? 1e7 : 1e6);
+  double step = model_pin.ramp_sim_time * (steps == edge_steps::ramp ? 1e7 : 1e6);
+  if (fine_step > 0) step = fine_step * 1e9, max_step = fine_step;
   if (max_step > 0)
     std::fprintf(deck, kTranMaxFmt, step, model_pin.ramp_sim_time * 1e9, max_step * 1e9);
   else
@@ -69,23 +72,23 @@ void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, doub
 }
 
 void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
-              load_return load, edge_steps steps) {
+              load_return load, edge_steps steps, double fine_step) {
   static constexpr char kLoadFmt[] = "RLTSL %s %s 50.0\n";
   edgedrive(deck, f, model_pin, c, rising);
   std::fprintf(deck, kLoadFmt, model_pin.spice_node.c_str(),
                load == load_return::supply ? f.power_pin->spice_node.c_str()
                                          : f.ground_pin->spice_node.c_str());
-  edgeanalysis(deck, model_pin, steps);
+  edgeanalysis(deck, model_pin, steps, 0, fine_step);
 }
 
 void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
                  const deck_facts& kind, corner c) {
-  rampbody(deck, f, model_pin, c, kind.rising);
+  rampbody(deck, f, model_pin, c, kind.rising, kind.fine_step);
 }
 
 void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
                const deck_facts& kind, corner c) {
-  edgebody(deck, f, model_pin, c, kind.rising, kind.load, edge_steps::waveform);
+  edgebody(deck, f, model_pin, c, kind.rising, kind.load, edge_steps::waveform, kind.fine_step);
 }
 
 }  // namespace tarsel

@@ -18,13 +18,14 @@ enum class edge_steps { ramp, waveform };
 // Writes the body of one [Ramp] deck: the load against the edge (to ground
 // for a rising, to the supply for a falling one; an open-drain model's both
 // edges into the supply).
-void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising);
+void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
+              double fine_step = 0);
 
 // Writes the body of one transient deck: the input edge that makes the
 // model pin rise or fall, its 50-ohm load to ground or to the supply, the
 // analysis and the print line.
 void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
-              load_return load, edge_steps steps);
+              load_return load, edge_steps steps, double fine_step = 0);
 
 // The parts of edgebody that a deck with another load (the self-check's)
 // shares: every source but the load (supply, enable, the input pulse, the
@@ -32,7 +33,10 @@ void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
 void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising);
 // max_step (s), when above 0, bounds the simulator's own time step (the
 // fourth field of the .TRAN line); without it the print step does.
-void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, double max_step = 0);
+// fine_step (s), when above 0, is the print step and the bound of the
+// simulator's step both (an edge rerun finer, ibis/edge_refine.h).
+void edgeanalysis(FILE* deck, const pin_entry& model_pin, edge_steps steps, double max_step = 0,
+                  double fine_step = 0);
 
 // The table's deck bodies of the transient kinds: rampbody for the two
 // [Ramp] kinds, for the four V-T kinds (IBIS 2.1) edgebody with the

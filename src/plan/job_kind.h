@@ -41,6 +41,9 @@ struct deck_facts {
   job_kind kind;
   bool rising = false;                     // transient kinds: the pad's edge
   load_return load = load_return::ground;  // V-T kinds: the load's return
+  // Transient kinds: the step (s) of an edge rerun finer, its print step
+  // and the bound of the simulator's own step; 0: the kind's own steps.
+  double fine_step = 0;
 };
 
 }  // namespace tarsel

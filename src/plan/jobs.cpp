@@ -118,29 +118,32 @@ static std::string closedeck(FILE* deck, const std::string& name) {
   return bad ? writefailure(name, err) : "";
 }
 
-std::string trywritedeck(const job_plan& job, const std::string& name) {
+std::string trywritedeck(const job_plan& job, const std::string& name, FILE* into) {
   static constexpr char kTmpFmt[] =
       "tarsel: unable to open temporary spice deck file tarsel.tmp\n";
   FILE* tmp = openjobfile(kTempFile, "runjob");
   if (tmp == nullptr) return kTmpFmt;
-  const int deck_fd = createfile(name, "runjob");
-  FILE* deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
-  if (deck == nullptr) {
-    if (deck_fd >= 0) close(deck_fd);
-    std::fclose(tmp);
-    return message(job.deck_fail_fmt, name.c_str());
+  FILE* deck = into;
+  if (into == nullptr) {
+    const int deck_fd = createfile(name, "runjob");
+    deck = deck_fd >= 0 ? fdopen(deck_fd, "wb") : nullptr;
+    if (deck == nullptr) {
+      if (deck_fd >= 0) close(deck_fd);
+      std::fclose(tmp);
+      return message(job.deck_fail_fmt, name.c_str());
+    }
+    // A deck holds a card for each other input of the component: thousands
+    // of lines in a large one, so a large buffer keeps the writes few.
+    static char deckbuf[1 << 16];
+    std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
   }
-  // A deck holds a card for each other input of the component: thousands
-  // of lines in a large one, so a large buffer keeps the writes few.
-  static char deckbuf[1 << 16];
-  std::setvbuf(deck, deckbuf, _IOFBF, sizeof deckbuf);
   deckstate.spice_deck = deck;
   spiceheader(deck, name.c_str());
   writecornercards(deck, job.at);  // the corner's model libraries, if the deck gave any
   std::string failed = pastenetlist(tmp, deck, name);
   std::fclose(tmp);
   if (!failed.empty()) {
-    std::fclose(deck);
+    if (into == nullptr) std::fclose(deck);
     deckstate.spice_deck = nullptr;
     return failed;
   }
@@ -149,11 +152,17 @@ std::string trywritedeck(const job_plan& job, const std::string& name) {
   if (job.body) job.body(deck);
   if (decksettings.spice == simulator::hspice) std::fputs(".OPTIONS POST INGOLD=2\n", deck);
   std::fputs(".END\n", deck);
+  if (into != nullptr) {
+    deckstate.spice_deck = nullptr;
+    return std::fflush(into) == 0 && !std::ferror(into) ? "" : writefailure(name, errno);
+  }
   return closedeck(deck, name);
 }
 
 queued_job queuedjob(const job_plan& job, const std::string& base) {
-  return namedjob(base, [job, name = base + ".spi"] { return trywritedeck(job, name); });
+  return namedjob(base, [job, name = base + ".spi"](FILE* into) {
+    return trywritedeck(job, name, into);
+  });
 }
 
 // The reader's part of a turn.
@@ -168,6 +177,8 @@ void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
 }
 
 void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+  // [Iterate] judges it as any job: its .out is reused only beside the very
+  // deck this run writes, which follows from what the job before it printed.
   readjob(job, followupturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
 }
 

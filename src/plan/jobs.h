@@ -31,7 +31,8 @@ struct job_plan {
 void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
 // The same for a follow-up that a reader adds (a rerun that depends on
 // what the job before it printed): it runs as the next turn, ahead of the
-// rest of the list, at every settings.jobs (exec/scheduler.h).
+// rest of the list, at every settings.jobs (exec/scheduler.h); [Iterate]
+// reuses its output only when its deck is the one already there.
 void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted);
 
 // The base of a job's file names: prefix + model pin name (".spi", ".out"
@@ -41,8 +42,9 @@ std::string jobbase(const std::string& prefix, const pin_entry& model_pin);
 // Writes the job's deck under name: banner, the cards of the job's corner,
 // netlist copy from tarsel.tmp, temperature line, body, closing lines.
 // Returns "" when it is written, else the message that tells why not,
-// which is not printed.
-std::string trywritedeck(const job_plan& job, const std::string& name);
+// which is not printed. With into (a stream on a file: the netlist copy
+// needs its descriptor), the same bytes go there and no file is made.
+std::string trywritedeck(const job_plan& job, const std::string& name, FILE* into = nullptr);
 
 // The scheduler's job (exec/scheduler.h) of a planned job whose files are
 // base + ".spi", ".out", ".msg": its deck written by trywritedeck, a

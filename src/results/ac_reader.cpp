@@ -7,12 +7,15 @@
 //           "ABORT" after the table, abort
 //   SPICE3  ngspice's "Index" table: rows "index freq value value" (a complex
 //           vector prints "re,<tab>im"); page breaks and repeated heads are
-//           passed over; "aborted" on either stream aborts
+//           passed over; the table ends at the closing CPU-time line of a
+//           completed run, without which the job did not finish; "aborted"
+//           on either stream aborts
 //   HSPICE  rows after the "ac analysis" title up to the line holding "job";
 //           "aborted" on either stream aborts
 // A row is three numbers: frequency and the two parts of the quantity.
 // A value that is nan or inf aborts the job: it would otherwise travel
-// into C_comp.
+// into C_comp. So do a current beyond kReadLimit and more rows than the
+// deck's three frequencies, as in the DC and transient readers.
 #include "results/ac_reader.h"
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 
 #include "base/newfile.h"
 #include "exec/job_state.h"
+#include "plan/ac_decks.h"
 #include "results/output_reader.h"
 
 namespace tarsel {
@@ -84,12 +88,32 @@ int readrow(std::string_view line, bool numbered, ac_form form, bool radians, ac
   return 1;
 }
 
+// The most rows an AC deck's analysis prints: one per frequency.
+constexpr std::size_t kAcRows = std::size(kAcFrequencies);
+
 struct grammar {
   const std::vector<std::string_view>& lines;
   ac_form form;
   std::size_t at = 0;  // the next line
   std::vector<ac_point> points;
 
+  ac_fault fault;  // the first bound a row broke
+
+  // Takes a row, unless it breaks a bound of the reader: false then.
+  bool take(const ac_point& pt) {
+    if (fault.kind != ac_fault::none) return false;
+    if (points.size() == kAcRows) {
+      fault.kind = ac_fault::too_many;
+      return false;
+    }
+    for (const double x : {pt.re, pt.im})
+      if (std::fabs(x) > kReadLimit) {
+        fault = {ac_fault::beyond, x, points.size() + 1};
+        return false;
+      }
+    points.push_back(pt);
+    return true;
+  }
   bool more() const { return at < lines.size(); }
   std::string_view next() { return lines[at++]; }
   // 1 when a later line holds word.
@@ -115,8 +139,7 @@ bool spice2(grammar& g) {
     const std::string_view l = g.next();
     if (!l.empty() && l[0] == 'Y') break;
     ac_point pt{};
-    if (readrow(l, false, g.form, false, pt) != 1) return true;
-    g.points.push_back(pt);
+    if (readrow(l, false, g.form, false, pt) != 1 || !g.take(pt)) return true;
   }
   return g.tailholds("ABORT");
 }
@@ -136,7 +159,7 @@ bool pspice(grammar& g) {
     r = readrow(g.next(), false, g.form, false, pt);
   } while (r == 0);
   while (r == 1) {
-    g.points.push_back(pt);
+    if (!g.take(pt)) return true;
     if (!g.more()) return true;  // the table must be followed by a line
     r = readrow(g.next(), false, g.form, false, pt);
   }
@@ -161,8 +184,7 @@ bool spice3like(grammar& g, std::string_view marker, std::string_view end_word,
     if (holds(l, "aborted")) return true;
     ac_point pt{};
     const int r = readrow(l, numbered, g.form, numbered, pt);
-    if (r < 0) return true;
-    if (r == 1) g.points.push_back(pt);
+    if (r < 0 || (r == 1 && !g.take(pt))) return true;
   }
 }
 
@@ -171,13 +193,13 @@ bool spice3like(grammar& g, std::string_view marker, std::string_view end_word,
 ac_result readacoutput(simulator version, ac_form form, std::string_view out,
                        std::string_view msg) {
   const std::vector<std::string_view> lines = splitlines(out);
-  grammar g{lines, form, 0, {}};
+  grammar g{lines, form, 0, {}, {}};
   bool aborted = true;
   const bool has_msg = version == simulator::spice3 || version == simulator::hspice;
   switch (version) {
     case simulator::spice2: aborted = spice2(g); break;
     case simulator::pspice: aborted = pspice(g); break;
-    case simulator::spice3: aborted = spice3like(g, "Index", "", true); break;
+    case simulator::spice3: aborted = spice3like(g, "Index", "CPU", true); break;
     case simulator::hspice: aborted = spice3like(g, "ac analysis", "job", false); break;
   }
   if (has_msg && holds(msg, "aborted")) aborted = true;
@@ -185,6 +207,7 @@ ac_result readacoutput(simulator version, ac_form form, std::string_view out,
 
   ac_result r;
   r.aborted = aborted;
+  r.fault = g.fault;
   if (aborted) {
     if (has_msg) r.words = errorlinesin(msg);
     if (r.words.empty()) r.words = errorlinesin(out);
@@ -219,6 +242,8 @@ ac_result readacjob(const job_files& job) {
       const simulator s = decksettings.spice;
       if (s == simulator::spice3 || s == simulator::hspice) readbounded(job.spice_msg, msg);
       r = readacoutput(s, kAcPrintForm, out, msg);
+      if (r.fault.kind == ac_fault::beyond) reportbeyondlimit(job, r.fault.value, r.fault.point);
+      if (r.fault.kind == ac_fault::too_many) reporttoomanypoints(job, kAcRows);
     }
   }
   if (r.aborted) reportaborted(job);

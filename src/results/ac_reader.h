@@ -31,6 +31,15 @@ struct ac_point {
   double im;    // imaginary part
 };
 
+// A bound of the reader that a table broke (the job is then aborted): a
+// current beyond kReadLimit at a point (1 is the first), or more rows than
+// the deck's frequencies.
+struct ac_fault {
+  enum { none, beyond, too_many } kind = none;
+  double value = 0;
+  std::size_t point = 0;
+};
+
 struct ac_result {
   std::vector<ac_point> points;  // in printed order
   bool aborted = false;          // the simulator failed, or the table is missing or broken
@@ -38,20 +47,23 @@ struct ac_result {
   // its error stream (else of its printed output) that tell of an error,
   // trimmed and stripped of control characters (errorlinesin).
   std::vector<std::string> words;
+  ac_fault fault;  // the bound that made it aborted, if one did
 };
 
 // Reads the table of an AC analysis printed by version. out is the printed
 // output, msg the error stream (empty when there is none). A table without
 // a point, a row that is not three finite numbers where a row must stand,
-// or the simulator's failure words make the job aborted.
+// a row beyond the reader's bounds (ac_fault), a SPICE3 table without the
+// closing CPU-time line of a completed run, or the simulator's failure
+// words make the job aborted.
 ac_result readacoutput(simulator version, ac_form form, std::string_view out,
                        std::string_view msg);
 
 // Reads the AC table of a job (its printed output, and its error stream for SPICE3 and HSPICE, each up to
 // kAcOutputMax bytes) in the form the AC decks ask for. A job ended at the
 // time limit, or whose output cannot be opened, is aborted. An aborted job
-// is told as the DC and transient jobs are: its "SPICE job ... aborted"
-// line and the simulator's own words.
+// is told as the DC and transient jobs are: the bound it broke, its "SPICE
+// job ... aborted" line and the simulator's own words.
 inline constexpr std::size_t kAcOutputMax = 16u << 20;
 ac_result readacjob(const job_files& job);
 

@@ -99,6 +99,7 @@ struct model_state {
 
   // ---- the waveform of the transient job being read (rows 0 and 1)
   sweep_buffer sweep_data;
+  std::size_t wave_points = 0;  // points of the waveform in it
 
   // ---- the simulator's own error lines already shown for this model
   std::vector<std::string> simulator_lines;

@@ -167,12 +167,6 @@ struct point_checks {
 
   // Hands the point on, or notes the fault it shows.
   void take(const point_sink& sink, double x, double y) {
-    static constexpr char kLimitFmt[] =
-        "tarsel: SPICE job %s printed %g at point %zu, beyond the reader's limit of %g; the job "
-        "is read as failed.\n";
-    static constexpr char kCountFmt[] =
-        "tarsel: SPICE job %s printed more than the %zu points its sweep can give; the job is "
-        "read as failed.\n";
     static constexpr char kBackFmt[] =
         "tarsel: SPICE job %s printed time %g s after %g s at point %zu: the time goes "
         "backwards; the job is read as failed.\n";
@@ -180,10 +174,17 @@ struct point_checks {
     const char* job = files.spice_in.c_str();
     ++points;
     if (std::fabs(x) > kReadLimit || std::fabs(y) > kReadLimit) {
-      std::fprintf(stderr, kLimitFmt, job, std::fabs(x) > kReadLimit ? x : y, points, kReadLimit);
+      reportbeyondlimit(files, std::fabs(x) > kReadLimit ? x : y, points);
       fault = true;
     } else if (max_points != 0 && points > max_points) {
-      std::fprintf(stderr, kCountFmt, job, max_points);
+      if (kind == table_kind::waveform) {
+        static constexpr char kTimesFmt[] =
+            "tarsel: SPICE job %s printed more than %zu time points, more than its run can "
+            "need; the job is read as failed.\n";
+        std::fprintf(stderr, kTimesFmt, job, max_points);
+      } else {
+        reporttoomanypoints(files, max_points);
+      }
       fault = true;
     } else if (kind == table_kind::waveform && points > 1 && x < last_x) {
       std::fprintf(stderr, kBackFmt, job, x, last_x, points);
@@ -196,6 +197,20 @@ struct point_checks {
 };
 
 }  // namespace
+
+void reportbeyondlimit(const job_files& job, double value, std::size_t point) {
+  static constexpr char kLimitFmt[] =
+      "tarsel: SPICE job %s printed %g at point %zu, beyond the reader's limit of %g; the job "
+      "is read as failed.\n";
+  std::fprintf(stderr, kLimitFmt, job.spice_in.c_str(), value, point, kReadLimit);
+}
+
+void reporttoomanypoints(const job_files& job, std::size_t max_points) {
+  static constexpr char kCountFmt[] =
+      "tarsel: SPICE job %s printed more than the %zu points its sweep can give; the job is "
+      "read as failed.\n";
+  std::fprintf(stderr, kCountFmt, job.spice_in.c_str(), max_points);
+}
 
 int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
                   std::size_t max_points) {
@@ -318,13 +333,24 @@ struct error_lines {
   }
 };
 
+// What is read of the output of a job ended at the time limit: its last
+// 64 KiB. A hung simulator's last words are at the end, and one that hung
+// while printing may have written gigabytes before.
+constexpr long kTimedOutTail = 64 * 1024;
+
 // The error lines of a file. Only the start of each line is looked at: a
 // line shows at most 200 characters, and a simulator may write one of a
-// gigabyte.
-std::vector<std::string> errorlines(const std::string& name) {
+// gigabyte. Of a job ended at the time limit only the tail is read, from
+// the first whole line in it.
+std::vector<std::string> errorlines(const std::string& name, bool timed_out) {
   job_file f(name);
   if (!f.f) return {};
   static char piece[kShownBytes];
+  if (timed_out && std::fseek(f.f, -kTimedOutTail, SEEK_END) == 0) {
+    int c;
+    while ((c = getc_unlocked(f.f)) != EOF && c != '\n') {
+    }
+  }
   error_lines found;
   while (!found.full() && readshown(f.f, piece)) found.take(showable(piece));
   return found.lines();
@@ -357,10 +383,10 @@ void reportaborted(const job_files& job) {
 simulator_words simulatorwords(const job_files& job) {
   const bool has_msg = decksettings.spice == simulator::spice3 || decksettings.spice == simulator::hspice;
   simulator_words w{job.spice_msg, {}};
-  if (has_msg) w.lines = errorlines(w.file);
+  if (has_msg) w.lines = errorlines(w.file, job.timed_out);
   if (w.lines.empty()) {
     w.file = job.spice_out;
-    w.lines = errorlines(w.file);
+    w.lines = errorlines(w.file, job.timed_out);
   }
   return w;
 }

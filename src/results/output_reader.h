@@ -37,12 +37,17 @@ inline constexpr double kReadLimit = 1e6;
 // opens is closed before it returns.
 // The job is also read as failed, with a message naming the fault, when a
 // value lies beyond kReadLimit, when it prints more than max_points points
-// (0: no bound), or when a waveform's time goes backwards (a time may
+// (0: no bound; a waveform's bound is what its run can need, told as such),
+// or when a waveform's time goes backwards (a time may
 // repeat: simulators print a breakpoint twice). No point after the fault
 // reaches sink.
 int readjoboutput(const job_files& job, table_kind kind, const point_sink& sink,
                   std::size_t max_points = 0);
 
+// The messages of those faults, for job: a value beyond kReadLimit at
+// point (1 is the first), more points than max_points.
+void reportbeyondlimit(const job_files& job, double value, std::size_t point);
+void reporttoomanypoints(const job_files& job, std::size_t max_points);
 // The rows a job printed, read by its simulator's
 // grammar whatever its message file says: where a failed job had got to.
 // Nothing is checked or told.
@@ -66,7 +71,7 @@ void reportunopened(const job_files& job);
 // (showsimulatorlines).
 void reportaborted(const job_files& job);
 
-// The simulator's own words about the job whose turn it is: the first one
+// The simulator's own words about the job: the first one
 // or two lines of its message file (else of its printed output) that tell
 // of an error, as errorlinesin gives them, and the file they come from.
 struct simulator_words {
@@ -77,8 +82,9 @@ simulator_words simulatorwords(const job_files& job);
 
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)
-// that tell of an error, each prefixed with the file's name. A text already
-// shown for the model is not shown again.
+// that tell of an error, each prefixed with the file's name; of a job ended
+// at the time limit, those of the files' last 64 KiB. A text already shown
+// for the model is not shown again.
 void showsimulatorlines(const job_files& job);
 
 }  // namespace tarsel

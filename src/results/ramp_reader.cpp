@@ -5,6 +5,7 @@
 // where it passes 20 % and 80 % of its total change; the [Ramp] writer
 // turns those levels and times into dV/dt. getwavedata reads the jobs of
 // the IBIS 2.1 V-T tables the same way and keeps the whole waveform.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -44,21 +45,12 @@ void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
   }
 }
 
-crossings measure(const job_files& job, std::size_t n, bool rising) {
+// The 20 % and 80 % passages of the n points of sweep_data.
+crossings findcrossings(std::size_t n, bool rising) {
   const sweep_buffer& w = modelstate.sweep_data;
   crossings c;
   const double first = w.get(1, 0);
   const double swing = w.get(1, n - 1) - first;
-
-  const pin_entry* p = modelstate.power_pin;
-  const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
-  static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
-  static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
-  if (std::fabs(swing) < supply / 2) {
-    std::fprintf(stderr, kSwingFmt, swing);
-    std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
-  }
-
   c.levels.volt20 = first + 0.2 * swing;
   c.levels.volt80 = first + 0.8 * swing;
   for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -74,6 +66,20 @@ crossings measure(const job_files& job, std::size_t n, bool rising) {
   return c;
 }
 
+crossings measure(const job_files& job, std::size_t n, bool rising) {
+  const sweep_buffer& w = modelstate.sweep_data;
+  const double swing = w.get(1, n - 1) - w.get(1, 0);
+  const pin_entry* p = modelstate.power_pin;
+  const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
+  static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
+  static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
+  if (std::fabs(swing) < supply / 2) {
+    std::fprintf(stderr, kSwingFmt, swing);
+    std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
+  }
+  return findcrossings(n, rising);
+}
+
 // Reads the job's waveform into rows 0 and 1 of sweep_data; returns the
 // number of points. An empty waveform counts as a failed reading.
 std::size_t readwaveform(const job_files& job, int& aborted) {
@@ -84,8 +90,10 @@ std::size_t readwaveform(const job_files& job, int& aborted) {
     m.sweep_data.set(1, n, v);
     ++n;
   };
+  m.wave_points = 0;
   if (readjoboutput(job, table_kind::waveform, store)) aborted = 1;
   if (n == 0) aborted = 1;
+  m.wave_points = n;
   return n;
 }
 
@@ -139,6 +147,24 @@ void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_
   kept.samples.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
     kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
+}
+
+printed_edge printededge(bool rising) {
+  const std::size_t n = modelstate.wave_points;
+  printed_edge e;
+  if (n < 2) return e;
+  const crossings c = findcrossings(n, rising);
+  const sweep_buffer& w = modelstate.sweep_data;
+  e.window = w.get(0, n - 1);
+  if (!c.found20 || !c.found80) return e;
+  e.found = true;
+  e.t20 = std::min(c.levels.time20, c.levels.time80);
+  e.t80 = std::max(c.levels.time20, c.levels.time80);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = w.get(0, i);
+    if (t > e.t20 && t < e.t80) ++e.inside;
+  }
+  return e;
 }
 
 }  // namespace tarsel

@@ -39,4 +39,15 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
 // hold) also fails the job, with a message.
 void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit, double volt_limit);
 
+// The edge of the transient waveform read last (getrampdata, getwavedata):
+// where it passes 20 % and 80 % of its total change, as [Ramp] measures
+// it, and how many printed points lie strictly between those times.
+struct printed_edge {
+  bool found = false;  // both levels passed
+  double t20 = 0, t80 = 0;  // s
+  int inside = 0;      // printed points inside the 20-80 % span
+  double window = 0;   // the last printed time (s)
+};
+printed_edge printededge(bool rising);
+
 }  // namespace tarsel

@@ -172,7 +172,8 @@ bool checksimulator() {
 // A file without its typical data is no usable model: true when the run
 // ends with status 1.
 bool lackstypical() {
-  return totals.typ_aborted > 0 || totals.typ_na > 0 || totals.typ_empty > 0;
+  return totals.typ_aborted > 0 || totals.typ_na > 0 || totals.typ_empty > 0 ||
+         totals.typ_ccomp > 0;
 }
 
 // The end of a completed run: the verdict on the file, then one summary
@@ -191,6 +192,9 @@ int closerun(const char* out_name, int rule_errors) {
   static constexpr char kTypicalEmptyFmt[] =
       "tarsel: %d typical driver table%s hold%s no current at any point: the IBIS file lacks "
       "typical data. See the warnings above.\n";
+  static constexpr char kTypicalCcompFmt[] =
+      "tarsel: %d typical C_comp value%s could not be measured: the IBIS file lacks typical "
+      "data. See the warnings above.\n";
   static constexpr char kRulesFmt[] =
       "tarsel: %d finding%s of error grade: the IBIS file fails the IBIS rules. See the "
       "warnings above.\n";
@@ -219,6 +223,10 @@ int closerun(const char* out_name, int rule_errors) {
                  t.typ_empty == 1 ? "s" : "");
     status = 1;
   }
+  if (t.typ_aborted == 0 && t.typ_ccomp > 0) {
+    std::fprintf(stderr, kTypicalCcompFmt, t.typ_ccomp, plural(t.typ_ccomp));
+    status = 1;
+  }
   if (rule_errors > 0) {
     std::fprintf(stderr, settings.rules_warn ? kRulesWarnFmt : kRulesFmt, rule_errors,
                  plural(rule_errors));
@@ -228,7 +236,7 @@ int closerun(const char* out_name, int rule_errors) {
     std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
   if (corner_aborts > 0) std::fprintf(stderr, kCornersFmt, corner_aborts, plural(corner_aborts));
   const int run = jobstate.jobs_run;
-  const int aborted = t.jobs_aborted + t.check_aborted;
+  const int aborted = t.jobs_aborted + t.check_aborted + t.refine_aborted;
   std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run),
                aborted, plural(aborted), elapsedseconds());
   if (std::fflush(stderr) != 0 || std::ferror(stderr)) return -1;
@@ -281,8 +289,10 @@ std::string reportbase(const char* in_name, const char* out_name) {
 }
 
 int convert(const char* in_name, const char* out_name) {
+  // The deck's name as the messages show it (a control character shown as ^X).
+  const std::string shown_in = visiblename(in_name);
   if (!openinput(in_name)) return -1;
-  if (!checkoutput(in_name, out_name)) return -1;
+  if (!checkoutput(shown_in.c_str(), out_name)) return -1;
   // The files the run writes beside the IBIS file, each one of its outputs.
   std::size_t csv = 0, html = 0, rules_csv = 0;
   if (settings.check != check_mode::off) {
@@ -291,7 +301,7 @@ int convert(const char* in_name, const char* out_name) {
     html = addoutput(base + ".check.html");
     rules_csv = addoutput(base + ".check.rules.csv");
   }
-  if (!checkoutputs(in_name)) return -1;  // nothing created before these
+  if (!checkoutputs(shown_in.c_str())) return -1;  // nothing created before these
   if (!openoutput(out_name)) return -1;
   checkoutputname(out_name);
   settings.ibis_on_stdout = out_name == nullptr;
@@ -315,7 +325,7 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
-  if (!checkjobfiles(in_name)) return -1;
+  if (!checkjobfiles(shown_in.c_str())) return -1;
   if (!checksimulator()) return -1;
   if (!openoutputs()) return -1;
   // From here on the run writes the working directory's shared files.

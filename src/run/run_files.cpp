@@ -175,7 +175,7 @@ bool openone(std::size_t which) {
     if (out != nullptr) {
       fcntl(fileno(out), F_SETFD, FD_CLOEXEC);
       o.late = true;
-      std::fprintf(stderr, kLateFmt, o.name.c_str(), std::strerror(err));
+      std::fprintf(stderr, kLateFmt, visiblename(o.name).c_str(), std::strerror(err));
     }
   } else if (fd >= 0) {
     out = fdopen(fd, "w");
@@ -183,9 +183,10 @@ bool openone(std::size_t which) {
   }
   if (!out) {
     if (fd >= 0) close(fd);
-    std::fprintf(stderr, kNoOutputFmt, o.name.c_str());
+    std::fprintf(stderr, kNoOutputFmt, visiblename(o.name).c_str());
     const std::string where = o.in_place ? o.target : "a file in " + folderof(o.target);
-    std::fprintf(stderr, kWhyFmt, ("cannot create " + where).c_str(), std::strerror(err));
+    std::fprintf(stderr, kWhyFmt, visiblename("cannot create " + where).c_str(),
+                 std::strerror(err));
     return false;
   }
   o.out = out;
@@ -197,20 +198,27 @@ bool openone(std::size_t which) {
 bool openinput(const char* name) {
   FILE* in = std::fopen(name, "re");
   if (!in) {
-    std::fprintf(stderr, kNoInputFmt, name);
+    std::fprintf(stderr, kNoInputFmt, visiblename(name).c_str());
     return false;
   }
   std::setvbuf(in, inbuf, _IOFBF, sizeof inbuf);
   fstat(fileno(in), &runfiles.deck);
   runfiles.in = in;
   namedeck(name);
-  std::fprintf(stderr, kInputFmt, name);
+  std::fprintf(stderr, kInputFmt, visiblename(name).c_str());
   return true;
 }
 
 bool checkoutput(const char* in_name, const char* out_name) {
+  static constexpr char kControlFmt[] =
+      "tarsel: (checkoutput) the output file name %s holds a control character (shown as "
+      "^X), which the IBIS file's [File Name] line would carry; name another output file.\n";
   if (out_name && std::strlen(out_name) > kOutputNameMax) {
     std::fputs(kLongOutput, stderr);
+    return false;
+  }
+  if (out_name && visiblename(out_name) != out_name) {
+    std::fprintf(stderr, kControlFmt, visiblename(out_name).c_str());
     return false;
   }
   struct stat st;
@@ -411,8 +419,8 @@ bool checkmadeup(const std::string& name, run_output* o) {
   refuselink(name, "checkoutput");
   refuseunlessregular(name, "checkoutput");
   if (S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, kNoOutputFmt, name.c_str());
-    std::fprintf(stderr, kFolderFmt, name.c_str());
+    std::fprintf(stderr, kNoOutputFmt, visiblename(name).c_str());
+    std::fprintf(stderr, kFolderFmt, visiblename(name).c_str());
     return false;
   }
   if (o) {
@@ -475,16 +483,17 @@ bool checkoutputs(const char* in_name) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const written_file& w = files[i];
     if (w.at.exists && samefile(w.at.file, f.deck)) {
-      std::fprintf(stderr, kOutputIsDeckFmt, w.name.c_str(), in_name);
+      std::fprintf(stderr, kOutputIsDeckFmt, visiblename(w.name).c_str(), in_name);
       return false;
     }
     if (w.at.exists && out.is(w.at.file)) {
-      std::fprintf(stderr, kStdoutIsFmt, "checkoutput", w.name.c_str());
+      std::fprintf(stderr, kStdoutIsFmt, "checkoutput", visiblename(w.name).c_str());
       return false;
     }
     for (std::size_t j = 0; j < i; ++j)
       if (sameplace(files[j].at, w.at)) {
-        std::fprintf(stderr, kTwoOutputsFmt, files[j].name.c_str(), w.name.c_str());
+        std::fprintf(stderr, kTwoOutputsFmt, visiblename(files[j].name).c_str(),
+                     visiblename(w.name).c_str());
         return false;
       }
   }
@@ -493,7 +502,7 @@ bool checkoutputs(const char* in_name) {
     const place p = placeof(own);
     for (const written_file& w : files)
       if (sameplace(p, w.at)) {
-        std::fprintf(stderr, kOwnFileFmt, w.name.c_str(), own);
+        std::fprintf(stderr, kOwnFileFmt, visiblename(w.name).c_str(), own);
         return false;
       }
     if (p.exists && out.is(p.file)) {
@@ -534,7 +543,7 @@ bool checkjobfiles(const char* in_name) {
     const bool bare = job.find('/') == std::string::npos;
     for (const written_file* w : in_cwd)
       if (bare && w->at.base == job) {
-        std::fprintf(stderr, kJobIsOutputFmt, w->name.c_str(), job.c_str());
+        std::fprintf(stderr, kJobIsOutputFmt, visiblename(w->name).c_str(), job.c_str());
         return false;
       }
     if (!all && bare && !listed.count(asciilower(job))) continue;
@@ -546,7 +555,7 @@ bool checkjobfiles(const char* in_name) {
     }
     for (const written_file& w : files)
       if (w.at.exists && samefile(st, w.at.file)) {
-        std::fprintf(stderr, kJobIsOutputFmt, w.name.c_str(), job.c_str());
+        std::fprintf(stderr, kJobIsOutputFmt, visiblename(w.name).c_str(), job.c_str());
         return false;
       }
     if (out.is(st)) {
@@ -631,7 +640,7 @@ bool commitoutputs(bool incomplete, bool ibis_whole) {
       if (!o.temp.empty()) removeoninterrupt(o.temp);
   }
   if (lost.empty()) return true;
-  std::fprintf(stderr, kOutputWriteFmt, lost.c_str());
+  std::fprintf(stderr, kOutputWriteFmt, visiblename(lost).c_str());
   return false;
 }
 

@@ -79,7 +79,10 @@ bool openinput(const char* name);
 // Before anything is created: the output name's length (not a folder), and
 // that neither the standard output nor tarsel.tmp is the input deck. Makes
 // the IBIS file (out_name; nullptr for the standard output) the run's
-// first output, for checkoutputs. False after the message.
+// first output, for checkoutputs. False after the message. in_name, here
+// and in checkoutputs and checkjobfiles: the deck's name as messages show
+// it (visiblename()). An output name holding a control character is
+// refused: the IBIS file's [File Name] line would carry it.
 bool checkoutput(const char* in_name, const char* out_name);
 
 // Takes the lock on the working directory (once the deck and the output

@@ -154,7 +154,7 @@ std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
 constexpr char kDeckFail[] = "tarsel: unable to open spice deck file %s\n";
 
 // The transistor job's deck: the run's deck frame around the check body.
-std::string writetransistor(const planned_case& k, const std::string& name) {
+std::string writetransistor(const planned_case& k, const std::string& name, FILE* into) {
   job_plan job{k.transistor, k.at, kDeckFail,
                [&k](FILE* deck) {
                  pin_entry run = *k.pin;  // the model pin, run for the case's length
@@ -162,7 +162,7 @@ std::string writetransistor(const planned_case& k, const std::string& name) {
                  checkbody(deck, k.frame, run, k.at, k.rising, k.load, k.line, k.max_step);
                },
                nullptr};
-  return trywritedeck(job, name);
+  return trywritedeck(job, name, into);
 }
 
 // Writes one file of the check whole (created as the job files are, never
@@ -187,13 +187,17 @@ std::string writewhole(const std::string& name, const char* fail_fmt, F fill) {
   return text;
 }
 
-// The behavioural job's deck, written as it is: it needs no netlist.
-std::string writebehaviour(const planned_case& k, const std::string& name) {
+// The behavioural job's deck, written as it is: it needs no netlist. With
+// into, its bytes go there (see deck_writer).
+std::string writebehaviour(const planned_case& k, const std::string& name, FILE* into) {
   static constexpr char kFailFmt[] = "tarsel: (runchecks) error writing check deck file %s: %s\n";
-  return writewhole(name, kFailFmt, [&k](FILE* deck) {
+  const auto fill = [&k](FILE* deck) {
     behaviourdeck(deck, *k.model, static_cast<chk_corner>(k.at), k.rising, k.load, k.run_time,
                   k.line, k.max_step);
-  });
+  };
+  if (into == nullptr) return writewhole(name, kFailFmt, fill);
+  fill(into);
+  return "";
 }
 
 // ======================================================= the run
@@ -206,9 +210,9 @@ struct round_job {
 };
 
 // The deck writer of a job.
-std::function<std::string()> deckwriter(const round_job& j) {
-  return [j, name = j.base() + ".spi"] {
-    return j.transistor ? writetransistor(*j.k, name) : writebehaviour(*j.k, name);
+deck_writer deckwriter(const round_job& j) {
+  return [j, name = j.base() + ".spi"](FILE* into) {
+    return j.transistor ? writetransistor(*j.k, name, into) : writebehaviour(*j.k, name, into);
   };
 }
 
@@ -228,6 +232,19 @@ struct check_job {
   std::string cause;  // when failed: "Timestep too small at 5.15 ns, pad ..."
 };
 
+// The most time points a check job's waveform may have: ten for each time
+// step its deck asks for, the thousand print steps of its run or its
+// maximum step where that is shorter (transistor_deck.h, behaviour_deck.h).
+// Simulators print at their own time steps, a few more than those around
+// the edges and the breakpoints of the pwl() sources; a job that prints many
+// more is broken, and its waveform would fill the memory and the report page.
+std::size_t checkpointsmax(const planned_case& k) {
+  const double print = k.run_time / 1000;
+  const double step = k.max_step > 0 && k.max_step < print ? k.max_step : print;
+  const double steps = std::min(std::ceil(k.run_time / step), 1e7);
+  return 10 * (static_cast<std::size_t>(steps) + 1);
+}
+
 // The turn of one job: its simulator run or report, then its printed
 // waveform; a failure is told.
 check_job runcheckjob(const round_job& j) {
@@ -241,18 +258,23 @@ check_job runcheckjob(const round_job& j) {
     if (!w.t.empty() && t <= w.t.back()) return;  // a repeated time point
     w.t.push_back(t);
     w.v.push_back(v);
-  });
+  }, checkpointsmax(*j.k));
   check_job r;
   if (!aborted && w.t.size() >= 2) {
     r.wave = std::move(w);
     return r;
   }
   r.failed = true;
-  // Where it had got to: the rows it printed before it stopped.
+  // Where it had got to: the rows it printed before it stopped, as many as
+  // a waveform may hold. Of a job ended at the time limit only the tail of
+  // its output is read (for its words): it may have printed gigabytes.
   w = chk_wave{};
-  readrowsprinted(job, table_kind::waveform, [&w](double t, double v) {
-    if (w.t.empty() || t > w.t.back()) w.t.push_back(t), w.v.push_back(v);
-  });
+  const std::size_t most = checkpointsmax(*j.k);
+  if (!job.timed_out)
+    readrowsprinted(job, table_kind::waveform, [&w, most](double t, double v) {
+      if (w.t.size() < most && (w.t.empty() || t > w.t.back()))
+        w.t.push_back(t), w.v.push_back(v);
+    });
   const simulator_words words = simulatorwords(job);
   if (aborted) showsimulatorlines(job);
   if (job.timed_out) r.cause = kTimedOut;

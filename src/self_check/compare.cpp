@@ -10,30 +10,6 @@ namespace tarsel {
 
 namespace {
 
-// The first time after t_edge at which the waveform reaches level going
-// from v_start towards v_end; NaN when it never does.
-double crossing(const chk_wave& w, double level, bool up, double t_edge) {
-  for (std::size_t i = 1; i < w.t.size(); ++i) {
-    if (w.t[i] < t_edge) continue;
-    const bool reached = up ? w.v[i] >= level : w.v[i] <= level;
-    if (!reached) continue;
-    const double dv = w.v[i] - w.v[i - 1];
-    if (dv == 0) return w.t[i];
-    const double f = std::clamp((level - w.v[i - 1]) / dv, 0.0, 1.0);
-    return std::max(t_edge, w.t[i - 1] + (w.t[i] - w.t[i - 1]) * f);
-  }
-  return std::nan("");
-}
-
-// The waveform's voltage at t, linear between samples, held at the ends.
-double at(const chk_wave& w, double t) {
-  if (t <= w.t.front()) return w.v.front();
-  if (t >= w.t.back()) return w.v.back();
-  const std::size_t j = std::upper_bound(w.t.begin(), w.t.end(), t) - w.t.begin();
-  const double f = (t - w.t[j - 1]) / (w.t[j] - w.t[j - 1]);
-  return w.v[j - 1] + (w.v[j] - w.v[j - 1]) * f;
-}
-
 // The last time the waveform is farther than band volts from its final level.
 double settles(const chk_wave& w, double band) {
   for (std::size_t i = w.t.size(); i-- > 0;)
@@ -46,6 +22,27 @@ double settles(const chk_wave& w, double band) {
 double relative(double a, double b, double scale) { return 100.0 * std::fabs(a - b) / scale; }
 
 }  // namespace
+
+double crossingtime(const chk_wave& w, double level, bool up, double t_edge) {
+  for (std::size_t i = 1; i < w.t.size(); ++i) {
+    if (w.t[i] < t_edge) continue;
+    const bool reached = up ? w.v[i] >= level : w.v[i] <= level;
+    if (!reached) continue;
+    const double dv = w.v[i] - w.v[i - 1];
+    if (dv == 0) return w.t[i];
+    const double f = std::clamp((level - w.v[i - 1]) / dv, 0.0, 1.0);
+    return std::max(t_edge, w.t[i - 1] + (w.t[i] - w.t[i - 1]) * f);
+  }
+  return std::nan("");
+}
+
+double voltageat(const chk_wave& w, double t) {
+  if (t <= w.t.front()) return w.v.front();
+  if (t >= w.t.back()) return w.v.back();
+  const std::size_t j = std::upper_bound(w.t.begin(), w.t.end(), t) - w.t.begin();
+  const double f = (t - w.t[j - 1]) / (w.t[j] - w.t[j - 1]);
+  return w.v[j - 1] + (w.v[j] - w.v[j - 1]) * f;
+}
 
 const char* figurename(chk_figure f) {
   static const char* const kNames[] = {"settled level", "edge time", "delay",
@@ -63,9 +60,9 @@ chk_measure measurewave(const chk_wave& w, double t_edge) {
   if (!(m.swing > 1e-3)) return m.why = "no swing", m;
   const bool up = m.v_end > m.v_start;
   const double d = m.v_end - m.v_start;
-  const double t20 = crossing(w, m.v_start + 0.2 * d, up, t_edge);
-  const double t50 = crossing(w, m.v_start + 0.5 * d, up, t_edge);
-  const double t80 = crossing(w, m.v_start + 0.8 * d, up, t_edge);
+  const double t20 = crossingtime(w, m.v_start + 0.2 * d, up, t_edge);
+  const double t50 = crossingtime(w, m.v_start + 0.5 * d, up, t_edge);
+  const double t80 = crossingtime(w, m.v_start + 0.8 * d, up, t_edge);
   if (!std::isfinite(t20) || !std::isfinite(t50) || !std::isfinite(t80))
     return m.why = "an edge level is never crossed", m;
   m.edge = t80 - t20;
@@ -111,7 +108,7 @@ chk_figures comparewaves(const chk_wave& transistor, const chk_wave& ibis, doubl
     for (double t : w->t)
       if (t >= t_edge && t <= end) times.push_back(t);
   double worst = 0;
-  for (double t : times) worst = std::max(worst, std::fabs(at(transistor, t) - at(ibis, t)));
+  for (double t : times) worst = std::max(worst, std::fabs(voltageat(transistor, t) - voltageat(ibis, t)));
   e[int(chk_figure::waveform)] = 100.0 * worst / swing;
 
   for (int k = 0; k < kChkFigures; ++k) {

@@ -32,6 +32,13 @@ struct chk_measure {
 };
 chk_measure measurewave(const chk_wave& w, double t_edge);
 
+// The first time after t_edge at which the waveform reaches level going
+// up (or down, up false), linear between samples; NaN when it never does.
+double crossingtime(const chk_wave& w, double level, bool up, double t_edge);
+// The waveform's voltage at t, linear between samples, held at the ends
+// (w has at least one sample).
+double voltageat(const chk_wave& w, double t);
+
 // An edge faster than this (s) is taken for a degenerate waveform (times
 // that do not resolve it), not for an edge: no pad switches in a
 // femtosecond, and a figure relative to it would be meaningless.

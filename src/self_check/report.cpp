@@ -1,6 +1,7 @@
 // The self-check's report: see report.h.
 #include "self_check/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,13 +46,18 @@ svg_series cornerseries(int c) {
 }
 
 svg_plot ivplot(const chk_model& m, const char* title, const chk_iv_table& t, bool relative) {
+  double most = 0;
+  for (const chk_iv_row& r : t.rows)
+    for (double i : r.i)
+      if (std::isfinite(i)) most = std::max(most, std::fabs(i));
+  const svg_unit u = unitfor(most);
   svg_plot p;
   p.title = std::string(title) + " of " + m.name;
   p.xlabel = relative ? "supply minus pad voltage (V)" : "pad voltage (V)";
-  p.ylabel = "current into the pin (mA)";
+  p.ylabel = std::string("current into the pin (") + u.prefix + "A)";
   for (int c = 0; c < kChkCorners; ++c) {
     svg_series s = cornerseries(c);
-    for (const chk_iv_row& r : t.rows) s.x.push_back(r.v), s.y.push_back(r.i[c] * 1e3);
+    for (const chk_iv_row& r : t.rows) s.x.push_back(r.v), s.y.push_back(r.i[c] * u.scale);
     p.series.push_back(s);
   }
   static constexpr char kVccFmt[] = "Vcc %.3g V";
@@ -79,15 +85,23 @@ svg_plot vtplot(const chk_model& m, const chk_vt_table& t) {
   return p;
 }
 
-svg_plot caseplot(const chk_case& c) {
-  static constexpr char kTitleFmt[] = "%s, %s edge, %s";
+bool printed(const chk_wave& w) {
+  for (std::size_t i = 0; i < w.t.size() && i < w.v.size(); ++i)
+    if (std::isfinite(w.t[i]) && std::isfinite(w.v[i])) return true;
+  return false;
+}
+
+// A case's waveforms, over the window [lo, hi] (s) when it is finite.
+svg_plot caseplot(const chk_case& c, const char* what, double lo, double hi) {
+  static constexpr char kTitleFmt[] = "%s, %s edge, %s%s";
   char title[256];
   std::snprintf(title, sizeof title, kTitleFmt, loadname(c.load), edgename(c.rising),
-                cornername(c.corner));
+                cornername(c.corner), what);
   svg_plot p;
   p.title = title;
   p.xlabel = "time (ns)";
   p.ylabel = "pad voltage (V)";
+  p.xlo = lo * 1e9, p.xhi = hi * 1e9;
   const chk_wave* waves[] = {&c.transistor, &c.ibis};
   const char* names[] = {"transistor", "IBIS"};
   const char* colors[] = {"#1f5fbf", "#c0392b"};
@@ -104,6 +118,94 @@ svg_plot caseplot(const chk_case& c) {
   return p;
 }
 
+// The IBIS waveform minus the transistor's at each time either printed
+// where both did, over the window [lo, hi] (s) when it is finite; no
+// series when the two share no time.
+svg_plot differenceplot(const chk_case& c, double lo, double hi) {
+  svg_plot p;
+  p.title = "IBIS minus transistor";
+  p.xlabel = "time (ns)";
+  p.xlo = lo * 1e9, p.xhi = hi * 1e9;
+  p.height = 180;
+  const chk_wave &a = c.transistor, &b = c.ibis;
+  std::vector<double> times;
+  if (printed(a) && printed(b)) {
+    const double from = std::max(a.t.front(), b.t.front()), to = std::min(a.t.back(), b.t.back());
+    for (const chk_wave* w : {&a, &b})
+      for (double t : w->t)
+        if (t >= from && t <= to) times.push_back(t);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+  }
+  std::vector<double> dv;
+  double most = 0;
+  for (double t : times) {
+    dv.push_back(voltageat(b, t) - voltageat(a, t));
+    const bool shown = !std::isfinite(lo) || (t >= lo && t <= hi);
+    if (shown && std::isfinite(dv.back())) most = std::max(most, std::fabs(dv.back()));
+  }
+  const svg_unit u = unitfor(most);
+  p.ylabel = std::string("difference (") + u.prefix + "V)";
+  svg_series s;
+  s.name = "IBIS - transistor";
+  s.color = "#6a3d9a";
+  for (std::size_t i = 0; i < times.size(); ++i)
+    s.x.push_back(times[i] * 1e9), s.y.push_back(dv[i] * u.scale);
+  p.series.push_back(s);
+  p.markers.push_back({c.t_edge * 1e9, "input edge"});
+  return p;
+}
+
+// What a case shows: two columns, the whole run and its edge window, each
+// a waveform plot above a difference trace; a plot that cannot be drawn
+// is the sentence in its place.
+struct case_column {
+  std::vector<svg_plot> plots;
+  std::string sentence;  // "" when every plot is drawn
+};
+struct case_plots {
+  case_column whole, edge;
+};
+
+case_plots caseplots(const chk_case& c) {
+  static constexpr char kNoWavesFmt[] =
+      "%s, %s edge, %s: no plot, neither circuit printed a waveform.";
+  static constexpr char kNoDifference[] =
+      "No difference trace: the two waveforms share no printed time.";
+  static constexpr char kNoZoomFmt[] = "No edge window: %s.";
+  case_plots cp;
+  if (!printed(c.transistor) && !printed(c.ibis)) {
+    char text[256];
+    std::snprintf(text, sizeof text, kNoWavesFmt, loadname(c.load), edgename(c.rising),
+                  cornername(c.corner));
+    cp.whole.sentence = text;
+    return cp;
+  }
+  const double nan = std::nan("");
+  auto fill = [&](case_column& col, const char* what, double lo, double hi) {
+    col.plots.push_back(caseplot(c, what, lo, hi));
+    svg_plot d = differenceplot(c, lo, hi);
+    if (drawsdata(d)) col.plots.push_back(d);
+    else if (cp.whole.sentence.empty()) col.sentence = kNoDifference;  // said once
+  };
+  fill(cp.whole, "", nan, nan);
+  const chk_zoom z = zoomwindow(c.transistor, c.ibis, c.t_edge);
+  if (!z.ok) {
+    char text[160];
+    std::snprintf(text, sizeof text, kNoZoomFmt, z.why);
+    cp.edge.sentence = text;
+    return cp;
+  }
+  fill(cp.edge, ": edge window", z.lo, z.hi);
+  // The transistor's 20 % and 80 % levels, where it has a swing.
+  const chk_wave& w = c.transistor;
+  if (printed(w) && std::fabs(w.v.back() - w.v.front()) > 1e-3) {
+    const double d = w.v.back() - w.v.front();
+    cp.edge.plots.front().levels = {{w.v.front() + 0.2 * d, "20 %"}, {w.v.front() + 0.8 * d, "80 %"}};
+  }
+  return cp;
+}
+
 struct iv_entry {
   const char* title;
   const chk_iv_table chk_model::*table;
@@ -116,8 +218,8 @@ constexpr iv_entry kIvTables[] = {
     {"[POWER_clamp]", &chk_model::power_clamp, true},
 };
 
-// Every plot of a model, in page order.
-std::vector<svg_plot> modelplots(const chk_report& r, const chk_model& m) {
+// The plots of a model's tables, in page order.
+std::vector<svg_plot> modelplots(const chk_model& m) {
   std::vector<svg_plot> plots;
   for (const iv_entry& e : kIvTables) {
     const chk_iv_table& t = m.*e.table;
@@ -125,8 +227,6 @@ std::vector<svg_plot> modelplots(const chk_report& r, const chk_model& m) {
   }
   for (const chk_vt_table& t : m.waves)
     if (!t.rows.empty()) plots.push_back(vtplot(m, t));
-  for (const chk_case& c : r.cases)
-    if (c.model == m.name) plots.push_back(caseplot(c));
   return plots;
 }
 
@@ -144,7 +244,9 @@ static constexpr char kStyle[] =
     "td.worst { background: #fde2c8; font-weight: bold; }\n"
     "td.warn { background: #fff3b0; } td.fail { background: #f8c0c0; font-weight: bold; }\n"
     "td.na { color: #999; }\n"
-    ".plots { display: flex; flex-wrap: wrap; gap: 8px; }\n"
+    ".plots, .case { display: flex; flex-wrap: wrap; gap: 8px; }\n"
+    ".case { margin: 0.5em 0 1em; } .column { width: 560px; } svg.plot { display: block; }\n"
+    "p.note { flex-basis: 100%; margin: 0; font-size: 0.85em; color: #555; }\n"
     "</style>\n</head>\n<body>\n<h1>tarsel check of ";
 static constexpr char kIntro[] =
     "</h1>\n<p>Each driving model was re-simulated as a behavioural circuit built from the "
@@ -176,6 +278,13 @@ static constexpr char kRowEnd[] = "</td></tr>\n";
 static constexpr char kTableEnd[] = "</table>\n";
 static constexpr char kPlotsHead[] = "<div class=\"plots\">\n";
 static constexpr char kPlotsEnd[] = "</div>\n";
+static constexpr char kCaseHead[] = "<div class=\"case\">\n";
+static constexpr char kColumnHead[] = "<div class=\"column\">\n";
+static constexpr char kColumnEnd[] = "</div>\n";
+static constexpr char kCaseEnd[] = "</div>\n";
+static constexpr char kSentenceHead[] = "<p>";
+static constexpr char kSentenceEnd[] = "</p>\n";
+static constexpr char kCaseNoteHead[] = "<p class=\"note\">";
 static constexpr char kPageEnd[] = "</body>\n</html>\n";
 static constexpr char kWorstClass[] = " class=\"worst\"";
 
@@ -211,6 +320,27 @@ void figurerow(FILE* out, const chk_case& c) {
   std::fputs(kNoteHead, out);
   writeescaped(out, c.note);
   std::fputs(kRowEnd, out);
+}
+
+void writesentence(FILE* out, const char* head, const std::string& text) {
+  std::fputs(head, out);
+  writeescaped(out, text);
+  std::fputs(kSentenceEnd, out);
+}
+
+// One case's plots, two columns and its note below them.
+void writecase(FILE* out, const chk_case& c) {
+  const case_plots cp = caseplots(c);
+  std::fputs(kCaseHead, out);
+  for (const case_column* col : {&cp.whole, &cp.edge}) {
+    if (col->plots.empty() && col->sentence.empty()) continue;
+    std::fputs(kColumnHead, out);
+    for (const svg_plot& p : col->plots) writesvg(out, p);
+    if (!col->sentence.empty()) writesentence(out, kSentenceHead, col->sentence);
+    std::fputs(kColumnEnd, out);
+  }
+  if (!c.note.empty()) writesentence(out, kCaseNoteHead, c.note);
+  std::fputs(kCaseEnd, out);
 }
 
 }  // namespace
@@ -398,9 +528,43 @@ void writecsv(FILE* out, const chk_report& report) {
   }
 }
 
+chk_zoom zoomwindow(const chk_wave& transistor, const chk_wave& ibis, double t_edge) {
+  static constexpr double kMargin = 0.25;  // of the 10 %-90 % span, each side
+  chk_zoom z;
+  z.why = "neither waveform has a swing";
+  double first = HUGE_VAL, last = -HUGE_VAL, lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const chk_wave* w : {&transistor, &ibis}) {
+    if (w->t.size() < 2 || w->t.size() != w->v.size()) continue;
+    first = std::min(first, w->t.front()), last = std::max(last, w->t.back());
+    const double d = w->v.back() - w->v.front();
+    if (!(std::fabs(d) > 1e-3)) continue;  // below a millivolt there is no edge
+    const double t10 = crossingtime(*w, w->v.front() + 0.1 * d, d > 0, t_edge);
+    const double t90 = crossingtime(*w, w->v.front() + 0.9 * d, d > 0, t_edge);
+    if (!std::isfinite(t10) || !std::isfinite(t90)) {
+      if (!std::isfinite(lo)) z.why = "neither waveform crosses its 10 % and 90 % levels";
+      continue;
+    }
+    lo = std::min(lo, t10), hi = std::max(hi, t90);
+  }
+  if (!std::isfinite(lo)) return z;
+  if (!(hi > lo)) return z.why = "the printed times do not resolve the edge", z;
+  const double margin = kMargin * (hi - lo);
+  z.lo = std::max(first, lo - margin), z.hi = std::min(last, hi + margin);
+  z.ok = z.hi > z.lo;
+  z.why = z.ok ? "" : "the printed times do not resolve the edge";
+  return z;
+}
+
 std::size_t plotcount(const chk_report& report) {
   std::size_t n = 0;
-  for (const chk_model& m : report.models) n += modelplots(report, m).size();
+  for (const chk_model& m : report.models) {
+    n += modelplots(m).size();
+    for (const chk_case& c : report.cases)
+      if (c.model == m.name) {
+        const case_plots cp = caseplots(c);
+        n += cp.whole.plots.size() + cp.edge.plots.size();
+      }
+  }
   return n;
 }
 
@@ -432,8 +596,10 @@ void writehtml(FILE* out, const chk_report& report) {
       std::fputs(kTableEnd, out);
     }
     std::fputs(kPlotsHead, out);
-    for (const svg_plot& p : modelplots(report, m)) writesvg(out, p);
+    for (const svg_plot& p : modelplots(m)) writesvg(out, p);
     std::fputs(kPlotsEnd, out);
+    for (const chk_case& c : report.cases)
+      if (c.model == m.name) writecase(out, c);
   }
   std::fputs(kPageEnd, out);
 }

@@ -60,9 +60,26 @@ bool overlimit(FILE* err, const chk_report& report, double limit);
 // as RFC 4180 says and never a spreadsheet formula.
 void writecsv(FILE* out, const chk_report& report);
 
+// The edge window of a case's plots: from a quarter of the edge before the
+// earlier of the two waveforms' 10 % crossings to a quarter after the
+// later one's 90 % crossing (each waveform's levels its first and last
+// sample, each crossing the first after the input edge at t_edge), kept
+// within the printed times. A waveform without a swing or an edge adds
+// nothing; without an edge on either, ok is false and why says why.
+struct chk_zoom {
+  bool ok = false;
+  const char* why = "";
+  double lo = 0, hi = 0;  // s
+};
+chk_zoom zoomwindow(const chk_wave& transistor, const chk_wave& ibis, double t_edge);
+
 // The HTML page. Plots per model: each I-V table (typ, min, max; 0 V and
-// the typical supply marked), each V-T table, and each case's transistor
-// and IBIS waveforms overlaid.
+// the typical supply marked; the current in A, mA or uA as its range
+// reads best), each V-T table, and per case its transistor and IBIS
+// waveforms overlaid over the whole run and, beside it, over its edge
+// window (the transistor's 20 % and 80 % levels marked), each above the
+// IBIS waveform minus the transistor's (in V, mV or uV). A plot that
+// cannot be drawn (no waveform printed, no edge) is a sentence saying so.
 void writehtml(FILE* out, const chk_report& report);
 // The number of plots writehtml draws for the report (one <svg> each).
 std::size_t plotcount(const chk_report& report);

@@ -5,6 +5,7 @@
 // leave what a sequential run leaves. The stand-in simulator sleeps a few
 // milliseconds that vary from job to job and notes the checksum of the deck
 // it was given, in the job's .msg file and in a log of every job.
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -125,8 +126,12 @@ TEST_F(JobQueueTest, FollowUpIsTheNextTurnAtEveryJobCount) {
     decksettings.spice = simulator::spice3;
     settings.jobs = jobs;
     auto deck = [](const std::string& base) {
-      return namedjob(base, [base] {
-        writefile(base + ".spi", "* " + base + "\n");
+      return namedjob(base, [base](FILE* into) {
+        const std::string text = "* " + base + "\n";
+        if (into != nullptr)
+          std::fputs(text.c_str(), into);
+        else
+          writefile(base + ".spi", text);
         return std::string();
       });
     };

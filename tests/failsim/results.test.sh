@@ -7,7 +7,9 @@
 # naming the fault, and counts as an aborted job: a typical one leaves the
 # file without typical data (exit 1, closing message), a minimum or maximum
 # one gives an NA column and the corners warning (exit 0). No table has
-# more than 100 rows and no line more than 80 characters.
+# more than 100 rows and no line more than 80 characters. So are a check
+# job's waveform of more points than its run can need, and, for a job ended
+# at the time limit, only the tail of its output is read for its words.
 # Arguments: tarsel binary, source tree.
 # The stand-in simulators make up their tables: no buffer gives them, and
 # the IBIS rules find them wrong. These tests are about the run, so an
@@ -36,7 +38,9 @@ rows() { awk -v t="$1" '$0 == t && !seen { on = seen = 1; next } /^\[/ { on = 0 
 #            also fails its corners' jobs, whose points no longer match)
 #   TABLE    a keyword line of out.ibs whose rows AWK (a program that exits
 #            1 on a bad row) must pass; - for none
-#   MESSAGE  a line standard error must hold, whole; ~REGEX: a line matching
+#   MESSAGE  a line standard error must hold, whole; ~REGEX: a line matching;
+#            !TEXT: no line may hold TEXT
+#   ARGS     (variable) options before the deck
 row() {
   local name=$1 ibis=$2 mode=$3 job=$4 status=$5 aborted=$6 table=$7 prog=$8 w st m
   shift 8
@@ -46,8 +50,9 @@ row() {
   else cp "$here/deck.in" "$w/deck.in"; fi
   printf '#!/bin/sh\nexec sh %s %s spice3 "$@"\n' "$here/standin" "$mode" >"$w/bin/spice3"
   chmod +x "$w/bin/spice3"
-  (cd "$w" && FAILSIM_ONLY="$job" PATH="$w/bin:/usr/bin:/bin" timeout 120 "$tarsel" deck.in out.ibs \
-    >stdout 2>stderr; echo $? >status)
+  # shellcheck disable=SC2086
+  (cd "$w" && FAILSIM_ONLY="$job" PATH="$w/bin:/usr/bin:/bin" timeout 120 "$tarsel" ${ARGS:-} \
+    deck.in out.ibs >stdout 2>stderr; echo $? >status)
   fail() { { echo "FAIL $name: $*"; sed 's/^/  | /' "$w/stderr" | grep -v Starting | head -n 30; } >"$root/results/$name"; }
   st=$(cat "$w/status")
   grep -qE 'Sanitizer|runtime error:' "$w/stderr" && { fail "sanitizer report"; return; }
@@ -55,6 +60,7 @@ row() {
   for m in "$@"; do
     case $m in
       '~'*) grep -qE -- "${m#\~}" "$w/stderr" || { fail "no line matches: ${m#\~}"; return; } ;;
+      '!'*) ! grep -qF -- "${m#!}" "$w/stderr" || { fail "a line holds: ${m#!}"; return; } ;;
       *) grep -qxF -- "$m" "$w/stderr" || { fail "no line: $m"; return; } ;;
     esac
   done
@@ -95,8 +101,22 @@ row vt-minimum-job-failed 2.1 exit dgn6 0 1 '[Falling Waveform]' '$3 != "NA" || 
   "$corners"
 row vt-value-beyond-limit 2.1 big dsx6 0 1 - '' \
   "tarsel: SPICE job dsx6.spi printed 1e+07 at point 501, $limit" "$corners"
+# A check job's waveform of more points than its run can need: the job is
+# read as failed, its case unmeasured; the IBIS file is as without --check.
+ARGS=--check row check-more-points-than-the-run 1.1 huge chkugt6 0 1 - '' \
+  'tarsel: SPICE job chkugt6.spi printed more than 11130 time points, more than its run can need; the job is read as failed.' \
+  'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
+# A job ended at the time limit: only the tail of its output is read for
+# the simulator's words (its last error line, not the one at its start).
+ARGS='--job-timeout 1' row timed-out-tail-only 1.1 stuck pdn6 0 1 '[Pulldown]' "$min_na" \
+  'tarsel: (callspice) SPICE job pdn6.spi ended: still running after the job time limit of 1 s.' \
+  'tarsel: pdn6.out: Error: stuck at the last time step' '!trouble at the start' "$corners"
+ARGS='--check --job-timeout 1' row check-timed-out-tail-only 1.1 stuck chkugt6 0 1 - '' \
+  'tarsel: (callspice) SPICE job chkugt6.spi ended: still running after the job time limit of 1 s.' \
+  'tarsel: chkugt6.out: Error: stuck at the last time step' '!trouble at the start' \
+  'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
 
 cat "$root/results"/* 2>/dev/null
 failed=$(ls "$root/results" | wc -l)
-echo "7 rows run, $failed failed"
+echo "10 rows run, $failed failed"
 [ "$failed" = 0 ]

@@ -79,7 +79,7 @@ runcase() {  # NAME
   case $st in
     0) ;;
     1)
-      grep -qE '^tarsel: [0-9]+ typical (simulator jobs? failed|values? could not be computed|driver tables? holds? no current)' "$w/stderr" ||
+      grep -qE '^tarsel: [0-9]+ typical (simulator jobs? failed|values? could not be computed|driver tables? holds? no current|C_comp values? could not be measured)' "$w/stderr" ||
         { fail "$name" "status 1 without the closing message on typical data" "$w"; return; } ;;
     255)
       grep -qE '^(tarsel[: ]|Voltage range|Usage:)' "$w/stderr" ||

@@ -148,6 +148,8 @@ class AcRealCircuits : public TempDirTest {
       });
       writefile(name + ".spi", deck);
       EXPECT_EQ(ngspice(name + ".spi", name + ".out", name + ".msg"), 0) << name;
+      // As the spice3 adapter closes a completed run.
+      writefile(name + ".out", readfile(name + ".out") + "CPU time since last call: 0.01 seconds.\n");
       const ac_result r = readacoutput(decksettings.spice, kAcPrintForm, readfile(name + ".out"),
                                        readfile(name + ".msg"));
       EXPECT_FALSE(r.aborted) << name;

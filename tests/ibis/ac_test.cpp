@@ -28,6 +28,13 @@ const std::string kFixtures = TARSEL_TEST_DIR "/results/fixtures/";
 // ================================================================ reader
 
 TEST(AcReader, CapturedNgspiceOutput) {
+  // The fixture is ngspice's output as the spice3 adapter passes it on, with
+  // the CPU-time line it adds after a completed run; without that line the
+  // run did not complete (a simulator that died after two rows).
+  const std::string captured = readfile(kFixtures + "ngspice_ac.out");
+  const std::string cut = captured.substr(0, captured.find("CPU time"));
+  EXPECT_TRUE(readacoutput(simulator::spice3, ac_form::rectangular, cut, "").aborted);
+
   const ac_result r = readacoutput(simulator::spice3, ac_form::rectangular,
                                    readfile(kFixtures + "ngspice_ac.out"), "");
   ASSERT_FALSE(r.aborted);
@@ -120,7 +127,9 @@ std::string printed(const ac_listing& l) {
         t.replace(t.find(' '), 1, "\t");
         s += std::to_string(i++) + "\t" + t + "\t\n";
       }
-      if (l.closed) s += "\n" + l.after + "Total analysis time (seconds) = 0.024\n";
+      if (l.closed)
+        s += "\n" + l.after +
+             "Total analysis time (seconds) = 0.024\nCPU time since last call: 0.030 seconds.\n";
       break;
     case simulator::hspice:
       s += "  ******  ac analysis tnom=  25.000 temp=   50.000 *****\nx\n\n    freq  current\n";
@@ -153,8 +162,14 @@ TEST(AcReader, GrammarsAbortWordsAndBrokenTables) {
       {"PSPICE ends after the last row", simulator::pspice,
        [](ac_listing& l) { l.closed = false; }, "", true},
       {"SPICE3 clean", simulator::spice3, none, "", false},
-      {"SPICE3 table runs to the end", simulator::spice3,
-       [](ac_listing& l) { l.closed = false; }, "", false},
+      {"SPICE3 without the closing CPU line: the run crashed", simulator::spice3,
+       [](ac_listing& l) { l.closed = false; }, "", true},
+      {"SPICE3 a current beyond the reader's limit", simulator::spice3,
+       [](ac_listing& l) { l.rows[1] = "1.000000e+08 -2.0e-06 -1e300"; }, "", true},
+      {"SPICE3 a fourth row where the deck asks for three frequencies", simulator::spice3,
+       [](ac_listing& l) { l.rows.push_back("1.000000e+10 -2.0e-03 -1.2e-01"); }, "", true},
+      {"PSPICE a current beyond the reader's limit", simulator::pspice,
+       [](ac_listing& l) { l.rows[0] = "1.000000e+07 -2.0e+07 -1.2e-04"; }, "", true},
       {"SPICE3 aborted on stderr", simulator::spice3, none, "run simulation(s) aborted\n", true},
       {"SPICE3 nan in a row", simulator::spice3,
        [](ac_listing& l) { l.rows[2] = "1.000000e+09 nan -1.2e-02"; }, "", true},
@@ -259,12 +274,31 @@ TEST(CcompFromPoints, CapacitorAndPadsThatAreNot) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(jobcapacitance(r, "pad", "c0t3.spi").has_value());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("not a capacitor"), std::string::npos);
-  r.points = {{1e7, 0, -1e-4}, {2e8, 0, -1e-3}, {1e9, 0, -1e-2}};
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(jobcapacitance(r, "pad", "c0t3.spi").has_value());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tarsel: warning: C_comp of model pad: job c0t3.spi printed no point at 10 MHz, "
-            "100 MHz and 1 GHz\n");
+  // The warning names the frequencies that are missing, and what the job
+  // gives without them.
+  struct missing {
+    const char* what;
+    std::vector<ac_point> points;
+    bool value;
+    const char* told;
+  } rows[] = {
+      {"100 MHz missing", {{1e7, 0, -1e-4}, {2e8, 0, -1e-3}, {1e9, 0, -1e-2}}, false,
+       "printed no point at 100 MHz; it gives no value"},
+      {"only 100 MHz printed", {{1e8, 0, -1.5e-3}}, true,
+       "printed no point at 10 MHz and 1 GHz; its 100 MHz value is used unchecked"},
+      {"1 GHz missing", {{1e7, 0, -1.5e-4}, {1e8, 0, -1.5e-3}}, true,
+       "printed no point at 1 GHz; its 100 MHz value is used unchecked"},
+      {"none of them", {{5e7, 0, -1e-4}}, false,
+       "printed no point at 10 MHz, 100 MHz and 1 GHz; it gives no value"},
+  };
+  for (const missing& m : rows) {
+    SCOPED_TRACE(m.what);
+    r.points = m.points;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(jobcapacitance(r, "pad", "c0t3.spi").has_value(), m.value);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("tarsel: warning: C_comp of model pad: job c0t3.spi ") + m.told + "\n");
+  }
   // An aborted job gives nothing and says nothing here (it is reported as aborted).
   r.aborted = true;
   r.points = padpoints(2.5e-12);
@@ -299,6 +333,28 @@ TEST(CcompFromPoints, CornerColumns) {
   EXPECT_EQ(ccomptext(*no_min).size(), pin_entry{}.c_comp.size());
   v.failed[corner::typ] = true;
   EXPECT_FALSE(ccompcolumns(v).has_value());
+  // Any value keeps the columns apart: pF up to six digits before the
+  // point, then uF, then mF (past what the AC reader lets through).
+  struct sized {
+    double typ, min, max;
+    const char* text;
+  } sizes[] = {
+      {999999.9994e-12, 1e-13, 2e-12,
+       "    999999.999pF       0.100pF       2.000pF\n"},
+      {1.5915494309e-5, 1.2e-6, 1.6e-2,
+       "        15.915uF       1.200uF   16000.000uF\n"},
+      {2e-3, 2e-3, 1.6e3,
+       "      2000.000uF    2000.000uF 1600000.000mF\n"},
+      {1e-12, 1e-12, 1234567.891e-12,
+       "         1.000pF       1.000pF       1.235uF\n"},
+  };
+  for (const sized& z : sizes) {
+    SCOPED_TRACE(z.text);
+    const std::string text = ccomptext({z.typ, z.min, z.max});
+    EXPECT_EQ(text, z.text);
+    // The check's own reader reads each column back.
+    EXPECT_NEAR(ccomptypical(text).value(), z.typ, z.typ * 1e-4);
+  }
   c_comp_values t;
   t.add(corner::typ, 3.0e-12);
   const auto only = ccompcolumns(t);

@@ -26,13 +26,11 @@ allgone() {
   for p in $(cat mark pids 2>/dev/null); do gone "$p" || left="$left $p"; done
   [ -z "$left" ] || { echo "left running:$left"; return 1; }
 }
-# kills whatever a case left (its children and groups), for the next case
+# kills whatever a case left (its children and groups) that still runs,
+# for the next case
 cleanup() {
-  local p
-  for p in $(cat "$1/mark" "$1/pids" 2>/dev/null); do
-    kill -KILL -- "-$p" 2>/dev/null
-    kill -KILL "$p" 2>/dev/null
-  done
+  # shellcheck disable=SC2046
+  endours $(cat "$1/mark" "$1/pids" 2>/dev/null)
 }
 trap 'for b in "$root"/*/; do cleanup "$b"; done; rm -rf "$root"' EXIT
 

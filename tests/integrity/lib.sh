@@ -60,6 +60,27 @@ gone() {
   ! alive "$1"
 }
 
+# ours PID: process PID is still one this test started: it works in the
+# test's folder or names it on its command line. A process number is used
+# again soon on a busy machine; a stranger's must never be ended.
+ours() {
+  local cwd
+  cwd=$(readlink "/proc/$1/cwd" 2>/dev/null) || return 1
+  case $cwd in "$root"/* | "$root") return 0 ;; esac
+  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$root"
+}
+
+# endours PID...: ends each PID that is still ours, and its process group
+# (which, while PID lives, is the group it made or none).
+endours() {
+  local p
+  for p; do
+    ours "$p" || continue
+    kill -KILL -- "-$p" 2>/dev/null
+    kill -KILL "$p" 2>/dev/null
+  done
+}
+
 finish() {
   [ "$failed" = 0 ] && echo "all cases passed"
   [ "$failed" = 0 ]

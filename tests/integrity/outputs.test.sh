@@ -38,7 +38,8 @@ held() {
   wait $pid 2>/dev/null
   st=$?
   [ "$sig" = KILL ] && echo $pid >killed
-  for p in $(cat pids 2>/dev/null); do kill -KILL -- "-$p" "$p" 2>/dev/null; done
+  # shellcheck disable=SC2046
+  endours $(cat pids 2>/dev/null)
   return 0
 }
 

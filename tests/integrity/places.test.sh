@@ -5,9 +5,9 @@
 #    message naming it (status 255), never a blocked run.
 #  - -j above what the descriptor limit allows: lowered to what fits, with
 #    one message; a soft limit below the hard one is raised first.
-#  - A folder tarsel cannot write (as an ordinary user): the lock's message
-#    gives the cause; a writable output file in a read-only folder is
-#    written in place, whole.
+#  - A folder tarsel cannot write (as an ordinary user, running a staged copy
+#    of the program and the stand-in): the lock's message gives the cause; a
+#    writable output file in a read-only folder is written in place, whole.
 #  - A simulator that writes a line of megabytes: its message shows the
 #    line's start; what it writes to tarsel's stream passes on whole.
 #  - A run ending with status 1 leaves an older output file alone and
@@ -57,13 +57,20 @@ box=$(newbox fd-limit ok spice)
   exit $failed
 ) || failed=$((failed + 1))
 
-# As an ordinary user: a folder of root's that the user cannot write.
+# As an ordinary user: a folder of root's that the user cannot write. The
+# program and the stand-in it runs are staged in the test's own folder, which
+# the user can reach wherever the checkout is (a clone in a private folder).
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   asuser() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
   chmod 755 "$root"
+  mkdir -p "$root/stage"
+  cp "$tarsel" "$root/stage/tarsel" && cp "$standin" "$root/stage/standin"
+  chmod -R a+rX "$root/stage"
+  tarsel=$root/stage/tarsel standin=$root/stage/standin
   box=$(newbox read-only ok)
   (
     cd "$box" || exit 1
+    asuser test -x "$tarsel" || { echo "skipped read-only: user 65534 cannot reach $root"; exit 0; }
     chmod -R a+rX "$box"
     mkdir ro out && chmod 777 out && echo "an older IBIS file" >ro/out.ibs && chmod 666 ro/out.ibs
     # the working folder: the lock says why it cannot be made

@@ -197,33 +197,38 @@ TEST_F(JobTest, FileNamesFollowPrefixAndPin) {
 
 // ======================================================= [Iterate]
 
-TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
+TEST_F(JobTest, IterateReusesOnlyTheOutputOfThisVeryDeck) {
+  enum class deck { none, other, same };
   struct row {
     const char* what;
     int iterate;
-    bool out, spi, msg;
+    bool out;
+    deck spi;
+    bool msg;
     bool reruns;
   } rows[] = {
-      {"iterate, .out present: read as it is", 1, true, false, false, false},
-      {"iterate, .out present with .spi and .msg", 1, true, true, true, false},
-      {"iterate, .out absent, stale .spi and .msg", 1, false, true, true, true},
-      {"iterate, nothing there", 1, false, false, false, true},
-      {"no iterate, every file present", 0, true, true, true, true},
+      {"iterate, .out beside the deck this run writes: read as it is", 1, true, deck::same,
+       true, false},
+      {"iterate, .out beside another deck: an earlier deck's output", 1, true, deck::other,
+       false, true},
+      {"iterate, .out beside no deck", 1, true, deck::none, false, true},
+      {"iterate, .out absent, stale .spi and .msg", 1, false, deck::other, true, true},
+      {"iterate, nothing there", 1, false, deck::none, false, true},
+      {"no iterate, every file present", 0, true, deck::same, true, true},
   };
   decksettings.spice = static_cast<simulator>(3);
   writefile("replay/gct12.out", "fresh output\n");
+  writefile("tarsel.tmp", "R1 out 0 1k\n");
+  test_job job;
+  ASSERT_EQ(trywritedeck(job.plan("gct"), "gct12.spi"), "");
+  const std::string current = readfile("gct12.spi");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     for (const char* f : {"gct12.out", "gct12.spi", "gct12.msg", "replay/log"}) fs::remove(f);
     if (r.out) writefile("gct12.out", "old output\n");
-    if (r.spi) writefile("gct12.spi", "old deck\n");
+    if (r.spi == deck::other) writefile("gct12.spi", current + "* one more line\n");
+    if (r.spi == deck::same) writefile("gct12.spi", current);
     if (r.msg) writefile("gct12.msg", "old msg\n");
-    // A reused job never needs the netlist copy.
-    if (r.reruns) {
-      writefile("tarsel.tmp", "R1 out 0 1k\n");
-    } else {
-      fs::remove("tarsel.tmp");
-    }
     decksettings.iterate = r.iterate;
     jobstate.jobs_run = 0;
     test_job job;
@@ -234,15 +239,14 @@ TEST_F(JobTest, IterateReusesOnlyAnExistingOutFile) {
     EXPECT_EQ(job.aborted_seen, 0);
     if (r.reruns) {
       EXPECT_EQ(err, "tarsel: Starting SPICE3 job, input file gct12.spi.\n");
-      EXPECT_EQ(readfile("gct12.spi").substr(0, 65), std::string(65, '*'));
+      EXPECT_EQ(readfile("gct12.spi"), current);
       EXPECT_EQ(readfile("gct12.out"), "fresh output\n");
       EXPECT_EQ(readfile("gct12.msg"), "");
       EXPECT_EQ(replaylog(), "spice3 -b gct12.spi\n");
       EXPECT_EQ(jobstate.jobs_run, 1);
     } else {
       EXPECT_EQ(err, "");
-      EXPECT_EQ(readfile("gct12.spi"), r.spi ? "old deck\n" : "");
-      EXPECT_EQ(fs::exists("gct12.spi"), r.spi);
+      EXPECT_EQ(readfile("gct12.spi"), current);
       EXPECT_EQ(readfile("gct12.out"), "old output\n");
       EXPECT_EQ(replaylog(), "");
       EXPECT_EQ(jobstate.jobs_run, 0);

@@ -20,8 +20,8 @@
 #     the swing that the pulldown and pullup tables predict into 50 ohm;
 #   - where the table asks for it, the pulldown current at the supply within
 #     30 % of what ngspice gives for the same bias in a deck of our own;
-#   - a second run with [Iterate] writes no deck, starts no simulator and
-#     writes the same IBIS file.
+#   - a second run with [Iterate] (every deck the same) writes no deck,
+#     starts no simulator and writes the same IBIS file.
 set -u
 tarsel=$1 src=$(cd "$2" && pwd) name=$4
 adapter=$(cd "$(dirname "$1")" && pwd)/tools  # the spice3 adapter built with tarsel
@@ -280,18 +280,20 @@ decks=$(ls -- *.spi | grep -v '^direct\.spi$' | wc -l)
 [ "$decks" = "$total_jobs" ] || fail "$decks decks written, $total_jobs jobs expected"
 
 # ---------------------------------------------------------------- [Iterate]
-# The second run must reuse every output: no deck written, no simulator.
+# The second run writes the same decks (a header line is in none of them),
+# so it must reuse every output: no deck written, no simulator.
 mkdir stub
 printf '#!/bin/sh\necho "$0 $*" >>%s/stub.log\nexit 1\n' "$work" >stub/spice3
 chmod +x stub/spice3
 mkdir -p first && cp out.ibs first/
-rm -f -- *.spi
 awk 'NR == 5 { print "*[Iterate]" } { print }' deck.in >deck2.in
+: >before-iterate
 PATH="$work/stub:$PATH" "$tarsel" deck2.in out.ibs >stdout2 2>stderr2
 status=$?
 [ "$status" = 0 ] || fail "[Iterate] run: exit status $status"
 [ ! -e stub.log ] || fail "[Iterate] run started the simulator: $(head -1 stub.log)"
-ls -- *.spi >/dev/null 2>&1 && fail "[Iterate] run wrote decks: $(ls -- *.spi | head -3)"
+rewritten=$(find . -maxdepth 1 -name '*.spi' -newer before-iterate | head -3)
+[ -z "$rewritten" ] || fail "[Iterate] run wrote decks: $rewritten"
 mask() { sed 's/^\[Date\].*$/[Date]/' "$1"; }
 diff <(mask first/out.ibs) <(mask out.ibs) >iterate.diff || { fail "[Iterate] run gave another IBIS file"; head -20 iterate.diff; }
 

@@ -3,11 +3,14 @@
 // and no script), opened in a headless Chromium that must draw every plot;
 // its screenshot is kept in the test output (test-output/check/ of the
 // build folder).
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
 
 #include "self_check/report.h"
+#include "self_check/svg_plot.h"
 #include "check_support.h"
 
 using namespace tarsel;
@@ -149,16 +152,183 @@ TEST(Report, PageIsSelfContained) {
   const chk_report r = fixturereport();
   const std::string page = html(r);
   // dm_out: [Pulldown], [Pullup], 4 V-T tables, 4 cases; dm_od: [Pulldown],
-  // [GND_clamp], 2 V-T tables, 2 cases.
-  EXPECT_EQ(plotcount(r), 16u);
+  // [GND_clamp], 2 V-T tables, 2 cases; each case its whole run and its
+  // edge window, each above a difference trace.
+  EXPECT_EQ(plotcount(r), 10u + 6 * 4);
   EXPECT_EQ(count(page, std::regex("<svg ")), plotcount(r));
   EXPECT_EQ(count(page, std::regex("<path class=\"data\"[^>]* d=\"M[0-9]")),
             count(page, std::regex("<path ")));
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(count(page, std::regex("https?://")), count(page, std::regex("xmlns=\"http://")));
   EXPECT_NE(page.find("<td class=\"worst\">"), std::string::npos);
-  EXPECT_NE(page.find("current into the pin (mA)"), std::string::npos);
+  EXPECT_NE(page.find("current into the pin (A)"), std::string::npos);  // tables up to 1.3 A
   EXPECT_NE(page.find("Vcc 3.3 V"), std::string::npos);
+}
+
+// A waveform from v0 to v1, linear from t0 to t1, printed every step from 0
+// to end (s).
+chk_wave ramp(double v0, double v1, double t0, double t1, double end, double step = 1e-11) {
+  chk_wave w;
+  for (double t = 0; t <= end * (1 + 1e-12); t += step) {
+    const double f = std::clamp((t - t0) / (t1 - t0), 0.0, 1.0);
+    w.t.push_back(t), w.v.push_back(v0 + (v1 - v0) * f);
+  }
+  return w;
+}
+
+TEST(Report, ZoomWindowSpansBothEdges) {
+  const double ns = 1e-9;
+  struct row {
+    const char* name;
+    chk_wave transistor, ibis;
+    bool ok;
+    double lo, hi;  // ns
+    const char* why;
+  } rows[] = {
+      // 10 % of the transistor at 1.1 ns, 90 % of the later IBIS at 2.4 ns;
+      // a quarter of the 1.3 ns span on each side.
+      {"two rising edges, the IBIS one later", ramp(0, 1, 1 * ns, 2 * ns, 10 * ns),
+       ramp(0, 1, 1.5 * ns, 2.5 * ns, 10 * ns), true, 0.775, 2.725, ""},
+      {"a falling edge", ramp(3.3, 0, 2 * ns, 3 * ns, 10 * ns), ramp(3.3, 0, 2 * ns, 3 * ns, 10 * ns),
+       true, 1.9, 3.1, ""},
+      {"a flat IBIS waveform: the transistor's edge alone", ramp(0, 1, 1 * ns, 2 * ns, 10 * ns),
+       ramp(0.5, 0.5, 0, 1 * ns, 10 * ns), true, 0.9, 2.1, ""},
+      {"kept within the printed times", ramp(0, 1, 0, 1 * ns, 10 * ns), ramp(0, 1, 0, 1 * ns, 10 * ns),
+       true, 0, 1.1, ""},
+      {"two flat waveforms", ramp(1, 1, 0, 1 * ns, 10 * ns), ramp(1, 1.0005, 0, 1 * ns, 10 * ns),
+       false, 0, 0, "neither waveform has a swing"},
+      {"nothing printed", chk_wave{}, chk_wave{}, false, 0, 0, "neither waveform has a swing"},
+      {"an edge printed in one step", ramp(0, 1, 1 * ns, 1 * ns + 1e-30, 2 * ns, 1 * ns),
+       chk_wave{}, false, 0, 0, "the printed times do not resolve the edge"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    const chk_zoom z = zoomwindow(w.transistor, w.ibis, 0);
+    EXPECT_EQ(z.ok, w.ok) << z.why;
+    EXPECT_STREQ(z.why, w.why);
+    if (!w.ok || !z.ok) continue;
+    EXPECT_NEAR(z.lo / ns, w.lo, 0.011);
+    EXPECT_NEAR(z.hi / ns, w.hi, 0.011);
+  }
+}
+
+TEST(Report, AxisUnitByRange) {
+  struct row {
+    double most;
+    const char* prefix;
+    double scale;
+  } rows[] = {{2, "", 1},     {1, "", 1},       {0.999, "m", 1e3}, {20e-3, "m", 1e3},
+              {20e-6, "u", 1e6}, {3e-9, "n", 1e9}, {1e-15, "p", 1e12}, {0, "", 1}, {NAN, "", 1}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.most);
+    const svg_unit u = unitfor(w.most);
+    EXPECT_STREQ(u.prefix, w.prefix);
+    EXPECT_EQ(u.scale, w.scale);
+  }
+  // On the page: a [Pulldown] up to 2 A, 20 mA and 20 uA, its axis in A,
+  // mA and uA, its tick labels plain numbers with few decimals.
+  const std::regex tick("font-size=\"11\" text-anchor=\"(?:middle|end)\">([^<]*)<");
+  for (const row& w : {rows[0], rows[3], rows[4]}) {
+    SCOPED_TRACE(w.most);
+    chk_report r;
+    r.models = {named(demomodels(), "dm_od")};
+    chk_iv_table& t = r.models[0].pulldown;
+    const std::size_t n = t.rows.size();
+    for (std::size_t k = 0; k < n; ++k)
+      for (double& i : t.rows[k].i) i = w.most * (-0.5 + 1.5 * k / (n - 1));
+    const std::string page = html(r);
+    EXPECT_NE(page.find(std::string("current into the pin (") + w.prefix + "A)"), std::string::npos);
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), tick); it != std::sregex_iterator();
+         ++it)
+      EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("-?[0-9]{1,4}(\\.[0-9]{1,2})?")))
+          << (*it)[1];
+  }
+}
+
+// The x coordinates of every point of a page's data paths.
+std::vector<double> pathxs(const std::string& svg) {
+  std::vector<double> xs;
+  const std::regex path("<path class=\"data\"[^>]* d=\"([^\"]*)\""), pt("[ML](-?[0-9.]+) ");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it) {
+    const std::string d = (*it)[1];
+    for (auto p = std::sregex_iterator(d.begin(), d.end(), pt); p != std::sregex_iterator(); ++p)
+      xs.push_back(std::stod((*p)[1]));
+  }
+  return xs;
+}
+
+TEST(Report, CasePlotsOfAFineLongRunStaySmall) {
+  // A 0.2 ns edge printed every 2 ps for 200 ns: 100001 points a waveform.
+  chk_report r;
+  r.models = {named(demomodels(), "dm_od")};
+  chk_case c;
+  c.model = "dm_od";
+  c.transistor = ramp(0, 3.3, 20e-9, 20.2e-9, 200e-9, 2e-12);
+  c.ibis = ramp(0, 3.25, 20.05e-9, 20.25e-9, 200e-9, 2e-12);
+  c.figures = comparewaves(c.transistor, c.ibis, 0);
+  r.cases = {c};
+  const std::string page = html(r);
+  const std::regex svg("<svg class=\"plot\"[^]*?</svg>");
+  std::vector<std::string> plots;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), svg); it != std::sregex_iterator(); ++it)
+    plots.push_back(it->str());
+  ASSERT_EQ(plots.size(), plotcount(r));
+  ASSERT_EQ(plots.size(), 4u + 4);  // 2 I-V, 2 V-T tables; the case's 4
+  EXPECT_LT(page.size(), 400000u);
+  // Whole run, its difference, edge window, its difference: at most four
+  // points a pixel column of the 340 px plot area, a line each.
+  const std::size_t lines[] = {2, 1, 2, 1};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const std::string& p = plots[4 + k];
+    const std::vector<double> xs = pathxs(p);
+    EXPECT_LE(xs.size(), lines[k] * 4 * 341);
+    EXPECT_GT(xs.size(), lines[k] * 100);
+    // Every point inside the plot area (70 to 410 px), the edge window's
+    // lines cut at its ends.
+    for (double x : xs) ASSERT_TRUE(x >= 69.99 && x <= 410.01) << x;
+  }
+  EXPECT_NE(plots[6].find("edge window"), std::string::npos);
+  EXPECT_NE(plots[6].find(">20 %<"), std::string::npos);
+  EXPECT_NE(plots[6].find(">80 %<"), std::string::npos);
+  // The level difference, 0.05 V, in mV on the difference traces.
+  EXPECT_NE(plots[5].find("difference (mV)"), std::string::npos);
+}
+
+TEST(Report, CaseWithoutPlotsSaysWhy) {
+  struct row {
+    const char* name;
+    chk_wave transistor, ibis;
+    std::size_t plots;
+    const char* sentence;
+  } rows[] = {
+      {"nothing printed", chk_wave{}, chk_wave{}, 0,
+       "<p>50 ohm to ground, rising edge, typ: no plot, neither circuit printed a waveform.</p>"},
+      {"the IBIS job failed", ramp(0, 1, 1e-9, 2e-9, 10e-9), chk_wave{}, 2,
+       "<p>No difference trace: the two waveforms share no printed time.</p>"},
+      {"two flat waveforms", ramp(1, 1, 0, 1e-9, 10e-9), ramp(1, 1, 0, 1e-9, 10e-9), 2,
+       "<p>No edge window: neither waveform has a swing.</p>"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    chk_report r;
+    r.models = {named(demomodels(), "dm_od")};
+    chk_case c;
+    c.model = "dm_od";
+    c.transistor = w.transistor;
+    c.ibis = w.ibis;
+    c.figures = comparewaves(c.transistor, c.ibis, 0);
+    c.note = "the <behavioural> circuit stopped";
+    r.cases = {c};
+    const std::string page = html(r);
+    EXPECT_EQ(plotcount(r), 4 + w.plots);
+    EXPECT_EQ(count(page, std::regex("<svg ")), plotcount(r));
+    EXPECT_EQ(count(page, std::regex("<path class=\"data\"[^>]* d=\"M[0-9]")),
+              count(page, std::regex("<path ")));
+    EXPECT_NE(page.find(w.sentence), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"note\">the &lt;behavioural&gt; circuit stopped</p>"),
+              std::string::npos);
+  }
 }
 
 // The first Chromium on PATH that runs headless, or "".

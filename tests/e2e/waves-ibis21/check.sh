@@ -47,17 +47,20 @@ sed 's/^\[Date\].*//' v11/out.ibs >v11-nodate.ibs
 diff v21-less-tables.ibs v11-nodate.ibs || { echo "1.1 file is not the 2.1 file less its tables"; fail=1; }
 # The closing lines aside: the 2.1 run's failed V-T jobs make its status 1,
 # and its summary counts the eighteen V-T jobs (twelve of the Output model,
-# six of the Open_drain model) with the 1.1 run's twenty-four.
-grep -v -e 'input file \(ug\|us\|dg\|ds\)' -e 'job \(ug\|us\|dg\|ds\)' -e 'Waveform' \
+# six of the Open_drain model) with the 1.1 run's twenty-four, and the
+# fifteen refinements of the V-T jobs whose stand-in edges print 5 or 6
+# points in 20-80 %, which find no output here: each keeps its coarse rows,
+# with a warning, and counts as aborted.
+grep -v -e 'input file f\?\(ug\|us\|dg\|ds\)' -e 'job f\?\(ug\|us\|dg\|ds\)' -e 'Waveform' \
   -e 'simulator jobs\? failed' -e '^tarsel: Summary: ' stderr |
   diff - <(grep -v -e '^tarsel: Summary: ' -e '^tarsel: warning: rule ' \
              -e 'findings\? of error grade' v11/stderr) || { echo "1.1 messages differ"; fail=1; }
-grep -q '^tarsel: Summary: 2 models written, 42 simulator jobs run, 3 jobs aborted, ' stderr ||
+grep -q '^tarsel: Summary: 2 models written, 57 simulator jobs run, 18 jobs aborted, ' stderr ||
   { echo "2.1 summary: $(grep Summary stderr)"; fail=1; }
 grep -q '^tarsel: Summary: 2 models written, 24 simulator jobs run, 0 jobs aborted, ' v11/stderr ||
   { echo "1.1 summary: $(grep Summary v11/stderr)"; fail=1; }
 for d in *.spi; do
-  case $d in ug*|us*|dg*|ds*) [ ! -e "v11/$d" ] || { echo "1.1 run wrote $d"; fail=1; } ;;
+  case $d in ug*|us*|dg*|ds*|fug*|fus*|fdg*|fds*) [ ! -e "v11/$d" ] || { echo "1.1 run wrote $d"; fail=1; } ;;
     *) cmp -s "$d" "v11/$d" || { echo "1.1 deck $d differs"; fail=1; } ;;
   esac
 done

@@ -1,0 +1,37 @@
+// The edge refinement rule: which printed edges are rerun, at what step,
+// and the names of the refinement jobs.
+#include <gtest/gtest.h>
+
+#include "ibis/edge_refine.h"
+
+using namespace tarsel;
+
+namespace {
+
+TEST(EdgeRefine, UnderResolvedEdgesGetAStepOfTheirSpanOver30) {
+  struct row {
+    const char* what;
+    printed_edge e;
+    double step;
+  };
+  const row rows[] = {
+      {"two points in a 0.09 ns edge of 200 ns", {true, 0.4789e-9, 0.5690e-9, 2, 200e-9},
+       0.0901e-9 / 30},
+      {"nine points: still refined", {true, 1e-9, 2e-9, 9, 10e-9}, 1e-9 / 30},
+      {"ten points: resolved", {true, 1e-9, 2e-9, 10, 10e-9}, 0},
+      {"no edge found: the job's own rows stand", {false, 0, 0, 0, 200e-9}, 0},
+      {"an edge within one step: never finer than the window over 200 000",
+       {true, 1e-9, 1e-9 + 1e-16, 0, 200e-9}, 200e-9 / 2e5},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_NEAR(finestep(r.e), r.step, r.step * 1e-9);
+  }
+}
+
+TEST(EdgeRefine, RefinementNamesPutAnFBeforeTheJobs) {
+  EXPECT_EQ(refineprefix(job_kind::vt_rise_ground, corner::typ), "fugt");
+  EXPECT_EQ(refineprefix(job_kind::vt_fall_supply, corner::min), "fdsn");
+}
+
+}  // namespace
