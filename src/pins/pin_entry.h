@@ -85,6 +85,8 @@ struct pin_entry {
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
   std::string receiver_output;  // Input/I-O: node of the receiver's output ("" none):
                                 // Vinh and Vinl measured (**Receiver_output)
+  std::string power_clamp_rail; // POWER pin whose rail the POWER clamp goes to ("" the
+                                // first POWER pin's; **POWER_clamp_rail)
   float vihrt = 0, vihrn = 0, vihrx = 0;  // input ramp high level typ/min/max (V)
   float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
@@ -95,7 +97,7 @@ struct pin_entry {
   // Deck lines (1 is the first) of the type line and of the last C_comp,
   // Vinh and Vinl lines, for the place shown under a message about them; 0
   // for none.
-  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0;
+  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0, rail_at = 0;
 };
 
 // Run-wide state of the pin unit. Reset with `pinstate = pin_state{};`.
