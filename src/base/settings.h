@@ -23,8 +23,9 @@ enum class simulator : int { spice2 = 2, spice3 = 3, pspice = 4, hspice = 5 };
 enum class technology : int { unknown = 0, cmos = 1, bipolar = 2 };
 
 // The IBIS version of the file. 1.1 describes each edge by its [Ramp] alone;
-// 2.1 adds [Rising Waveform] and [Falling Waveform] tables to driving models.
-enum class ibis_version : int { v1_1 = 11, v2_1 = 21 };
+// 2.1 adds [Rising Waveform] and [Falling Waveform] tables to driving models;
+// 3.2 (a deck with settings) adds the [Model Selector] of a configurable pin.
+enum class ibis_version : int { v1_1 = 11, v2_1 = 21, v3_2 = 32 };
 
 // The self-check after the IBIS file (--check): off, at the typical corner,
 // at all three.

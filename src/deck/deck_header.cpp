@@ -249,17 +249,27 @@ bool readsimulator(const char* line) {
   return false;
 }
 
-// "[IBIS Ver] 2.1" opts in to the IBIS 2.1 file; the version is the only
-// text allowed after the keyword (blanks aside). Without the line the file
-// is IBIS 1.1, so no other version is ever worth asking for.
+// "[IBIS Ver] 2.1" opts in to the IBIS 2.1 file, "[IBIS Ver] 3.2" to the
+// 3.2 file a deck with settings needs (the 2.1 file and each configurable
+// pin's [Model Selector]); the version is the only text allowed after the
+// keyword (blanks aside). Without the line the file is IBIS 1.1, so no
+// other version is ever worth asking for.
 void readversion(const char* line, const char* key) {
   static constexpr char kVersionFmt[] =
-      "tarsel: (addheader) The [IBIS Ver] line must say 2.1 (the only version "
+      "tarsel: (addheader) The [IBIS Ver] line must say 2.1 or 3.2 (the only versions "
       "that can be chosen). Problem line follows:\n%s";
   const char* text = key + std::strlen("[IBIS Ver]");
   text += std::strspn(text, " \t");
-  if (std::strncmp(text, "2.1", 3) == 0 && text[3 + std::strspn(text + 3, " \t\r\n")] == '\0') {
+  // the version, then nothing but blanks (the text is at least 3 long)
+  auto says = [text](const char* v) {
+    return std::strncmp(text, v, 3) == 0 && text[3 + std::strspn(text + 3, " \t\r\n")] == '\0';
+  };
+  if (says("2.1")) {
     decksettings.ibis = ibis_version::v2_1;
+    return;
+  }
+  if (says("3.2")) {
+    decksettings.ibis = ibis_version::v3_2;
     return;
   }
   std::fprintf(stderr, kVersionFmt, line);

@@ -69,8 +69,14 @@ void writerevision(FILE* out, const header_texts& h) {
   std::fprintf(out, kFileRevFmt, shown, h.revision.c_str());
 }
 
-// "1.1" or "2.1": the same length, so the banner's centring holds for both.
-const char* versiontext() { return decksettings.ibis == ibis_version::v2_1 ? "2.1" : "1.1"; }
+// "1.1", "2.1" or "3.2": the same length, so the banner's centring holds.
+const char* versiontext() {
+  switch (decksettings.ibis) {
+    case ibis_version::v2_1: return "2.1";
+    case ibis_version::v3_2: return "3.2";
+    default: return "1.1";
+  }
+}
 
 void reportsimulator() {
   const char* msg;

@@ -24,6 +24,7 @@
 
 #include "base/settings.h"
 #include "ibis/model.h"
+#include "plan/deck_cards.h"
 #include "results/model_state.h"
 
 namespace tarsel {
@@ -121,15 +122,43 @@ struct iv_pass {
   const per_corner<int>& aborted;  // the pass's abort flags
   bool pullup;                  // the line rule of the pullup pass
   per_corner<anchor_pair> anchors;
+  // A POWER clamp on a rail of its own is paired by pad voltage instead:
+  // its table voltage is the pullup's plus each corner's rail difference.
+  bool by_voltage = false;
+  per_corner<double> clamp_shift{};
 };
 
 double voltage(const iv_pass& p, std::size_t s) { return p.sweep.get(0, s); }
+
+// Clamp current of column col at clamp table voltage v, interpolated between
+// the two clamp points around it (the clamp's voltages fall with the point
+// index); false outside the clamp sweep. A voltage within 1 uV beyond its
+// ends (the rails' single-precision differences) is read at the end.
+bool clampat(const iv_pass& p, int col, double v, double& i) {
+  constexpr double kEdge = 1e-6;
+  for (std::size_t q = 0; q + 1 < p.m; ++q) {
+    const double v0 = p.clamp.get(0, q), v1 = p.clamp.get(0, q + 1);
+    if (q == 0 && v > v0 && v <= v0 + kEdge) v = v0;
+    if (q + 2 == p.m && v < v1 && v >= v1 - kEdge) v = v1;
+    if (!(v1 <= v && v <= v0)) continue;
+    const double i0 = p.clamp.get(col, q), i1 = p.clamp.get(col, q + 1);
+    i = v0 == v1 ? i0 : i0 + (v - v0) * (i1 - i0) / (v1 - v0);
+    return true;
+  }
+  return false;
+}
 
 // Current of corner c at point s by the given rule. Where a rule has no
 // paired clamp point or no anchors to work with, the raw current is used.
 double current(const iv_pass& p, corner c, std::size_t s, rule r) {
   const int col = cornercolumn(c);
   const double raw = p.sweep.get(col, s);
+  // Paired by pad voltage, the clamp is taken out wherever its sweep
+  // reaches: on a rail below the pullup's it conducts below that supply.
+  if ((r == rule::subtracted || r == rule::raw) && p.by_voltage) {
+    double clamp = 0;
+    return clampat(p, col, voltage(p, s) + p.clamp_shift[c], clamp) ? raw - clamp : raw;
+  }
   if (r == rule::subtracted) {
     const long q = static_cast<long>(s) - p.clamp_offset;
     if (q < 0 || static_cast<std::size_t>(q) >= p.m) return raw;
@@ -376,6 +405,12 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
             mb.pullup_aborted,
             true,
             {}};
+  if (mb.clamp_rail && sub) {
+    p.by_voltage = true;
+    for (const corner c : kCorners)
+      p.clamp_shift[c] = static_cast<double>(railsupply(*mb.clamp_rail, c)) -
+                         static_cast<double>(cornersupply(*mb.power_pin, c));
+  }
   pulluppass(p, sub);
   writetable(out, "[Pullup]\n", mb.pullup_aborted);
 }
@@ -396,8 +431,8 @@ void powerclamptable(FILE* out, const pin_entry&) {
   }
   if (!mb.power_clamp_present || mb.power_clamp_aborted[corner::typ]) return;
   // Walks down the buffer so the table voltage rises; above 1.5 V below the
-  // supply every second point, and point 0 always.
-  const double t = mb.power_pin->vpwr_typ;
+  // clamp's supply every second point, and point 0 always.
+  const double t = mb.clamp_rail ? mb.clamp_rail->vpwr_typ : mb.power_pin->vpwr_typ;
   mb.iv_table.clear();
   long s = static_cast<long>(m) - 1;
   while (s >= 0) {

@@ -189,7 +189,7 @@ static bool hastype(const job_kind_row& row, buffer_type model_type) {
 
 bool modelhas(const job_kind_row& row, buffer_type model_type) {
   if (!hastype(row, model_type) || row.asked) return false;
-  return !row.ibis21 || decksettings.ibis == ibis_version::v2_1;
+  return !row.ibis21 || decksettings.ibis >= ibis_version::v2_1;
 }
 
 bool modelhas(const job_kind_row& row, const pin_entry& model_pin) {

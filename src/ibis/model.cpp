@@ -26,11 +26,14 @@
 #include "exec/scheduler.h"
 #include "ibis/c_comp.h"
 #include "ibis/edge_refine.h"
+#include "ibis/model_selector.h"
 #include "ibis/job_kinds.h"
 #include "ibis/thresholds.h"
 #include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 #include "plan/ac_decks.h"
+#include "plan/deck_cards.h"
 #include "plan/jobs.h"
 #include "results/model_state.h"
 
@@ -48,7 +51,8 @@ std::vector<const pin_entry*> modelpins() {
   for (const auto& p : pinstate.pins) {
     if (!buildsmodel(p.model_type)) continue;
     if (!names.insert(p.model_name).second) continue;
-    if (!p.no_model) pins.push_back(&p);
+    if (p.no_model) continue;
+    for (const pin_entry* m : standins(p)) pins.push_back(m);  // each setting's
   }
   return pins;
 }
@@ -104,6 +108,20 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
           nullptr};
 }
 
+// ======================================================= references
+
+// After [Voltage range] (the pullup's rail): the rail of a POWER clamp that
+// goes to another supply, at the three corners, as the clamp decks drive it.
+static void referencelines(FILE* out, const model_frame& f) {
+  static constexpr char kPowerClampRefFmt[] =
+      "[POWER Clamp Reference] %7.3f       %7.3f       %7.3f\n";
+  if (!f.clamp_rail) return;
+  const pin_entry& rail = *f.clamp_rail;
+  std::fprintf(out, kPowerClampRefFmt, static_cast<double>(railsupply(rail, corner::typ)),
+               static_cast<double>(railsupply(rail, corner::min)),
+               static_cast<double>(railsupply(rail, corner::max)));
+}
+
 // ======================================================= the plan
 
 namespace {
@@ -131,6 +149,7 @@ bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
   if (f.ground_pin == nullptr || f.power_pin == nullptr) return false;
   f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
   if (f.sweep_step == 0.0f) return false;
+  f.clamp_rail = powerclamprail(pin);
   if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
   const bool enabled =
       pin.model_type == buffer_type::io || pin.model_type == buffer_type::three_state;
@@ -172,8 +191,16 @@ void addmodels(FILE* out) {
   progressmodels(modelcount());
   queuejobs(planrun());
   try {
-    for (auto& p : pinstate.pins)
-      if (buildsmodel(p.model_type)) makemodel(p, out);
+    for (auto& p : pinstate.pins) {
+      if (!buildsmodel(p.model_type)) continue;
+      if (p.settings.empty()) {
+        makemodel(p, out);
+        continue;
+      }
+      if (addmod(p.model_name.c_str())) continue;  // the selector's name, once
+      modelselector(out, p);
+      for (const pin_entry* m : standins(p)) makemodel(*m, out);
+    }
   } catch (...) {
     endjobqueue();
     throw;
@@ -309,7 +336,8 @@ void makemodel(const pin_entry& pin, FILE* out) {
   modelbuild.ground_pin = &findground();
   modelbuild.power_pin = &findpower();
   modelbuild.sweep_step = sweepstep(*modelbuild.power_pin, *modelbuild.ground_pin);
-  startreads(modelbuild.power_pin);
+  modelbuild.clamp_rail = powerclamprail(pin);
+  startreads(modelbuild.power_pin, modelbuild.clamp_rail);
   if (modelbuild.sweep_step == 0.0f) {
     std::fputs(kRangeFmt, stderr);
     fatal();
@@ -339,6 +367,7 @@ void makemodel(const pin_entry& pin, FILE* out) {
   const pin_entry& power = *modelbuild.power_pin;
   std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
                static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
+  referencelines(out, modelbuild);
   writecornercomments(out);  // what the min and max models were, when the deck chose them
   std::fputs("|\n", out);
   std::fputs(kBar, out);

@@ -94,6 +94,7 @@ void runrows(const pin_entry& model_pin, FILE* out, job_stage stage);
 // The pin of each model the run builds, in the run's order: one per model
 // name, on its first pin, unless that pin has NoModel (which suppresses the
 // model for every later pin of the name too).
+// A pin with settings stands aside for its settings' model pins, in order.
 std::vector<const pin_entry*> modelpins();
 // Where the netlist starts in the run's first deck (the first model's
 // first job), 0 when the run builds no model.

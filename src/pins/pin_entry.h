@@ -8,6 +8,9 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#include "pins/pin_setting.h"
 
 namespace tarsel {
 
@@ -88,15 +91,19 @@ struct pin_entry {
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
   std::string receiver_output;  // Input/I-O: node of the receiver's output ("" none):
                                 // Vinh and Vinl measured (**Receiver_output)
+  std::string power_clamp_rail; // POWER pin whose rail the POWER clamp goes to ("" the
+                                // first POWER pin's; **POWER_clamp_rail)
   float vihrt = 0, vihrn = 0, vihrx = 0;  // input ramp high level typ/min/max (V)
   float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
   double tft = 1e-10, tfn = 1e-10, tfx = 1e-10;  // input fall time typ/min/max (s)
   bool no_model = false;    // no pin table row, no model
+  std::vector<pin_setting> settings;  // "**Setting" lines: one model each (pin_settings.h)
+  const pin_setting* setting = nullptr;  // a setting's model pin: the setting its decks hold
   // Deck lines (1 is the first) of the type line and of the last C_comp,
   // Vinh and Vinl lines, for the place shown under a message about them; 0
   // for none.
-  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0;
+  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0, rail_at = 0;
 };
 
 // Run-wide state of the pin unit. Reset with `pinstate = pin_state{};`.
@@ -113,6 +120,9 @@ struct pin_state {
   // every pin name checked so far in lower case -> its first pin (two pins
   // whose names differ only in case are one node to a simulator)
   std::unordered_map<std::string, const pin_entry*> by_lower;
+  // one model pin per setting of each pin with settings, in pin order: a
+  // copy of the pin under the setting's model name and a job name of its own
+  std::list<pin_entry> setting_pins;
 };
 extern pin_state pinstate;
 

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 
 namespace tarsel {
 
@@ -95,6 +97,18 @@ constexpr char kNoReceiverNode[] =
 constexpr char kNoReceiverFmt[] =
     "tarsel: warning: (addpinlist) pin %s is no Input or I/O buffer: it has no receiver whose "
     "thresholds its Receiver_output line could measure; the line is ignored.\n";
+constexpr char kNoRailPin[] =
+    "tarsel: (addpinlist) pin %s: POWER_clamp_rail names no pin. Problem line follows:\n";
+constexpr char kNoClampFmt[] =
+    "tarsel: warning: (addpinlist) pin %s is no Input, I/O or 3-state buffer: it has no POWER "
+    "clamp table to put on another rail; the POWER_clamp_rail line is ignored.\n";
+constexpr char kRailNotPowerFmt[] =
+    "tarsel: (addpinlist) model %s: its POWER_clamp_rail line names pin %s, which is no "
+    "POWER pin; name the POWER pin of the rail the clamp goes to.\n";
+constexpr char kRailNeeds21Fmt[] =
+    "tarsel: (addpinlist) model %s: its POWER clamp goes to rail %s, not to the first POWER "
+    "pin's, and needs a [POWER Clamp Reference] line, which IBIS 1.1 does not have; ask for "
+    "IBIS 2.1 with a \"[IBIS Ver] 2.1\" header line.\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -451,7 +465,8 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
 // The per-pin keywords, each found anywhere in a "**" line.
 const std::vector<const char*> kPinKeywords = {
     "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
-    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output"};
+    "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output",
+    "Setting", "POWER_clamp_rail"};
 
 // A "**" line with no keyword is a remark, unless its first word is close
 // to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
@@ -467,24 +482,46 @@ void warnnearmiss(const char* line) {
   }
 }
 
-// "**Receiver_output NODE": the node of the receiver's output, first word
-// after the keyword.
-void readreceiver(pin_entry& p, const char* k, const char* line) {
-  const char* w = k + std::strlen("Receiver_output");
+// The first word after the keyword at k ("**Receiver_output Y" gives "Y"),
+// stored into field (at most max characters, named what); a line with no
+// word is refused with message, formatted with the pin's name.
+void readword(std::string& field, const pin_entry& p, const char* k, const char* keyword,
+              std::size_t max, const char* what, const char* message, const char* line) {
+  const char* w = k + std::strlen(keyword);
   while (*w == ' ' || *w == '\t') ++w;
   const char* e = w;
   while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
   if (e == w) {
-    std::fprintf(stderr, kNoReceiverNode, p.pin.c_str());
+    std::fprintf(stderr, message, p.pin.c_str());
     showline(line);
     fatal();
   }
-  storetext(p.receiver_output, std::string(w, e).c_str(), kNodeMax, "addpinlist",
-            "Receiver_output node", line);
+  storetext(field, std::string(w, e).c_str(), max, "addpinlist", what, line);
+}
+
+// "**Receiver_output NODE": the node of the receiver's output.
+void readreceiver(pin_entry& p, const char* k, const char* line) {
+  readword(p.receiver_output, p, k, "Receiver_output", kNodeMax, "Receiver_output node",
+           kNoReceiverNode, line);
   if (p.model_type != buffer_type::input && p.model_type != buffer_type::io) {
     std::fprintf(stderr, kNoReceiverFmt, p.pin.c_str());
     showline(line);
     p.receiver_output.clear();
+  }
+}
+
+// "**POWER_clamp_rail PIN": the POWER pin whose rail the model's POWER clamp
+// goes to; checked against the whole list (the POWER pin may come later) by
+// checkrail.
+void readrail(pin_entry& p, const char* k, const char* line) {
+  readword(p.power_clamp_rail, p, k, "POWER_clamp_rail", kPinNameMax, "POWER_clamp_rail pin",
+           kNoRailPin, line);
+  p.rail_at = deckplace.line;
+  if (p.model_type != buffer_type::input && p.model_type != buffer_type::io &&
+      p.model_type != buffer_type::three_state) {
+    std::fprintf(stderr, kNoClampFmt, p.pin.c_str());
+    showline(line);
+    p.power_clamp_rail.clear();
   }
 }
 
@@ -496,6 +533,10 @@ void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "Receiver_output"))) {
     readreceiver(p, k, line);
+  } else if ((k = strfind(line, "Setting "))) {
+    readsetting(p, k, line);
+  } else if ((k = strfind(line, "POWER_clamp_rail"))) {
+    readrail(p, k, line);
   } else if ((k = strfind(line, "C_comp"))) {
     p.c_comp_at = deckplace.line;
     // "**C_comp extract": the model's C_comp is measured.
@@ -561,6 +602,24 @@ void checkthreshold(const pin_entry& p, const char* name, const std::string& tex
   }
 }
 
+// A model's POWER_clamp_rail line names a POWER pin; a rail other than the
+// first POWER pin's is written as a [POWER Clamp Reference] line, an IBIS
+// 2.1 keyword.
+void checkrail(const pin_entry& p) {
+  if (p.power_clamp_rail.empty()) return;
+  const pin_entry* rail = pinnamed(p.power_clamp_rail);
+  if (!rail || rail->model_type != buffer_type::power) {
+    std::fprintf(stderr, kRailNotPowerFmt, p.model_name.c_str(), p.power_clamp_rail.c_str());
+    showplace(p.rail_at);
+    fatal();
+  }
+  if (powerclamprail(p) && decksettings.ibis != ibis_version::v2_1) {
+    std::fprintf(stderr, kRailNeeds21Fmt, p.model_name.c_str(), p.power_clamp_rail.c_str());
+    showplace(p.rail_at);
+    fatal();
+  }
+}
+
 // C_comp of IBIS has a typ, a min and a max column.
 void checkccomp(const pin_entry& p) {
   int words = 0;
@@ -612,6 +671,7 @@ void checkmodels() {
     checkthreshold(*f, "Vinh", f->Vinh);
     checkthreshold(*f, "Vinl", f->Vinl);
     checkccomp(*f);
+    checkrail(*f);
   }
 }
 
@@ -717,6 +777,7 @@ int addpinlist(FILE* in, FILE* out) {
     throw;
   }
   checkmodels();
+  checksettings();
   return 1;
 }
 

@@ -81,6 +81,23 @@ std::vector<const pin_entry*> supplyrails() {
   return rails;
 }
 
+const pin_entry* pinnamed(const std::string& name) {
+  for (const auto& p : pinstate.pins)
+    if (p.pin == name) return &p;
+  return nullptr;
+}
+
+const pin_entry* powerclamprail(const pin_entry& model_pin) {
+  if (model_pin.power_clamp_rail.empty()) return nullptr;
+  const pin_entry* named = pinnamed(model_pin.power_clamp_rail);
+  if (!named || named->model_type != buffer_type::power) return nullptr;
+  const std::string node = asciilower(named->spice_node);
+  const std::vector<const pin_entry*> rails = supplyrails();
+  for (const pin_entry* r : rails)
+    if (asciilower(r->spice_node) == node) return r == rails.front() ? nullptr : r;
+  return nullptr;
+}
+
 bool has_inpin(const pin_entry& pin) { return !pin.inpin.empty(); }
 bool has_enable(const pin_entry& pin) { return !pin.enable.empty(); }
 

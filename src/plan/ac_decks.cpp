@@ -29,6 +29,7 @@ void acbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, const 
   const bool driven = job.state == ac_state::driven_low || job.state == ac_state::driven_high;
 
   supplycard(deck, f, c);
+  settingcards(deck, f, model_pin, c);
   std::fprintf(deck, kPadFmt, model_pin.spice_node.c_str(), gnd, aclevel(f, job, c));
   nodepush(model_pin.spice_node);
   // Off: the enable pins are held with the other inputs at their disabling

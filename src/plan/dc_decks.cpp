@@ -4,6 +4,7 @@
 // bound on the points each sweep can print.
 #include "plan/dc_decks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pins/pin_queries.h"
@@ -19,12 +20,29 @@ static bool isclamp(job_kind kind) { return kind == job_kind::gnd_clamp || kind 
 // Start and stop of a curve's sweep. The POWER clamp and pullup sweeps of
 // the min and max corners move with the corner's supply by d, so that every
 // corner yields the same points relative to its own supply. d comes from
-// the single-precision supplies and is itself single precision.
+// the single-precision supplies and is itself single precision. A POWER
+// clamp on a rail of its own is swept the same way relative to that rail.
 static void sweeprange(const model_frame& f, job_kind kind, corner c, double& start,
                        double& stop) {
   const pin_entry& power = *f.power_pin;
   const double t = power.vpwr_typ;
   const float d = power.vpwr_typ - cornersupply(power, c);
+  // Its sweep reaches the pullup's highest pad voltage (its supply above
+  // its own, at every corner) too, so that the pullup finds the clamp
+  // current to take out on a rail below its own; the span is one for all
+  // corners, so each gives the same points.
+  if (kind == job_kind::power_clamp && f.clamp_rail) {
+    const pin_entry& rail = *f.clamp_rail;
+    const double r = rail.vpwr_typ;
+    const float e = rail.vpwr_typ - railsupply(rail, c);
+    double span = r;
+    for (const corner k : kCorners)
+      span = std::max(span, t + static_cast<double>(cornersupply(power, k)) -
+                                static_cast<double>(railsupply(rail, k)));
+    start = r - e;
+    stop = start + span + 0.01;
+    return;
+  }
   switch (kind) {
     case job_kind::gnd_clamp: start = -t; stop = t + 0.01; break;
     case job_kind::pulldown: start = -t; stop = 2.0 * t + 0.01; break;
@@ -55,6 +73,7 @@ void dcbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, job_ki
   // The fixed sources are written without looking at node_list: a model
   // whose input sits on the supply node still gets its input source.
   supplycard(deck, f, c);
+  settingcards(deck, f, model_pin, c);
   std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
   nodepush(model_pin.spice_node);
   // In the clamp decks the enable pin is held with the other inputs, at

@@ -174,6 +174,28 @@ void supplycard(FILE* deck, const model_frame& f, corner c) {
   }
 }
 
+float settinglevel(const model_frame& f, const held_level& level, corner c) {
+  const pin_entry& rail = *level.rail_pin;
+  float at = 0;
+  if (rail.model_type == buffer_type::gnd) at = rail.vil - f.ground_pin->vil;
+  else if (&rail == f.power_pin) at = cornersupply(rail, c);
+  else at = railsupply(rail, c);
+  return at + level.offset;
+}
+
+void settingcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c) {
+  static constexpr char kSettingFmt[] = "VTSLCFG%zu %s %s %f\n";
+  if (model_pin.setting == nullptr) return;
+  std::size_t n = 0;
+  for (const held_level& l : model_pin.setting->levels) {
+    ++n;
+    if (nodecheck(l.node)) continue;  // on a rail: the rail's source holds it
+    std::fprintf(deck, kSettingFmt, n, l.node.c_str(), f.ground_pin->spice_node.c_str(),
+                 settinglevel(f, l, c));
+    nodepush(l.node);
+  }
+}
+
 void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable) {
   static constexpr char kEnableFmt[] = "VENATSL %s %s %f\n";
   std::fprintf(deck, kEnableFmt, enable.spice_node.c_str(), f.ground_pin->spice_node.c_str(),

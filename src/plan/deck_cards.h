@@ -67,6 +67,13 @@ void printvoltage(FILE* deck, const char* analysis, const std::string& node);
 // The supply sources of a corner: on the POWER pin's node (VPWRTSL), then
 // on the node of every further rail not on the ground node (V + pin + TSL).
 void supplycard(FILE* deck, const model_frame& f, corner c);
+// The sources of a setting's model pin (pins/pin_setting.h): each
+// configuration node at its rail's level of the corner plus its offset
+// (VTSLCFG1, VTSLCFG2, ...: no pin's V + pin + TSL ends so); nothing for
+// another pin. Written after supplycard, so a node on a rail keeps it.
+void settingcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c);
+// The level of a setting's node at a corner, from the ground pin's node.
+float settinglevel(const model_frame& f, const held_level& level, corner c);
 // The enable pin's source at its enabling level.
 void enablecard(FILE* deck, const model_frame& f, const pin_entry& enable);
 

@@ -19,6 +19,7 @@ namespace tarsel {
 struct model_frame {
   pin_entry* ground_pin = nullptr;  // first GND pin: reference node, level G
   pin_entry* power_pin = nullptr;   // first POWER pin: the three supplies
+  const pin_entry* clamp_rail = nullptr;  // the POWER clamp's own rail; nullptr: power_pin's
   float sweep_step = 0.1f;          // V: 0.1, 0.2 or 0.5
   pin_entry* input_pin = nullptr;   // pin named by inpin; none for Input models
   pin_entry* enable_pin = nullptr;  // pin named by enable (I/O, 3-state)

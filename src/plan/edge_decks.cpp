@@ -36,6 +36,7 @@ void edgedrive(FILE* deck, const model_frame& f, const pin_entry& model_pin, cor
   const pin_entry* enable = modelenable(f, model_pin);
 
   supplycard(deck, f, c);
+  settingcards(deck, f, model_pin, c);
   if (enable) enablecard(deck, f, *enable);
   if (input) {
     // The pulse starts at the level that holds the output at the far rail

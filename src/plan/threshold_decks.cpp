@@ -25,6 +25,7 @@ void thresholdbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
   pin_entry* input = modelinput(f, model_pin);
 
   supplycard(deck, f, c);
+  settingcards(deck, f, model_pin, c);
   std::fprintf(deck, kSweptFmt, model_pin.spice_node.c_str(), gnd);
   nodepush(model_pin.spice_node);
   controlcards(deck, f, model_pin, input, input ? pulldownlevel(*input) : 0.0f, nullptr, true);

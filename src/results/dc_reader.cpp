@@ -17,9 +17,12 @@ namespace tarsel {
 
 namespace {
 
-// The typical supply, the reference of pullup and POWER clamp voltages.
-double typicalsupply() {
-  const pin_entry* p = modelstate.power_pin;
+// The typical supply, the reference of pullup and POWER clamp voltages; a
+// POWER clamp on a rail of its own is relative to that rail.
+double typicalsupply(clamp_copy keep) {
+  const pin_entry* p = keep == clamp_copy::power_clamp && modelstate.clamp_rail
+                           ? modelstate.clamp_rail
+                           : modelstate.power_pin;
   return p ? static_cast<double>(p->vpwr_typ) : 0.0;
 }
 
@@ -54,7 +57,7 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
   if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
-  const double supply = typicalsupply();
+  const double supply = typicalsupply(keep);
   for (const auto& [v, current] : read.points) {
     if (first_run) {
       m.sweep_data.set(0, i, from_supply ? supply - v : v);

@@ -1,7 +1,8 @@
 // The behavioural circuit: see behaviour_deck.h. An IBIS model is four
 // currents into the pad, each an I-V table scaled by how far its side is
 // switched on, and the die capacitance C_comp:
-//   I(pad) = kd(t) Ipd(V) + ku(t) Ipu(Vcc - V) + Igc(V) + Ipc(Vcc - V) + C_comp dV/dt.
+//   I(pad) = kd(t) Ipd(V) + ku(t) Ipu(Vcc - V) + Igc(V) + Ipc(Vpc - V) + C_comp dV/dt,
+// where Vpc is the POWER clamp's rail: its [POWER Clamp Reference], else Vcc.
 // ngspice draws each table as a B-source with pwl(), and ku, kd as PWL
 // voltage sources the B-sources read.
 #include "self_check/behaviour_deck.h"
@@ -82,6 +83,7 @@ chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
   const curve pd = ivcurve(m.pulldown, c), pu = ivcurve(m.pullup, c);
   const curve gc = ivcurve(m.gnd_clamp, c), pc = ivcurve(m.power_clamp, c);
   const double vcc = atcorner(m.vrange, c);
+  const double vpc = powerclamprail(m, c);
   const double ccomp = std::isfinite(atcorner(m.c_comp, c)) ? atcorner(m.c_comp, c) : 0;
 
   struct table {
@@ -136,7 +138,7 @@ chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
       const double dvdt = tb > ta ? (w.v.at(tb, true) - w.v.at(ta, true)) / (tb - ta) : 0;
       const double a = use_pu ? pu.at(vcc - v) : 0;
       const double b = use_pd ? pd.at(v) : 0;
-      const double rhs = (w.vfix - v) / w.r - gc.at(v) - pc.at(vcc - v) - ccomp * dvdt;
+      const double rhs = (w.vfix - v) / w.r - gc.at(v) - pc.at(vpc - v) - ccomp * dvdt;
       aa += a * a, ab += a * b, bb += b * b, ar += a * rhs, br += b * rhs;
     }
     if (use_pu && use_pd) {
@@ -199,6 +201,7 @@ namespace {
 
 static constexpr char kTitleFmt[] = "* tarsel check: model %s, %s corner, %s edge, %s\n";
 static constexpr char kSupplyFmt[] = "VCCTSL vcc 0 DC %g\n";
+static constexpr char kClampRailFmt[] = "VPCTSL vpc 0 DC %g\n";
 static constexpr char kSourceFmt[] = "%s pad 0 I = %s * pwl(%s,\n";
 static constexpr char kClampFmt[] = "%s pad 0 I = pwl(%s,\n";
 static constexpr char kPairFmt[] = "+ %.6e, %.6e%s\n";
@@ -231,13 +234,17 @@ void behaviourdeck(FILE* deck, const chk_model& m, chk_corner c, bool rising, ch
   std::fprintf(deck, kTitleFmt, m.name.c_str(), cornername(c), rising ? "rising" : "falling",
                loadname(load));
   std::fprintf(deck, kSupplyFmt, atcorner(m.vrange, c));
+  // A POWER clamp on a rail of its own is drawn against that rail.
+  if (m.has_power_clamp_ref) std::fprintf(deck, kClampRailFmt, powerclamprail(m, c));
   const curve pd = ivcurve(m.pulldown, c), pu = ivcurve(m.pullup, c);
   const curve gc = ivcurve(m.gnd_clamp, c), pc = ivcurve(m.power_clamp, c);
   if (!pd.empty()) std::fprintf(deck, kSourceFmt, "BPDTSL", "v(kd)", "v(pad)"), pairs(deck, pd);
   if (!pu.empty())
     std::fprintf(deck, kSourceFmt, "BPUTSL", "v(ku)", "v(vcc)-v(pad)"), pairs(deck, pu);
   if (!gc.empty()) std::fprintf(deck, kClampFmt, "BGCTSL", "v(pad)"), pairs(deck, gc);
-  if (!pc.empty()) std::fprintf(deck, kClampFmt, "BPCTSL", "v(vcc)-v(pad)"), pairs(deck, pc);
+  if (!pc.empty())
+    std::fprintf(deck, kClampFmt, "BPCTSL", m.has_power_clamp_ref ? "v(vpc)-v(pad)" : "v(vcc)-v(pad)"),
+        pairs(deck, pc);
   const double ccomp = atcorner(m.c_comp, c);
   if (std::isfinite(ccomp) && ccomp > 0) std::fprintf(deck, kCcompFmt, ccomp);
 

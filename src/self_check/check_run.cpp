@@ -27,6 +27,7 @@
 #include "ibis/job_kinds.h"
 #include "ibis/model.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 #include "plan/jobs.h"
 #include "results/output_reader.h"
 
@@ -69,11 +70,12 @@ constexpr chk_load kLoads[] = {chk_load::ground, chk_load::supply, chk_load::lin
 constexpr char kLoadLetters[] = "gsl";
 
 // The model pin of a model of the file: the first pin of the name, as the
-// model driver built it.
+// model driver built it, or the model pin of a setting's model.
 const pin_entry* modelpin(const std::string& name) {
   for (const pin_entry& p : pinstate.pins)
-    if (buildsmodel(p.model_type) && p.model_name == name) return p.no_model ? nullptr : &p;
-  return nullptr;
+    if (buildsmodel(p.model_type) && p.model_name == name)
+      return p.no_model || !p.settings.empty() ? nullptr : &p;
+  return settingpin(name);
 }
 
 // The name of a case's jobs after the side's prefix ("c" or "chk"): edge,
@@ -413,16 +415,17 @@ std::vector<std::string> checkjobfiles() {
   static constexpr const char* kExtensions[] = {".spi", ".out", ".msg"};
   std::vector<std::string> names;
   if (settings.check == check_mode::off) return names;
-  for (const pin_entry& p : pinstate.pins) {
-    if (!isdriver(p.model_type)) continue;
-    for (const corner c : kCorners)
-      for (const bool rising : {true, false})
-        for (const chk_load load : kLoads)
-          for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
-                                   kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
-                                   kLongerBehaviourSide})
-            for (const char* ext : kExtensions)
-              names.push_back(side + casename(rising, load, c, p.pin) + ext);
+  for (const pin_entry& pin : pinstate.pins) {
+    if (!isdriver(pin.model_type)) continue;
+    for (const pin_entry* p : standins(pin))  // a pin with settings: each setting's
+      for (const corner c : kCorners)
+        for (const bool rising : {true, false})
+          for (const chk_load load : kLoads)
+            for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
+                                     kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
+                                     kLongerBehaviourSide})
+              for (const char* ext : kExtensions)
+                names.push_back(side + casename(rising, load, c, p->pin) + ext);
   }
   return names;
 }

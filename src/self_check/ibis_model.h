@@ -60,7 +60,11 @@ struct chk_model {
   std::string name;
   std::string type;             // Model_type as written ("Output", "I/O", ...)
   chk_columns c_comp{};         // F
-  chk_columns vrange{};         // [Voltage range], V
+  chk_columns vrange{};         // [Voltage range], V: the pullup's rail
+  // [POWER Clamp Reference], V: the POWER clamp's own rail (the file's
+  // [Voltage range] when it has no such line)
+  bool has_power_clamp_ref = false;
+  chk_columns power_clamp_ref{};
   chk_iv_table pulldown, pullup, gnd_clamp, power_clamp;
   chk_ramp ramp;
   std::vector<chk_vt_table> waves;  // in the file's order
@@ -71,5 +75,7 @@ bool chkdrives(const chk_model& m);
 // A column's value at a corner: the typical one where the corner's is NA,
 // as an IBIS simulator takes it.
 double atcorner(const chk_columns& c, chk_corner corner);
+// The supply the POWER clamp table is relative to at a corner.
+double powerclamprail(const chk_model& m, chk_corner corner);
 
 }  // namespace tarsel

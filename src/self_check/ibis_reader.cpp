@@ -114,6 +114,10 @@ std::vector<chk_model> readibis(const std::string& text, const std::string& name
       if (key == "[Voltage range]") {
         m.vrange = columns(at, words(rest), 0, line);
         sec = section::model;
+      } else if (key == "[POWER Clamp Reference]") {
+        m.power_clamp_ref = columns(at, words(rest), 0, line);
+        m.has_power_clamp_ref = true;
+        sec = section::model;
       } else if (key == "[Pulldown]") {
         m.pulldown.present = true, sec = section::pulldown;
       } else if (key == "[Pullup]") {
@@ -202,6 +206,10 @@ bool chkdrives(const chk_model& m) {
 double atcorner(const chk_columns& c, chk_corner corner) {
   const double v = c[static_cast<int>(corner)];
   return std::isnan(v) ? c[0] : v;
+}
+
+double powerclamprail(const chk_model& m, chk_corner corner) {
+  return atcorner(m.has_power_clamp_ref ? m.power_clamp_ref : m.vrange, corner);
 }
 
 }  // namespace tarsel

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "self_check/rules_page.h"
+#include "self_check/settings_table.h"
 #include "self_check/svg_plot.h"
 
 namespace tarsel {
@@ -575,6 +576,7 @@ void writehtml(FILE* out, const chk_report& report) {
   writeescaped(out, report.ibis_name);
   std::fputs(kIntro, out);
   writeruleshtml(out, report.rules, report.cases);
+  writesettingstables(out, report);  // a configurable pin's settings side by side
   for (std::size_t k = 0; k < report.models.size(); ++k) {
     const chk_model& m = report.models[k];
     std::fprintf(out, kModelHeadFmt, k);

@@ -225,9 +225,12 @@ TEST_F(DeckHeader, IbisVersionLineOptsInTo21Only) {
   struct row {
     const char* line;
     bool accepted;
+    ibis_version version = ibis_version::v2_1;
   } rows[] = {
       {"*[IBIS Ver] 2.1\n", true},
       {"*[IBIS Ver]\t 2.1 \t\r\n", true},
+      {"*[IBIS Ver] 3.2\n", true, ibis_version::v3_2},  // a deck with settings
+      {"*[IBIS Ver] 3.2.1\n", false},
       {"*[IBIS Ver] 1.1\n", false},  // the default is not asked for
       {"*[IBIS Ver] 2.10\n", false},
       {"*[IBIS Ver] 2.1a\n", false},
@@ -240,16 +243,18 @@ TEST_F(DeckHeader, IbisVersionLineOptsInTo21Only) {
     header_run h = runheader(kTop + r.line + kPinLine);
     EXPECT_EQ(h.fatal, !r.accepted);
     if (r.accepted) {
-      EXPECT_EQ(decksettings.ibis, ibis_version::v2_1);
-      // The banner keeps its centring: "2.1" is as long as "1.1".
-      EXPECT_NE(h.out.find("|" + std::string(23, ' ') + "* out.ibs * IBIS 2.1 Model for D\n" +
-                           kBar + "|\n[IBIS Ver]\t2.1\n[Comment char]"),
+      EXPECT_EQ(decksettings.ibis, r.version);
+      // The banner keeps its centring: "2.1" and "3.2" are as long as "1.1".
+      const std::string v = r.version == ibis_version::v3_2 ? "3.2" : "2.1";
+      EXPECT_NE(h.out.find("|" + std::string(23, ' ') + "* out.ibs * IBIS " + v +
+                           " Model for D\n" + kBar + "|\n[IBIS Ver]\t" + v + "\n[Comment char]"),
                 std::string::npos)
           << h.out;
     } else {
       EXPECT_EQ(h.out, "");
-      EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [IBIS Ver] line must say 2.1 (the "
-                                   "only version that can be chosen). Problem line follows:\n") +
+      EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [IBIS Ver] line must say 2.1 or 3.2 "
+                                   "(the only versions that can be chosen). Problem line "
+                                   "follows:\n") +
                            r.line);
     }
   }

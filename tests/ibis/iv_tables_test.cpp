@@ -1,6 +1,7 @@
 // I-V tables from synthetic sweeps: row selection, the clamp subtraction and
 // the straight line beyond the supply, NA columns, the aborted forms, the
 // clamp presence tests and the clamp table thinning, and degenerate sweeps.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -675,3 +676,55 @@ TEST_F(IvTablesTest, NonFiniteValuesPrintNA) {
 }
 
 }  // namespace
+
+// A POWER clamp on a rail of its own, above the pullup's 5, 4.5 and 5.5 V
+// (7, 6 and 8 V) or below them (2.5, 2.2 and 2.8 V): its table voltages are
+// relative to that rail, so the pullup takes out the clamp current at the
+// same pad voltage, each corner by its own rail difference, and keeps the
+// driver's own current; paired by index it would take out the current of
+// a pad volts away.
+TEST_F(IvTablesTest, PullupSubtractsAClampOfItsOwnRailAtThePadVoltage) {
+  const struct {
+    float typ, min, max;
+    double upto;  // highest table voltage whose row is checked
+    double span;  // of the clamp sweep: the rail, or up to the pullup's top at every corner
+  } rails[] = {{7.0f, 6.0f, 8.0f, 0.0, 7.0}, {2.5f, 2.2f, 2.8f, 5.0, 7.7}};
+  for (const auto& r : rails) {
+    SCOPED_TRACE(r.typ);
+    SetUp();
+    pin_entry esd;
+    esd.model_type = buffer_type::power;
+    esd.vpwr_typ = r.typ, esd.vpwr_min = r.min, esd.vpwr_max = r.max, esd.vpwr_given = 3;
+    modelbuild.clamp_rail = &esd;
+    pin.model_type = buffer_type::io;
+    // by column: the rail minus the pullup's supply
+    const double shift[] = {0, r.typ - 5.0, r.min - 4.5, r.max - 5.5};
+    // The clamp diode: 1 A/V from 0.5 V above its rail.
+    auto diode = [](double above) { return above > 0.5 ? above - 0.5 : 0.0; };
+    const curve clamp = [&](int, double vcl) { return diode(-vcl); };
+    const curve driver = [](int c, double v) {
+      return (c == kTyp ? 0.01 : c == kMin ? 0.008 : 0.012) * v;
+    };
+    const curve measured = [&](int c, double v) { return driver(c, v) + diode(-(v + shift[c])); };
+    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, r.typ, 0.1,
+         static_cast<int>(std::lround(r.span * 10)) + 1, true, r.typ, clamp);
+    pullupsweep(measured);
+    const std::string text = pullup();
+    int checked = 0;
+    for (double v : range(-5.0, r.upto, 0.1)) {
+      const std::string l = line(text, v);
+      if (l.empty()) continue;
+      SCOPED_TRACE(l);
+      const std::vector<double> i = currents(l);
+      ASSERT_EQ(i.size(), 3u);
+      for (int c = kTyp; c <= kMax; ++c) EXPECT_NEAR(i[c - 1], driver(c, v), 2e-5);
+      ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    // The clamp table itself runs from 0 down to minus the sweep's span.
+    const std::vector<double> pc = volts(powerclamp());
+    ASSERT_FALSE(pc.empty());
+    EXPECT_NEAR(pc.front(), -r.span, 1e-6);
+    EXPECT_EQ(pc.back(), 0.0);
+  }
+}

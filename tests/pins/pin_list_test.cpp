@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "pin_fixture.h"
+#include "pins/pin_queries.h"
 
 namespace {
 
@@ -570,3 +572,61 @@ TEST_F(PinTest, NodeNamesFitUpTo255Characters) {
 }
 
 }  // namespace
+
+// A POWER_clamp_rail line names the POWER pin of the clamp's rail, which
+// may come later in the list; a rail other than the first one's needs
+// IBIS 2.1 (its [POWER Clamp Reference] line).
+TEST_F(PinTest, PowerClampRailLines) {
+  const std::string head = "*1 VDD POWER\n*POWER vdd 3.3 3.0 3.6\n*2 G GND\n*GND 0\n*3 S m\n"
+                           "*Input i 0 0.8 2.0\n";
+  const std::string rails = "*4 VESD POWER\n*POWER vesd 5.0 4.5 5.5\n*5 V2 POWER\n*POWER VDD 3.3\n"
+                            "*[Endpin]\n";
+  const std::string needs21 =
+      "tarsel: (addpinlist) model m: its POWER clamp goes to rail 4, not to the first POWER "
+      "pin's, and needs a [POWER Clamp Reference] line, which IBIS 1.1 does not have; ask for "
+      "IBIS 2.1 with a \"[IBIS Ver] 2.1\" header line.\n";
+  const struct {
+    const char* line;
+    ibis_version ibis;
+    const char* rail;     // pin of the clamp's own rail; "" none
+    std::string message;  // "" accepted
+  } cases[] = {
+      {"**POWER_clamp_rail 4\n", ibis_version::v2_1, "4", ""},
+      {"**POWER_clamp_rail 4\n", ibis_version::v1_1, "", needs21},
+      // a pin of the first rail (its node in another case): no reference, 1.1 is fine
+      {"**POWER_clamp_rail 5\n", ibis_version::v1_1, "", ""},
+      {"**POWER_clamp_rail 1\n", ibis_version::v1_1, "", ""},
+      {"**POWER_clamp_rail 2\n", ibis_version::v2_1, "",
+       "tarsel: (addpinlist) model m: its POWER_clamp_rail line names pin 2, which is no POWER "
+       "pin; name the POWER pin of the rail the clamp goes to.\n"},
+      {"**POWER_clamp_rail 9\n", ibis_version::v2_1, "", "names pin 9, which is no POWER pin"},
+      {"**POWER_clamp_rail\n", ibis_version::v2_1, "",
+       "tarsel: (addpinlist) pin 3: POWER_clamp_rail names no pin. Problem line follows:\n"
+       "**POWER_clamp_rail\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    resetstate();
+    decksettings.ibis = c.ibis;
+    const pin_run r = readpins(head + c.line + rails);
+    EXPECT_EQ(r.fatal, !c.message.empty()) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      continue;
+    }
+    const pin_entry* rail = powerclamprail(getpin("3"));
+    EXPECT_EQ(rail ? rail->pin : std::string(), c.rail);
+  }
+  // A buffer with no POWER clamp table: warned of, the line left unused.
+  resetstate();
+  decksettings.ibis = ibis_version::v2_1;
+  const pin_run r = readpins("*1 VDD POWER\n*POWER vdd 3.3\n*3 S m\n*Output o 1e-8 2\n"
+                             "**POWER_clamp_rail 4\n" + rails);
+  EXPECT_FALSE(r.fatal) << r.err;
+  EXPECT_NE(r.err.find("tarsel: warning: (addpinlist) pin 3 is no Input, I/O or 3-state buffer: "
+                       "it has no POWER clamp table to put on another rail; the POWER_clamp_rail "
+                       "line is ignored.\n**POWER_clamp_rail 4\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(powerclamprail(getpin("3")), nullptr);
+}

@@ -13,6 +13,8 @@
 #   - every relative .include/.lib path made absolute (the simulator resolves
 #     them against the directory of the deck it runs, not of the netlist),
 #   - any .END card of the netlist left out, so the deck's own .END ends it.
+# Any other @SHARED@ in the deck (a .lib card of its own) becomes the shared
+# folder's absolute path.
 set -eu
 deck=$1 shared=$2 out=$3
 shared=$(cd "$shared" && pwd)
@@ -50,5 +52,5 @@ function netlist(path,   file, dir, line, w, n, kw, p, i, shown) {
   close(file)
 }
 /^\.include[ \t]+@SHARED@\// { p = $2; sub(/^@SHARED@\//, "", p); netlist(p); next }
-{ print }
+{ gsub(/@SHARED@/, shared); print }
 ' "$deck" >"$out"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "self_check/behaviour_deck.h"
+#include "self_check/ibis_reader.h"
 #include "check_support.h"
 
 using namespace tarsel;
@@ -157,3 +158,39 @@ TEST(Switching, FromTablesStartsAndEndsOnTheRails) {
 }
 
 }  // namespace
+
+// A POWER clamp on a rail of its own ([POWER Clamp Reference]) is drawn
+// against that rail at each corner, the pullup against [Voltage range]; a
+// model without the line keeps one supply.
+TEST(BehaviourText, PowerClampOnItsOwnRail) {
+  const std::string text =
+      "[Model] m\nModel_type Input\nC_comp 1.0pF NA NA\n[Voltage range] 3.3 3.0 3.6\n"
+      "[POWER Clamp Reference] 5.0 4.5 NA\n[POWER_clamp]\n-5.0 2.0 2.0 2.0\n0.0 0.0 0.0 0.0\n"
+      "[End]\n";
+  const std::vector<chk_model> models = readibis(text, "t.ibs");
+  ASSERT_EQ(models.size(), 1u);
+  const chk_model& m = models[0];
+  ASSERT_TRUE(m.has_power_clamp_ref);
+  EXPECT_EQ(powerclamprail(m, chk_corner::min), 4.5);
+  EXPECT_EQ(powerclamprail(m, chk_corner::max), 5.0);  // NA: the typical column
+  auto deck = [](const chk_model& model) {
+    char* buf = nullptr;
+    std::size_t size = 0;
+    FILE* f = open_memstream(&buf, &size);
+    behaviourdeck(f, model, chk_corner::min, true, chk_load::ground, 10e-9);
+    std::fclose(f);
+    std::string s(buf, size);
+    std::free(buf);
+    return s;
+  };
+  const std::string own = deck(m);
+  EXPECT_NE(own.find("VCCTSL vcc 0 DC 3\n"), std::string::npos) << own;
+  EXPECT_NE(own.find("VPCTSL vpc 0 DC 4.5\n"), std::string::npos) << own;
+  EXPECT_NE(own.find("BPCTSL pad 0 I = pwl(v(vpc)-v(pad),"), std::string::npos) << own;
+  chk_model one = m;
+  one.has_power_clamp_ref = false;
+  EXPECT_EQ(powerclamprail(one, chk_corner::min), 3.0);
+  const std::string single = deck(one);
+  EXPECT_EQ(single.find("VPCTSL"), std::string::npos) << single;
+  EXPECT_NE(single.find("BPCTSL pad 0 I = pwl(v(vcc)-v(pad),"), std::string::npos) << single;
+}

@@ -1,0 +1,33 @@
+// The report's comparison of a configurable pin's settings: one table per
+// pin with settings, one row per setting's model, so that a user sees at a
+// glance that strength and slew go the way the settings' names say.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "self_check/report.h"
+#include "pins/pin_entry.h"
+
+namespace tarsel {
+
+// The typical figures of one setting's model; NaN where the file or the
+// check has none.
+struct setting_row {
+  const pin_setting* setting = nullptr;
+  double pulldown = 0;      // A, [Pulldown] at 0.5 V
+  double pullup = 0;        // A, [Pullup] at Vcc - 0.5 V, as a current out of the pin
+  double rise = 0, fall = 0;  // s, the [Ramp]'s 20-80 % times
+  double delay_rise = 0, delay_fall = 0;  // s, the transistor's 50 % delay, 50 ohm to ground
+  double c_comp = 0;        // F
+  double worst = 0;         // %, the check's worst error
+};
+
+// The rows of a pin's settings, in the settings' order.
+std::vector<setting_row> settingrows(const chk_report& report, const pin_entry& pin);
+
+// The page's section: a table for each pin with settings; nothing without.
+void writesettingstables(FILE* out, const chk_report& report);
+
+}  // namespace tarsel
