@@ -475,8 +475,6 @@ bool overlimit(FILE* err, const chk_report& report, double limit) {
   return over;
 }
 
-namespace {
-
 // A text field of the CSV file as RFC 4180 writes one: in double quotes,
 // each quote inside doubled, when it holds a comma, a quote or a line end.
 // A text a spreadsheet would take for a formula (a leading =, +, -, @, tab
@@ -493,8 +491,6 @@ std::string csvfield(const std::string& text) {
   }
   return quoted + '"';
 }
-
-}  // namespace
 
 void writecsv(FILE* out, const chk_report& report) {
   static constexpr char kHead[] =

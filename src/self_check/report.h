@@ -56,8 +56,12 @@ void writesummary(FILE* err, const chk_report& report);
 // could be measured; each such model is named on err.
 bool overlimit(FILE* err, const chk_report& report, double limit);
 
-// The CSV file: a head line and one row per case, the model name quoted
-// as RFC 4180 says and never a spreadsheet formula.
+// A text field of a CSV file, quoted as RFC 4180 says when it needs it and
+// never a spreadsheet formula: "a,b" -> "\"a,b\"", "=1+2" -> "'=1+2".
+std::string csvfield(const std::string& text);
+
+// The CSV file: a head line and one row per case, the model name a
+// csvfield.
 void writecsv(FILE* out, const chk_report& report);
 
 // The edge window of a case's plots: from a quarter of the edge before the

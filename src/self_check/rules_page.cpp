@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "self_check/report.h"
 #include "self_check/svg_plot.h"
 
 namespace tarsel {
@@ -70,8 +71,8 @@ void writerulescsv(FILE* out, const chk_rule_results& rules) {
   std::fputs(kCsvHead, out);
   for (const chk_rule_row& r : rules.rows)
     for (std::size_t s = 0; s < r.verdicts.size() && s < rules.subjects.size(); ++s)
-      std::fprintf(out, kCsvRowFmt, r.id.c_str(), r.grade.c_str(), rules.subjects[s].c_str(),
-                   verdictname(r.verdicts[s]));
+      std::fprintf(out, kCsvRowFmt, r.id.c_str(), r.grade.c_str(),
+                   csvfield(rules.subjects[s]).c_str(), verdictname(r.verdicts[s]));
 }
 
 }  // namespace tarsel

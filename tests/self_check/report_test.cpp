@@ -4,12 +4,14 @@
 // its screenshot is kept in the test output (test-output/check/ of the
 // build folder).
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
 
 #include "self_check/report.h"
+#include "self_check/rules_page.h"
 #include "self_check/svg_plot.h"
 #include "check_support.h"
 
@@ -145,6 +147,13 @@ TEST(Report, CsvModelNameIsOneFieldAndNeverAFormula) {
     const std::string csv = capture([&](FILE* f) { writecsv(f, r); });
     EXPECT_EQ(csv.substr(csv.find('\n') + 1),
               std::string(w.field) + ",ground,rising,typ,no,,,,,,,,,,,,,,,,,no,\n");
+    // the rules' CSV names the same models
+    chk_rule_results rules;
+    rules.subjects = {w.model};
+    rules.rows = {{"IV-MONO", "error", "", "", {chk_verdict{}}}};
+    const std::string rcsv = capture([&](FILE* f) { writerulescsv(f, rules); });
+    const std::string rrow = "IV-MONO,error," + std::string(w.field) + ",";
+    EXPECT_EQ(rcsv.substr(rcsv.find('\n') + 1, rrow.size()), rrow);
   }
 }
 
