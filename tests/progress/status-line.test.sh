@@ -42,8 +42,10 @@ st=$?
 esc=$(printf '\033')
 cr=$(printf '\r')
 # Each draw: CR, the line, erase to its end; each erase before a message: CR, erase.
+# A job that runs on past a second of the clock is drawn again with the new
+# time: one job's draws in a row count once.
 draws=$(grep -o "${cr}tarsel: model [0-9]* of [0-9]* ([a-z_]*), job [0-9]* of [0-9]* ([a-z0-9]*\.spi), [0-9]*:[0-9][0-9] elapsed${esc}\[K" \
-  "$w/tty/stderr" | tr -d "$cr$esc" | sed 's/\[K$//; s/, [0-9]*:[0-9][0-9] elapsed$//')
+  "$w/tty/stderr" | tr -d "$cr$esc" | sed 's/\[K$//; s/, [0-9]*:[0-9][0-9] elapsed$//' | uniq)
 for want in "tarsel: model 1 of 2 (in_buf), job 6 of 6 (pcx3.spi)" "tarsel: model 2 of 2 (io_buf), job 18 of 18 (rdx6.spi)"; do
   grep -qxF "$want" <<<"$draws" || { echo "-j $jobs: no status line: $want"; fail=1; }
 done
@@ -54,7 +56,7 @@ n=$(grep -c '' <<<"$draws")
 sed -E 's/, [0-9]+\.[0-9] s elapsed\.$//' "$w/pipe/stderr" >"$w/pipe.msgs"
 grep -v '^tarsel: Starting SPICE3 job, input file ' "$w/pipe.msgs" >"$w/folded.msgs"
 for d in tty verbose; do
-  sed "s/${cr}tarsel: model [^$esc]*${esc}\[K${cr}${esc}\[K//g" "$w/$d/stderr" |
+  sed -E "s/(${cr}tarsel: model [^$esc]*${esc}\[K)+${cr}${esc}\[K//g" "$w/$d/stderr" |
     sed -E 's/, [0-9]+\.[0-9] s elapsed\.$//' >"$w/$d.msgs"
 done
 diff -u "$w/folded.msgs" "$w/tty.msgs" >"$w/diff" || { echo "-j $jobs: messages differ:"; head -n 20 "$w/diff"; fail=1; }
