@@ -117,7 +117,8 @@ struct planned_case {
 // the same on the other line model (a retry); the transistor circuit at
 // half the reference step (the convergence self-test); the same on a run
 // kChkLongerRun times as long; the transistor circuit at the print step
-// (the last try of one that stopped at the reference step).
+// (the last try of one that stopped at the reference step), with its
+// behavioural circuit when that try is a longer run.
 constexpr const char* kTransistorSide = "c";
 constexpr const char* kBehaviourSide = "chk";
 constexpr const char* kRetryTransistorSide = "cr";
@@ -126,6 +127,7 @@ constexpr const char* kHalfStepSide = "ch";
 constexpr const char* kLongerTransistorSide = "cw";
 constexpr const char* kLongerBehaviourSide = "chkw";
 constexpr const char* kCoarseSide = "cs";
+constexpr const char* kCoarseBehaviourSide = "chks";
 
 std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
   std::vector<planned_case> cases;
@@ -395,15 +397,31 @@ planned_case longer(const planned_case& k) {
 // circuit on the case's own line at the print step, the step of the run's
 // own transient jobs, where the simulator takes steps of its own choosing
 // and may pass what it could not at the finer one. Its behavioural
-// waveform is the first round's. Only where the print step is the longer.
+// waveform is the first round's; when that had not settled by the end of
+// its run, both circuits run kChkLongerRun times as long (at the same
+// step). Only where the print step is the longer.
 inline constexpr double kChkPrintSteps = 1000;  // a run's print step: its length over this
 bool coarsens(const planned_case& k) { return k.max_step < k.run_time / kChkPrintSteps; }
-planned_case coarse(const planned_case& k) {
+planned_case coarse(const planned_case& k, bool longer) {
   planned_case r = k;
   r.purpose = rerun::coarse_step;
   r.max_step = k.run_time / kChkPrintSteps;
   r.transistor = kCoarseSide + k.transistor.substr(std::strlen(kTransistorSide));
+  if (longer) {
+    r.run_time = k.run_time * kChkLongerRun;
+    r.behaviour = kCoarseBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
+  }
   return r;
+}
+
+bool longercoarse(const planned_case& k) {
+  return k.behaviour.rfind(kCoarseBehaviourSide, 0) == 0;
+}
+
+// Whether a waveform that completed had not settled by the end of its run.
+bool stillmoving(const chk_wave& w) {
+  const chk_measure m = measurewave(w, 0);
+  return m.ok && !settledwave(w, m.swing);
 }
 
 // Whether the two waveforms of a case, measurable, have not both settled.
@@ -444,7 +462,7 @@ std::vector<std::string> checkjobfiles() {
           for (const chk_load load : kLoads)
             for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
                                      kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
-                                     kLongerBehaviourSide, kCoarseSide})
+                                     kLongerBehaviourSide, kCoarseSide, kCoarseBehaviourSide})
               for (const char* ext : kExtensions)
                 names.push_back(side + casename(rising, load, c, p->pin) + ext);
   }
@@ -532,10 +550,16 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     const bool stopped = got[2 * i].failed && !got[2 * i + 1].failed &&
                          (a == SIZE_MAX || again[a].purpose != rerun::other_line ||
                           got2[first_job[a]].failed);
-    if (stopped && coarsens(cases[i])) coarse_of[i] = last.size(), last.push_back(coarse(cases[i]));
+    if (stopped && coarsens(cases[i]))
+      coarse_of[i] = last.size(), last.push_back(coarse(cases[i], stillmoving(got[2 * i + 1].wave)));
   }
   std::vector<round_job> third;
-  for (const planned_case& k : last) third.push_back({&k, true});
+  std::vector<std::size_t> third_job(last.size());
+  for (std::size_t q = 0; q < last.size(); ++q) {
+    third_job[q] = third.size();
+    third.push_back({&last[q], true});
+    if (longercoarse(last[q])) third.push_back({&last[q], false});
+  }
   const std::vector<check_job> got3 = third.empty() ? std::vector<check_job>{} : runround(third);
 
   // The case's jobs: the first round's, or its rerun's where that is the
@@ -558,18 +582,22 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     if (coarse_of[i] != SIZE_MAX) {
       static constexpr char kCoarseFmt[] =
           "measured with the transistor circuit at the print step, %.3g ps (not tested at half "
-          "that step); at the reference step, %.3g ps: %s";
+          "that step)%s; at the reference step, %.3g ps: %s";
+      static constexpr char kCoarseLongerFmt[] = ", on a run %g times as long (%.3g ns)";
       static constexpr char kCoarseStopFmt[] = "; at the print step, %.3g ps, it also stopped";
-      const check_job& tr3 = got3[coarse_of[i]];
       const planned_case& q = last[coarse_of[i]];
-      char text[1024];
-      if (!tr3.failed) {
+      const bool longer = longercoarse(q);
+      const check_job& tr3 = got3[third_job[coarse_of[i]]];
+      const check_job& be3 = longer ? got3[third_job[coarse_of[i]] + 1] : got[2 * i + 1];
+      char text[1024], run[128] = "";
+      if (longer) std::snprintf(run, sizeof run, kCoarseLongerFmt, kChkLongerRun, q.run_time * 1e9);
+      if (!tr3.failed && !be3.failed) {
         const std::string first_stop =
             before.empty() ? failnote(*tr, true)
                            : before + "; on the " + linename(chk_line::ltra) + " it stopped too";
-        std::snprintf(text, sizeof text, kCoarseFmt, q.max_step * 1e12, cases[i].max_step * 1e12,
-                      first_stop.c_str());
-        tr = &tr3, be = &got[2 * i + 1], k = &q;
+        std::snprintf(text, sizeof text, kCoarseFmt, q.max_step * 1e12, run,
+                      cases[i].max_step * 1e12, first_stop.c_str());
+        tr = &tr3, be = &be3, k = &q;
         before.clear();
       } else {
         std::snprintf(text, sizeof text, kCoarseStopFmt, q.max_step * 1e12);

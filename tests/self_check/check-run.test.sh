@@ -148,6 +148,20 @@ grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also st
   bad "a case stopped at every try is not told"
 grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped three times has figures"
 
+# The same, with the first behavioural waveform unsettled (its run cut to
+# 3 ns, mid-edge): the print-step try runs both circuits 4 times as long.
+cat >stopcut <<'EOS'
+#!/bin/sh
+for a; do [ "$a" = chkdlt9.spi ] && sed -i 's/^\(\.TRAN [^ ]*\) [^ ]*/\1 3NS/' "$a"; done
+exec ./stopline "$@"
+EOS
+chmod +x stopcut
+PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopcut demo.deck demo.ibs >/dev/null 2>stop4.err
+grep -q '^\.TRAN [^ ]* 40\.000000NS 0NS 0\.01NS$' csdlt9.spi && grep -q '^\.TRAN [^ ]* 40\.000000NS ' chksdlt9.spi ||
+  bad "the print-step try of an unsettled case is not a longer run of both circuits"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured with the transistor circuit at the print step, 10 ps (not tested at half that step), on a run 4 times as long (40 ns); at the reference step' demo.check.csv ||
+  bad "the longer print-step try is not measured with its note"
+
 # A case that has not settled by the end of its run (the launcher cuts the
 # transistor job's run to 3 ns, mid-edge) runs once more, 4 times as long.
 cat >cutrun <<'EOS'
