@@ -289,14 +289,19 @@ std::vector<std::string> directdecks(const fs::path& from, const fs::path& to) {
 // every file tarsel wrote (the IBIS file, or the incomplete one it set
 // aside, the check's reports, every deck), by name, without the IBIS
 // file's [Date] line, and the messages without the elapsed time of the
-// summary. The simulators' own .out and .msg files are left out: they may
-// carry their times.
+// summary and without the line that says the cluster kept the run waiting
+// for its allocation (the cluster's doing: a run just before may still be
+// giving its CPUs back). The simulators' own .out and .msg files are left
+// out: they may carry their times.
 std::string runoutputs(const fs::path& dir, const std::string& deck) {
+  static constexpr char kWaiting[] = "tarsel: waiting for a Slurm allocation ";
   std::string all, line;
   std::istringstream log(readtext(dir / "log"));
-  while (std::getline(log, line))
+  while (std::getline(log, line)) {
+    if (line.rfind(kWaiting, 0) == 0) continue;
     all += line.rfind("tarsel: Summary: ", 0) == 0 ? line.substr(0, line.rfind(", ")) + "\n"
                                                     : line + "\n";
+  }
   std::vector<fs::path> files;
   for (auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
