@@ -140,21 +140,42 @@ pin_entry* named(const pin_names& names, const std::string& name) {
   return it == names.end() ? nullptr : it->second;
 }
 
-// The frame makemodel finds for the model of pin; false when its start
-// ends the run instead (no GND or POWER pin, a supply beyond the sweeps, an
-// input or enable pin that is not there).
-bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
+// What a model's frame lacks, in the order makemodel tells it: the
+// first three before the model's section starts, the last two after its
+// Model_type line.
+enum class frame_gap { none, ground, power, sweep_range, input, enable };
+
+struct planned_frame {
+  model_frame frame;               // as far as the pins give it
+  frame_gap gap = frame_gap::none;  // the first part missing
+};
+
+// The frame of the model of pin (its reference pins, sweep step, input and
+// enable pins), or the first part of it that is missing: the plan stops
+// there, and makemodel tells it at the model's turn.
+planned_frame planframe(const pin_entry& pin, const pin_names& names) {
+  planned_frame r;
+  model_frame& f = r.frame;
   f.ground_pin = firstoftype(buffer_type::gnd);
+  if (f.ground_pin == nullptr) return r.gap = frame_gap::ground, r;
   f.power_pin = firstoftype(buffer_type::power);
-  if (f.ground_pin == nullptr || f.power_pin == nullptr) return false;
+  if (f.power_pin == nullptr) return r.gap = frame_gap::power, r;
   f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
-  if (f.sweep_step == 0.0f) return false;
   f.clamp_rail = powerclamprail(pin);
-  if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
+  if (f.sweep_step == 0.0f) return r.gap = frame_gap::sweep_range, r;
+  if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr)
+    return r.gap = frame_gap::input, r;
   const bool enabled =
       pin.model_type == buffer_type::io || pin.model_type == buffer_type::three_state;
-  if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr) return false;
-  return true;
+  if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr)
+    return r.gap = frame_gap::enable, r;
+  return r;
+}
+
+pin_names pinnames() {
+  pin_names names;
+  for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
+  return names;
 }
 
 // Every job of the run, in the order the model driver meets them, from
@@ -165,15 +186,15 @@ bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
 // the job whose deck meets it: each job then joins the list at its turn).
 std::vector<queued_job> planrun() {
   std::vector<queued_job> jobs;
-  pin_names names;
-  for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
+  const pin_names names = pinnames();
   for (const auto& p : pinstate.pins)
     if (isdriver(p.model_type) && ((has_enable(p) && !named(names, p.enable)) ||
                                    (has_inpin(p) && !named(names, p.inpin))))
       return jobs;
   eachmodelpin([&](const pin_entry& p) {
-    model_frame f;
-    if (!planframe(p, names, f)) return false;
+    const planned_frame pf = planframe(p, names);
+    if (pf.gap != frame_gap::none) return false;
+    const model_frame& f = pf.frame;
     // In the order makemodel runs them.
     for (const job_kind_row* row : modelrows(p))
       for (const corner c : kCorners) {
@@ -185,21 +206,26 @@ std::vector<queued_job> planrun() {
   return jobs;
 }
 
+// Builds the model of one pin, unless its name was built already or the
+// pin says NoModel; names finds its input and enable pins.
+void makemodel(const pin_entry& pin, const pin_names& names, FILE* out);
+
 }  // namespace
 
 void addmodels(FILE* out) {
   progressmodels(modelcount());
   queuejobs(planrun());
+  const pin_names names = pinnames();
   try {
     for (auto& p : pinstate.pins) {
       if (!buildsmodel(p.model_type)) continue;
       if (p.settings.empty()) {
-        makemodel(p, out);
+        makemodel(p, names, out);
         continue;
       }
       if (addmod(p.model_name.c_str())) continue;  // the selector's name, once
       modelselector(out, p);
-      for (const pin_entry* m : standins(p)) makemodel(*m, out);
+      for (const pin_entry* m : standins(p)) makemodel(*m, names, out);
     }
   } catch (...) {
     endjobqueue();
@@ -315,8 +341,24 @@ void runrows(const pin_entry& model_pin, FILE* out, job_stage stage) {
     if (row->stage == stage) runrow(model_pin, out, *row);
 }
 
-void makemodel(const pin_entry& pin, FILE* out) {
+namespace {
+
+// Tells the part of a model's frame that is missing (planframe), with the
+// message of the lookup that owns it, and ends the run.
+[[noreturn]] void tellgap(const pin_entry& pin, frame_gap gap) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
+  switch (gap) {
+    case frame_gap::ground: findground(); break;
+    case frame_gap::power: findpower(); break;
+    case frame_gap::sweep_range: std::fputs(kRangeFmt, stderr); break;
+    case frame_gap::input: getpin(pin.inpin.c_str(), pin.type_at); break;
+    case frame_gap::enable: getpin(pin.enable.c_str(), pin.type_at); break;
+    case frame_gap::none: break;
+  }
+  fatal();
+}
+
+void makemodel(const pin_entry& pin, const pin_names& names, FILE* out) {
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
   static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";
 
@@ -330,25 +372,22 @@ void makemodel(const pin_entry& pin, FILE* out) {
   const bool driving = isdriver(type);
   const bool enabled = type == buffer_type::io || type == buffer_type::three_state;
 
+  const planned_frame planned = planframe(pin, names);
   modelbuild = model_build{};
   modelbuild.model_name = pin.model_name;
   progressmodel(pin.model_name, jobcount(pin));
-  modelbuild.ground_pin = &findground();
-  modelbuild.power_pin = &findpower();
-  modelbuild.sweep_step = sweepstep(*modelbuild.power_pin, *modelbuild.ground_pin);
-  modelbuild.clamp_rail = powerclamprail(pin);
+  // No GND or POWER pin, or a supply beyond the sweeps: told before the
+  // model's section starts.
+  if (planned.gap != frame_gap::none && planned.gap < frame_gap::input) tellgap(pin, planned.gap);
+  static_cast<model_frame&>(modelbuild) = planned.frame;
   startreads(modelbuild.power_pin, modelbuild.clamp_rail);
-  if (modelbuild.sweep_step == 0.0f) {
-    std::fputs(kRangeFmt, stderr);
-    fatal();
-  }
 
   modelbanner(out, pin.model_name);
   std::fprintf(out, kModelFmt, pin.model_name.c_str());
   modeltype(out, type);
 
-  if (driving) modelbuild.input_pin = &getpin(pin.inpin.c_str(), pin.type_at);
-  if (enabled) modelbuild.enable_pin = &getpin(pin.enable.c_str(), pin.type_at);
+  // An input or enable pin that is not there: told after Model_type.
+  if (planned.gap != frame_gap::none) tellgap(pin, planned.gap);
   if (driving) polarityline(out, pin, *modelbuild.input_pin);
   if (enabled) enableline(out, pin, *modelbuild.enable_pin);
 
@@ -379,5 +418,7 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   ++totals.models_written;
 }
+
+}  // namespace
 
 }  // namespace tarsel

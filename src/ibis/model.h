@@ -80,9 +80,6 @@ extern model_build modelbuild;
 // Writes one [Model] section per model name, from the first pin using it,
 // running the model's simulator jobs; POWER, GND and NC pins have none.
 void addmodels(FILE* out);
-// Builds the model of one pin, unless its name was built already or the
-// pin says NoModel.
-void makemodel(const pin_entry& pin, FILE* out);
 // Runs the three corners' jobs of one kind of the model pin's model, in
 // order, each read into modelstate; writes nothing of the section.
 void runkind(const pin_entry& model_pin, job_kind kind);
