@@ -28,7 +28,7 @@
 
 namespace tarsel {
 
-// The current job's points in the grammar of decksettings.spice, unchecked.
+// A job's points in the grammar of decksettings.spice, unchecked.
 static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink);
 static int readtables(FILE* out, table_kind kind, const point_sink& sink);
 
