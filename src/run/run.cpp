@@ -21,6 +21,8 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "self_check/check_run.h"
+#include "self_check/ibis_reader.h"
+#include "self_check/settings_order.h"
 #include "netlist_checks/netlist_checks.h"
 #include "deck/corners.h"
 #include "deck/deck_header.h"
@@ -345,6 +347,10 @@ int convert(const char* in_name, const char* out_name) {
   const std::vector<rule_finding> findings =
       lackstypical() ? std::vector<rule_finding>{} : runrules(copy.text, ibis_name);
   writefindings(stderr, findings);
+  // A product's settings held to the order of their factors' values.
+  bool factors = false;
+  for (const pin_entry& p : pinstate.pins) factors = factors || !p.factors.empty();
+  if (factors && !lackstypical()) warnsettingorder(stderr, readibis(copy.text, ibis_name));
   const int rule_errors = errorcount(findings);
   const bool fails_rules = rule_errors > 0 && !settings.rules_warn;
   static constexpr char kNoCheck[] =

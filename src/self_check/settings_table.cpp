@@ -33,12 +33,6 @@ double delayof(const chk_report& r, const std::string& model, bool rising) {
   return kNaN;
 }
 
-const chk_model* modelnamed(const chk_report& r, const std::string& name) {
-  for (const chk_model& m : r.models)
-    if (m.name == name) return &m;
-  return nullptr;
-}
-
 // One cell: the value scaled, or "-".
 void cell(FILE* out, double v, double scale, const char* fmt) {
   if (std::isfinite(v)) std::fprintf(out, fmt, v * scale);
@@ -47,27 +41,40 @@ void cell(FILE* out, double v, double scale, const char* fmt) {
 
 }  // namespace
 
+const chk_model* modelnamed(const std::vector<chk_model>& models, const std::string& name) {
+  for (const chk_model& m : models)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+setting_row modelfigures(const chk_model* m) {
+  setting_row row;
+  if (m == nullptr) {
+    row.pulldown = row.pullup = row.rise = row.fall = row.c_comp = row.worst = kNaN;
+    row.delay_rise = row.delay_fall = kNaN;
+    return row;
+  }
+  row.pulldown = ivat(m->pulldown, 0.5);
+  row.pullup = -ivat(m->pullup, 0.5);  // the table's voltage is Vcc - Vpin
+  row.rise = m->ramp.present ? m->ramp.dt_r[0] : kNaN;
+  row.fall = m->ramp.present ? m->ramp.dt_f[0] : kNaN;
+  row.c_comp = m->c_comp[0];
+  row.delay_rise = row.delay_fall = row.worst = kNaN;
+  return row;
+}
+
 std::vector<setting_row> settingrows(const chk_report& report, const pin_entry& pin) {
   std::vector<setting_row> rows;
   for (const pin_setting& s : pin.settings) {
-    setting_row row;
+    const chk_model* m = modelnamed(report.models, s.model);
+    setting_row row = modelfigures(m);
     row.setting = &s;
-    const chk_model* m = modelnamed(report, s.model);
-    if (m == nullptr) {
-      row.pulldown = row.pullup = row.rise = row.fall = row.c_comp = row.worst = kNaN;
-      row.delay_rise = row.delay_fall = kNaN;
-      rows.push_back(row);
-      continue;
+    if (m != nullptr) {
+      row.delay_rise = delayof(report, s.model, true);
+      row.delay_fall = delayof(report, s.model, false);
+      const chk_worst w = worstof(report.cases, s.model);
+      row.worst = w.where ? w.error : kNaN;
     }
-    row.pulldown = ivat(m->pulldown, 0.5);
-    row.pullup = -ivat(m->pullup, 0.5);  // the table's voltage is Vcc - Vpin
-    row.rise = m->ramp.present ? m->ramp.dt_r[0] : kNaN;
-    row.fall = m->ramp.present ? m->ramp.dt_f[0] : kNaN;
-    row.delay_rise = delayof(report, s.model, true);
-    row.delay_fall = delayof(report, s.model, false);
-    row.c_comp = m->c_comp[0];
-    const chk_worst w = worstof(report.cases, s.model);
-    row.worst = w.where ? w.error : kNaN;
     rows.push_back(row);
   }
   return rows;

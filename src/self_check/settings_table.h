@@ -24,6 +24,14 @@ struct setting_row {
   double worst = 0;         // %, the check's worst error
 };
 
+// The model of that name among models, or nullptr.
+const chk_model* modelnamed(const std::vector<chk_model>& models, const std::string& name);
+
+// The figures a model's file gives (its tables at the rails, its [Ramp]
+// times, C_comp); the check's figures NaN, and every figure NaN for no
+// model.
+setting_row modelfigures(const chk_model* m);
+
 // The rows of a pin's settings, in the settings' order.
 std::vector<setting_row> settingrows(const chk_report& report, const pin_entry& pin);
 

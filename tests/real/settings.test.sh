@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Settings of the GF180 5 V pad (bi_t_5v_settings.deck beside this file):
-# the deck cut to its default setting (16 mA, fast slew: PDRV1 = PDRV0 = 1,
-# SL = 0, held by the setting's sources) against today's deck of the pad,
-# whose shared netlist ties those pins so (bi_t_5v_rails.deck, made IBIS 2.1
-# and without its receiver's threshold jobs, so that both have the same
+# Settings of the GF180 5 V pad (bi_t_5v_settings.deck beside this file,
+# its 8 settings the product of 4 drive and 2 slew values): the deck cut to
+# its default setting (each factor to its first value: 16 mA, fast slew:
+# PDRV1 = PDRV0 = 1, SL = 0, held by the setting's sources) against today's
+# deck of the pad, whose shared netlist ties those pins so
+# (bi_t_5v_rails.deck, made IBIS 2.1, without its receiver's threshold jobs
+# and with the settings deck's 20 ns edges, so that both have the same
 # sections).
 # Usage: settings.test.sh TARSEL SOURCE_DIR SHARED_DIR. Exit 0 passed,
 # 1 failed, 77 skipped.
@@ -26,11 +28,14 @@ mkdir one today
 bash "$here/mkdeck.sh" "$here/bi_t_5v_settings.deck" "$shared" all.in &&
   bash "$here/mkdeck.sh" "$here/bi_t_5v_rails.deck" "$shared" rails.in ||
   { echo "cannot make the decks"; exit 1; }
-awk '/^\*\*Setting / && n++ { next } { print }' all.in >one/deck.in
-sed -e 's/^\*\[File Rev\] 1.0$/&\n*[IBIS Ver] 2.1/' -e '/^\*\*Receiver_output Y$/d' rails.in \
-  >today/deck.in
-[ "$(grep -c '^\*\*Setting ' one/deck.in)" = 1 ] && grep -q '^\*\[IBIS Ver\] 2.1$' today/deck.in &&
-  ! grep -q Receiver_output today/deck.in || { echo "the decks' lines moved"; exit 1; }
+awk '/^\*\*Setting_drive / && d++ { next } /^\*\*Setting_slew / && s++ { next } { print }' \
+  all.in >one/deck.in
+sed -e 's/^\*\[File Rev\] 1.0$/&\n*[IBIS Ver] 2.1/' -e '/^\*\*Receiver_output Y$/d' \
+  -e 's/^\*I\/O PAD 10e-9 /*I\/O PAD 20e-9 /' rails.in >today/deck.in
+[ "$(grep -c '^\*\*Setting_' one/deck.in)" = 2 ] && grep -q '^\*\[IBIS Ver\] 2.1$' today/deck.in &&
+  ! grep -q Receiver_output today/deck.in && grep -q '^\*I/O PAD 20e-9 ' today/deck.in &&
+  grep -q '^\*I/O PAD 20e-9 ' one/deck.in ||
+  { echo "the decks' lines moved"; exit 1; }
 for run in one today; do
   (cd $run && "$tarsel" -j 8 deck.in out.ibs >stdout 2>stderr)
   status=$?
@@ -42,7 +47,7 @@ grep -q '^\[IBIS Ver\]	3.2$' $out || fail "the file is not IBIS 3.2"
 sh "$src/tests/ibis_check.sh" $out --complete || fail "the IBIS file is not well formed"
 selector=$(awk '/^\[Model Selector\]/ { s = 1; print; next } s && /^\|/ { exit } s { print }' $out)
 expected='[Model Selector] bi_t_5v
-bi_t_5v_16mA_fast    16 mA, fast slew (PDRV1=1 PDRV0=1 SL=0)'
+bi_t_5v_16mA_fast    16 mA (PDRV1=1 PDRV0=1), fast slew (SL=0)'
 [ "$selector" = "$expected" ] || fail "selector: $selector"
 grep -q '^5 .* bi_t_5v$' $out || fail "the pin row does not name the selector"
 # The model, from its [Model] line to [End], its name taken out.
