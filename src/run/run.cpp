@@ -327,6 +327,15 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
+  // The settings tables of a deck with settings: one more report, known
+  // once the pin list is read, checked as the others were.
+  std::size_t settings_csv = 0;  // 0: none (the IBIS file's own place)
+  bool configurable = false;
+  for (const pin_entry& p : pinstate.pins) configurable = configurable || !p.settings.empty();
+  if (settings.check != check_mode::off && configurable) {
+    settings_csv = addoutput(reportbase(in_name, out_name) + ".check.settings.csv");
+    if (!checkoutputs(shown_in.c_str())) return -1;
+  }
   if (!checkjobfiles(shown_in.c_str())) return -1;
   if (!checksimulator()) return -1;
   if (!openoutputs()) return -1;
@@ -366,10 +375,12 @@ int convert(const char* in_name, const char* out_name) {
     skipoutput(csv);
     skipoutput(html);
     skipoutput(rules_csv);
+    if (settings_csv) skipoutput(settings_csv);
   } else if (settings.check != check_mode::off) {
     checked = runchecks(copy.text, ibis_name, runfiles.outputs[csv].out,
                         runfiles.outputs[html].out, runfiles.outputs[rules_csv].out,
-                        settings.check_limit, ruleresults(copy.text, ibis_name, findings));
+                        settings.check_limit, ruleresults(copy.text, ibis_name, findings),
+                        settings_csv ? runfiles.outputs[settings_csv].out : nullptr);
   }
   // The IBIS file and its reports take their names together, after the
   // check: an interrupted or failed run leaves the older set as it was.
