@@ -238,36 +238,42 @@ std::string librarydeck(const fs::path& shared, int models) {
   return s + cells + ".END\n";
 }
 
-// The GF180 deck of figures 1 and 5: the pad cell bi_t at 5 V as I/O with
-// IBIS 2.1 waveform tables, made by tests/real/mkdeck.sh from the deck the
-// tests use.
-bool gf180deck(const fs::path& source, const fs::path& shared, const fs::path& out) {
+// The runnable text of a deck of tests/real (made by its mkdeck.sh, which
+// puts the shared netlist in); false when it cannot be made.
+bool realdeck(const fs::path& source, const fs::path& shared, const char* deck,
+              const fs::path& out, std::string& text) {
   const fs::path made = out.string() + ".base";
   const std::string cmd = "bash '" + (source / "tests" / "real" / "mkdeck.sh").string() + "' '" +
-                          (source / "tests" / "real" / "bi_t_5v.deck").string() + "' '" +
-                          shared.string() + "' '" + made.string() + "'";
+                          (source / "tests" / "real" / deck).string() + "' '" + shared.string() +
+                          "' '" + made.string() + "'";
   if (std::system(cmd.c_str()) != 0) return false;
-  std::istringstream in(readtext(made));
+  text = readtext(made);
+  fs::remove(made);
+  return true;
+}
+
+// The GF180 deck of figures 1 and 5: the pad cell bi_t at 5 V as I/O with
+// IBIS 2.1 waveform tables, made from the deck the tests use.
+bool gf180deck(const fs::path& source, const fs::path& shared, const fs::path& out) {
+  std::string text;
+  if (!realdeck(source, shared, "bi_t_5v.deck", out, text)) return false;
+  std::istringstream in(text);
   std::string deck, line;
   while (std::getline(in, line)) {
     deck += line + "\n";
     if (line.rfind("*[Spice]", 0) == 0) deck += "*[IBIS Ver] 2.1\n";
   }
   writetext(out, deck);
-  fs::remove(made);
   return true;
 }
 
-// The GF180 settings deck of figure 10, made by tests/real/mkdeck.sh; with
-// drive and slew >= 0, cut to that drive value and that slew value.
+// The GF180 settings deck of figure 10; with drive and slew >= 0, cut to
+// that drive value and that slew value (one setting).
 bool settingsdeck(const fs::path& source, const fs::path& shared, const fs::path& out,
                   int drive = -1, int slew = -1) {
-  const fs::path made = out.string() + ".base";
-  const std::string cmd = "bash '" + (source / "tests" / "real" / "mkdeck.sh").string() + "' '" +
-                          (source / "tests" / "real" / "bi_t_5v_settings.deck").string() + "' '" +
-                          shared.string() + "' '" + made.string() + "'";
-  if (std::system(cmd.c_str()) != 0) return false;
-  std::istringstream in(readtext(made));
+  std::string text;
+  if (!realdeck(source, shared, "bi_t_5v_settings.deck", out, text)) return false;
+  std::istringstream in(text);
   std::string deck, line;
   int d = 0, l = 0;
   while (std::getline(in, line)) {
@@ -276,7 +282,6 @@ bool settingsdeck(const fs::path& source, const fs::path& shared, const fs::path
     deck += line + "\n";
   }
   writetext(out, deck);
-  fs::remove(made);
   return d == 4 && l == 2;
 }
 
