@@ -277,8 +277,8 @@ bool settingsdeck(const fs::path& source, const fs::path& shared, const fs::path
   std::string deck, line;
   int d = 0, l = 0;
   while (std::getline(in, line)) {
-    if (drive >= 0 && line.rfind("**Setting_drive ", 0) == 0 && d++ != drive) continue;
-    if (slew >= 0 && line.rfind("**Setting_slew ", 0) == 0 && l++ != slew) continue;
+    if (line.rfind("**Setting_drive ", 0) == 0 && d++ != drive && drive >= 0) continue;
+    if (line.rfind("**Setting_slew ", 0) == 0 && l++ != slew && slew >= 0) continue;
     deck += line + "\n";
   }
   writetext(out, deck);
