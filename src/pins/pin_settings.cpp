@@ -401,6 +401,18 @@ std::vector<const pin_entry*> standins(const pin_entry& p) {
   return pins;
 }
 
+bool hassettings() {
+  for (const pin_entry& p : pinstate.pins)
+    if (!p.settings.empty()) return true;
+  return false;
+}
+
+bool hasfactors() {
+  for (const pin_entry& p : pinstate.pins)
+    if (!p.factors.empty()) return true;
+  return false;
+}
+
 const pin_entry* settingpin(const std::string& model_name) {
   for (const pin_entry& m : pinstate.setting_pins)
     if (m.model_name == model_name) return &m;

@@ -38,6 +38,11 @@ void checksettings();
 // order, or p itself when it has no settings.
 std::vector<const pin_entry*> standins(const pin_entry& p);
 
+// Whether a pin of the list has settings (once checksettings has made a
+// product's), and whether a pin's settings are a product of factors.
+bool hassettings();
+bool hasfactors();
+
 // The model pin of a setting's model of that name, or nullptr.
 const pin_entry* settingpin(const std::string& model_name);
 

@@ -36,6 +36,7 @@
 #include "pins/pin_entry.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 #include "plan/deck_state.h"
 #include "results/model_state.h"
 #include "run/interrupt.h"
@@ -330,9 +331,7 @@ int convert(const char* in_name, const char* out_name) {
   // The settings tables of a deck with settings: one more report, known
   // once the pin list is read, checked as the others were.
   std::size_t settings_csv = 0;  // 0: none (the IBIS file's own place)
-  bool configurable = false;
-  for (const pin_entry& p : pinstate.pins) configurable = configurable || !p.settings.empty();
-  if (settings.check != check_mode::off && configurable) {
+  if (settings.check != check_mode::off && hassettings()) {
     settings_csv = addoutput(reportbase(in_name, out_name) + ".check.settings.csv");
     if (!checkoutputs(shown_in.c_str())) return -1;
   }
@@ -357,9 +356,7 @@ int convert(const char* in_name, const char* out_name) {
       lackstypical() ? std::vector<rule_finding>{} : runrules(copy.text, ibis_name);
   writefindings(stderr, findings);
   // A product's settings held to the order of their factors' values.
-  bool factors = false;
-  for (const pin_entry& p : pinstate.pins) factors = factors || !p.factors.empty();
-  if (factors && !lackstypical()) warnsettingorder(stderr, readibis(copy.text, ibis_name));
+  if (hasfactors() && !lackstypical()) warnsettingorder(stderr, readibis(copy.text, ibis_name));
   const int rule_errors = errorcount(findings);
   const bool fails_rules = rule_errors > 0 && !settings.rules_warn;
   static constexpr char kNoCheck[] =
