@@ -21,6 +21,7 @@
 #     today's rows (those rows are placed by the waveform's points, so a last
 #     digit may move one; same_model.awk beside this file);
 #   - the setting's sources follow the core rail at the min corner;
+#   - a configuration node the netlist lacks is refused before any job;
 #   - KiCad's IBIS parser (../shared/tools/kibischk) takes the file, when it
 #     can be built here.
 . "$(dirname "$0")/setup.sh" settings "$@"
@@ -59,6 +60,17 @@ awk -f "$here/same_model.awk" today.model one.model >model.diff ||
   { fail "the setting's model differs from today's"; head -20 model.diff; }
 grep -q '^VTSLCFG1 PDRV1 0 3.300000$' one/pdt5_1.spi || fail "no source holds PDRV1 at the core supply"
 grep -q '^VTSLCFG1 PDRV1 0 3.000000$' one/pdn5_1.spi || fail "PDRV1 does not follow the core rail"
+
+# A configuration node the netlist lacks (PDRV2 for PDRV1) is refused
+# before any job: every setting's model would be the same.
+mkdir typo
+sed 's/^\(\*\*Setting_drive .*\) PDRV1=/\1 PDRV2=/' one/deck.in >typo/deck.in
+(cd typo && "$tarsel" deck.in out.ibs >stdout 2>stderr)
+status=$?
+[ "$status" = 255 ] || fail "typo: exit status $status, not 255"
+grep -q '^tarsel: (checknetlist) node PDRV2, which the settings of pin 5 (model bi_t_5v) hold' \
+  typo/stderr || { fail "typo: no message naming PDRV2"; cat typo/stderr; }
+! ls typo/*.spi >/dev/null 2>&1 && [ ! -e typo/out.ibs ] || fail "typo: a job or the file was written"
 
 kibischk=$(sh "$shared/tools/kibischk/build.sh" 2>kibischk.log | tail -n 1)
 if [ -n "$kibischk" ] && [ -x "$kibischk" ]; then
