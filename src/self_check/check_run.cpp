@@ -564,7 +564,7 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     third.push_back({&last[q], true});
     if (longercoarse(last[q])) third.push_back({&last[q], false});
   }
-  const std::vector<check_job> got3 = third.empty() ? std::vector<check_job>{} : runround(third);
+  const std::vector<check_job> got3 = third.empty() ? std::vector<check_job>{} : runround(third, shown);
 
   // The case's jobs: the first round's, or its rerun's where that is the
   // one to take.
