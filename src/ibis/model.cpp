@@ -255,10 +255,13 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
 static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corner c) {
   static constexpr char kKeptFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
-      "whose edge has only %d printed points between 20 %% and 80 %%.\n";
+      "whose edge %s.\n";
   static constexpr char kStillFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi of model %s has only %d printed points "
       "between 20 %% and 80 %% of its edge.\n";
+  static constexpr char kStillMovesFmt[] =
+      "tarsel: warning: edge refinement job %s%s.spi of model %s: its 20 %%-80 %% time moves by "
+      "%.1f %% at twice its printed step.\n";
   const printed_edge coarse = printededge(row.rising);
   const double step = finestep(coarse);
   if (step <= 0) return;
@@ -280,12 +283,15 @@ static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corn
     ++totals.refine_aborted;
     modelbuild = kept;
     std::fprintf(stderr, kKeptFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
-                 jobprefix(row.kind, c).c_str(), pin, coarse.inside);
+                 jobprefix(row.kind, c).c_str(), pin, edgefault(coarse).c_str());
     return;
   }
   const printed_edge e = printededge(row.rising);
   if (e.found && e.inside < kEdgeMinPoints)
     std::fprintf(stderr, kStillFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(), e.inside);
+  else if (twicemove(e) > kEdgeTwiceMove)
+    std::fprintf(stderr, kStillMovesFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
+                 100 * twicemove(e));
 }
 
 void runkind(const pin_entry& model_pin, job_kind kind) {

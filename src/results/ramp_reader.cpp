@@ -25,14 +25,14 @@ struct crossings {
   bool found80 = false;
 };
 
-// Time at which the segment from sample i to i+1 passes level, when it
-// does so in the edge's direction (strictly), or when sample i sits on it.
-// Tests every segment: a waveform that rings through a level is measured
-// at its last passage.
-void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
+// Time at which the segment from sample i to sample j passes level, when
+// it does so in the edge's direction (strictly), or when sample i sits on
+// it. Tests every segment: a waveform that rings through a level is
+// measured at its last passage.
+void crossing(const sweep_buffer& w, std::size_t i, std::size_t j, bool rising, double level,
               double& time, bool& found) {
   const double t0 = w.get(0, i), v0 = w.get(1, i);
-  const double t1 = w.get(0, i + 1), v1 = w.get(1, i + 1);
+  const double t1 = w.get(0, j), v1 = w.get(1, j);
   if (v0 == level) {
     time = t0;
     found = true;
@@ -45,17 +45,20 @@ void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
   }
 }
 
-// The 20 % and 80 % passages of the n points of sweep_data.
-crossings findcrossings(std::size_t n, bool rising) {
+// The 20 % and 80 % passages of the n points of sweep_data, or of every
+// stride-th of them (the last point always among them, so the levels are
+// the same).
+crossings findcrossings(std::size_t n, bool rising, std::size_t stride = 1) {
   const sweep_buffer& w = modelstate.sweep_data;
   crossings c;
   const double first = w.get(1, 0);
   const double swing = w.get(1, n - 1) - first;
   c.levels.volt20 = first + 0.2 * swing;
   c.levels.volt80 = first + 0.8 * swing;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    crossing(w, i, rising, c.levels.volt20, c.levels.time20, c.found20);
-    crossing(w, i, rising, c.levels.volt80, c.levels.time80, c.found80);
+  for (std::size_t i = 0; i + 1 < n; i += stride) {
+    const std::size_t j = std::min(i + stride, n - 1);
+    crossing(w, i, j, rising, c.levels.volt20, c.levels.time20, c.found20);
+    crossing(w, i, j, rising, c.levels.volt80, c.levels.time80, c.found80);
   }
   // Extreme samples can make the interpolation overflow; such a time is
   // no measurement. Nor are two times whose distance in nanoseconds, the
@@ -157,13 +160,26 @@ printed_edge printededge(bool rising) {
   const sweep_buffer& w = modelstate.sweep_data;
   e.window = w.get(0, n - 1);
   if (!c.found20 || !c.found80) return e;
-  e.found = true;
+  // A waveform that does not switch has no edge to resolve: no step, or
+  // one under kLeastEdge of the supply (its [Ramp] value is NA).
+  const pin_entry* p = modelstate.power_pin;
+  const double supply = p ? std::fabs(static_cast<double>(p->vpwr_typ)) : 0.0;
+  const double dv = std::fabs(c.levels.volt80 - c.levels.volt20);
+  if (!(dv > 0) || dv < kLeastEdge * supply) return e;
   e.t20 = std::min(c.levels.time20, c.levels.time80);
   e.t80 = std::max(c.levels.time20, c.levels.time80);
+  if (!(e.t80 > e.t20)) return e;
+  e.found = true;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = w.get(0, i);
     if (t > e.t20 && t < e.t80) ++e.inside;
+    // the printed steps the span takes in
+    if (i + 1 < n && w.get(0, i + 1) > e.t20 && t < e.t80)
+      e.step = std::max(e.step, w.get(0, i + 1) - t);
   }
+  const crossings half = findcrossings(n, rising, 2);
+  if (half.found20 && half.found80)
+    e.span_at_twice = std::fabs(half.levels.time80 - half.levels.time20);
   return e;
 }
 

@@ -39,14 +39,23 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
 // hold) also fails the job, with a message.
 void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit, double volt_limit);
 
+// A step from 20 % to 80 % of an edge under this fraction of the supply
+// is no edge: the driver did not switch ([Ramp] writes NA, no refinement
+// runs).
+inline constexpr double kLeastEdge = 0.01;
+
 // The edge of the transient waveform read last (getrampdata, getwavedata):
 // where it passes 20 % and 80 % of its total change, as [Ramp] measures
-// it, and how many printed points lie strictly between those times.
+// it, how many printed points lie strictly between those times, and the
+// same span measured on every other printed point (the waveform at twice
+// its step).
 struct printed_edge {
-  bool found = false;  // both levels passed
+  bool found = false;  // both levels passed, one after the other, in a swing
   double t20 = 0, t80 = 0;  // s
   int inside = 0;      // printed points inside the 20-80 % span
   double window = 0;   // the last printed time (s)
+  double step = 0;     // the longest printed step within the span (s)
+  double span_at_twice = 0;  // the 20-80 % time on every other point (s); 0: not found
 };
 printed_edge printededge(bool rising);
 

@@ -203,6 +203,14 @@ TEST(RampLines, ValuesAndNaPerCorner) {
       {"swing below 1 % of the 3.3 V supply", 0,
        {typf, minf, {1.0, 0.98, 1e-9, 2e-9}}, {{0, 0, 0}},
        "dV/dt_f        2.00/1.50n   1.80/2.00n       NA\n"},
+      // An edge under 0.01 ns keeps three significant digits, in ps; one
+      // at 0.01 ns and above prints in ns as it always did.
+      {"picosecond edges: never 0.00n", 1,
+       {{1.0, 3.0, 1e-9, 1.003123e-9}, {0.9, 2.7, 1e-9, 1.0005e-9}, {1.1, 3.3, 1e-9, 1.0099996e-9}},
+       {{0, 0, 0}}, "dV/dt_r        2.00/3.12p   1.80/0.500p   2.20/10.0p\n"},
+      {"0.01 ns and above as before", 0,
+       {{3.0, 1.0, 1e-9, 1.0100001e-9}, {2.7, 0.9, 1e-9, 1.0149e-9}, maxf}, {{0, 0, 0}},
+       "dV/dt_f        2.00/0.01n   1.80/0.01n   2.20/1.00n\n"},
       {"not a number never reaches the file", 1,
        {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {{0, 0, 0}},
        "dV/dt_r            NA           NA       2.20/1.00n\n"},
