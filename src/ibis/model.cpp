@@ -266,15 +266,17 @@ static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corn
   const double step = finestep(coarse);
   if (step <= 0) return;
   const model_build kept = modelbuild;  // the coarse rows, should the refinement fail
-  deck_facts fine = row;
+  // The row as its refinement sees it: its deck and its reader are told
+  // the fine step.
+  job_kind_row fine = row;
   fine.fine_step = step;
   job_plan job{refineprefix(row.kind, c), c, row.deck_fail_fmt,
-               [&model_pin, f = model_frame(modelbuild), fine, &row, c](FILE* deck) {
-                 row.body(deck, f, model_pin, fine, c);
+               [&model_pin, f = model_frame(modelbuild), fine, c](FILE* deck) {
+                 fine.body(deck, f, model_pin, fine, c);
                },
                nullptr};
   int aborted = 0;
-  job.reader = [&](const job_files& files) { row.reader(files, row, c, aborted); };
+  job.reader = [&](const job_files& files) { fine.reader(files, fine, c, aborted); };
   progressaddjob();
   progressjob();
   runfollowup(model_pin, job, aborted);

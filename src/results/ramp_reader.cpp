@@ -105,7 +105,7 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 }  // namespace
 
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into) {
+                 per_corner<ramp_result>& into, bool note) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(job, aborted);
@@ -121,7 +121,7 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
-    if (c == corner::typ) std::fputs(kNote, stderr);
+    if (c == corner::typ && note) std::fputs(kNote, stderr);
     showsimulatorlines(job);
   }
 }

@@ -28,8 +28,10 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
 
 // Reads a job's waveform and records its 20 %/80 % crossings in
 // the corner's record of into (a model's [Ramp] results).
+// note: a failed typical job tells that the [Ramp] section will lack it
+// (not for a refinement, whose coarse job's record stays).
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into);
+                 per_corner<ramp_result>& into, bool note = true);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading
