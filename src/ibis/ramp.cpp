@@ -63,8 +63,8 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
 
 // ======================================================= the section
 
-// A refinement (a fine step) that fails leaves the coarse job's rows, so
-// the section is not the worse for it: no note that it is.
+// A refinement (a fine step) reads an edge already read once: its swing
+// was warned of, and should it fail the coarse job's rows stay.
 void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
   getrampdata(job, aborted, c, row.rising, modelbuild.ramp_results, row.fine_step == 0);
 }

@@ -69,14 +69,14 @@ crossings findcrossings(std::size_t n, bool rising, std::size_t stride = 1) {
   return c;
 }
 
-crossings measure(const job_files& job, std::size_t n, bool rising) {
+crossings measure(const job_files& job, std::size_t n, bool rising, bool first) {
   const sweep_buffer& w = modelstate.sweep_data;
   const double swing = w.get(1, n - 1) - w.get(1, 0);
   const pin_entry* p = modelstate.power_pin;
   const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
   static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
   static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
-  if (std::fabs(swing) < supply / 2) {
+  if (first && std::fabs(swing) < supply / 2) {
     std::fprintf(stderr, kSwingFmt, swing);
     std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
   }
@@ -105,12 +105,12 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 }  // namespace
 
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into, bool note) {
+                 per_corner<ramp_result>& into, bool first) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(job, aborted);
   if (!aborted) {
-    const crossings found = measure(job, n, rising);
+    const crossings found = measure(job, n, rising, first);
     if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
@@ -121,7 +121,7 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
-    if (c == corner::typ && note) std::fputs(kNote, stderr);
+    if (c == corner::typ && first) std::fputs(kNote, stderr);
     showsimulatorlines(job);
   }
 }

@@ -28,10 +28,12 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
 
 // Reads a job's waveform and records its 20 %/80 % crossings in
 // the corner's record of into (a model's [Ramp] results).
-// note: a failed typical job tells that the [Ramp] section will lack it
-// (not for a refinement, whose coarse job's record stays).
+// first: the edge's first reading, which warns of a swing under half the
+// supply and, for a failed typical job, that the [Ramp] section will lack
+// it; a refinement's reading repeats neither (the swing is the one warned
+// of, and a failed refinement leaves the coarse job's record).
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into, bool note = true);
+                 per_corner<ramp_result>& into, bool first = true);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading

@@ -276,8 +276,15 @@ while read -r d model type edges pad bias; do
 done < <(expect)
 
 [ "$total_jobs" -gt 0 ] || { echo "no expectations for $name"; exit 1; }
-decks=$(ls -- *.spi | grep -v '^direct\.spi$' | wc -l)
+# The refinements of under-resolved edges (f + the job's name) come on top.
+decks=$(ls -- *.spi | grep -v -e '^direct\.spi$' -e '^f' | wc -l)
 [ "$decks" = "$total_jobs" ] || fail "$decks decks written, $total_jobs jobs expected"
+for f in f*.spi; do
+  [ -e "$f" ] || continue
+  [ -e "${f#f}" ] || fail "refinement $f of no job"
+done
+refined=$(ls -- f*.spi 2>/dev/null | wc -l)
+note "refinement jobs: $refined"
 
 # ---------------------------------------------------------------- [Iterate]
 # The second run writes the same decks (a header line is in none of them),
