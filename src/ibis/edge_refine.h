@@ -16,7 +16,7 @@
 // its printed step when that is finer than the span over kEdgeFinePoints.
 // The interpolated crossings of a smooth edge err with the square of the
 // step, so the move from the printed step to half of it is about a quarter
-// of that difference (4 % at twice the step: 1 % at half the step).
+// of that difference (2 % at twice the step: 0.5 % at half the step).
 #pragma once
 
 #include <string>
@@ -31,7 +31,7 @@ namespace tarsel {
 inline constexpr int kEdgeMinPoints = 10;
 // The 20-80 % time at twice the printed step differs from the one at the
 // step by more than this fraction of it: the edge is rerun finer.
-inline constexpr double kEdgeTwiceMove = 0.04;
+inline constexpr double kEdgeTwiceMove = 0.02;
 // The refinement's step: the 20-80 % time found over this many steps.
 inline constexpr int kEdgeFinePoints = 30;
 // The refinement prints at most this many points over its window (the

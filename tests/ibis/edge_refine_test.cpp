@@ -24,8 +24,10 @@ TEST(EdgeRefine, UnderResolvedEdgesGetAStepOfTheirSpanOver30) {
        {true, 1e-9, 1e-9 + 1e-16, 0, 200e-9}, 200e-9 / 2e5},
       // Enough points, but the span moves at twice the step: rerun at the
       // span over 30, or at half the printed step when that is finer.
-      {"ten points, 3.9 % at twice the step: resolved",
-       {true, 1e-9, 2e-9, 10, 10e-9, 0.1e-9, 1.039e-9}, 0},
+      {"ten points, 1.9 % at twice the step: resolved",
+       {true, 1e-9, 2e-9, 10, 10e-9, 0.1e-9, 1.019e-9}, 0},
+      {"ten points, 2.1 % shorter at twice the step: refined",
+       {true, 1e-9, 2e-9, 10, 10e-9, 0.1e-9, 0.979e-9}, 1e-9 / 30},
       {"ten points, 4.8 % at twice the step: the span over 30",
        {true, 6e-9, 16.5e-9, 10, 20e-9, 1e-9, 11e-9}, 10.5e-9 / 30},
       {"forty points, 5 % at twice the step: half the printed step",
