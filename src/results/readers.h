@@ -29,9 +29,10 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
 // Reads a job's waveform and records its 20 %/80 % crossings in
 // the corner's record of into (a model's [Ramp] results).
 // first: the edge's first reading, which warns of a swing under half the
-// supply and, for a failed typical job, that the [Ramp] section will lack
-// it; a refinement's reading repeats neither (the swing is the one warned
-// of, and a failed refinement leaves the coarse job's record).
+// supply or an edge still moving as the run ends and, for a failed typical
+// job, that the [Ramp] section will lack it; a refinement's reading repeats
+// none of these (it runs the same edge over the same window, and a failed
+// refinement leaves the coarse job's record).
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
                  per_corner<ramp_result>& into, bool first = true);
 
