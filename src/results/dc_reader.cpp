@@ -19,10 +19,10 @@ namespace {
 
 // The typical supply, the reference of pullup and POWER clamp voltages; a
 // POWER clamp on a rail of its own is relative to that rail.
-double typicalsupply(clamp_copy keep) {
-  const pin_entry* p = keep == clamp_copy::power_clamp && modelstate.clamp_rail
-                           ? modelstate.clamp_rail
-                           : modelstate.power_pin;
+double typicalsupply(clamp_copy keep, const model_state& reads) {
+  const pin_entry* p = keep == clamp_copy::power_clamp && reads.clamp_rail
+                           ? reads.clamp_rail
+                           : reads.power_pin;
   return p ? static_cast<double>(p->vpwr_typ) : 0.0;
 }
 
@@ -49,7 +49,8 @@ dc_read readdcsweep(const job_files& job, std::size_t max_points) {
 }
 
 void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
-                  clamp_copy keep, dc_results& m, std::size_t max_points) {
+                  clamp_copy keep, dc_results& m, model_state& reads,
+                  std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
@@ -57,7 +58,7 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
   if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
-  const double supply = typicalsupply(keep);
+  const double supply = typicalsupply(keep, reads);
   for (const auto& [v, current] : read.points) {
     if (first_run) {
       m.sweep_data.set(0, i, from_supply ? supply - v : v);
@@ -78,7 +79,7 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
   static constexpr char kCountFmt3[] =
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
-    reportaborted(job);
+    reportaborted(job, reads.simulator_lines);
     return;
   }
   if (!first_run && points != m.sweep_points) {
