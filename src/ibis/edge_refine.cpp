@@ -40,6 +40,14 @@ std::string edgefault(const printed_edge& e) {
   return text;
 }
 
-std::string refineprefix(job_kind kind, corner c) { return "f" + jobprefix(kind, c); }
+bool unfinished(const printed_edge& e) { return e.found && e.end_move > kEdgeSettledShare; }
+
+std::string edgeprefix(job_kind kind, corner c, bool longer) {
+  return (longer ? "l" : "") + jobprefix(kind, c);
+}
+
+std::string refineprefix(job_kind kind, corner c, bool longer) {
+  return "f" + edgeprefix(kind, c, longer);
+}
 
 }  // namespace tarsel

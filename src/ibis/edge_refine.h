@@ -17,6 +17,20 @@
 // The interpolated crossings of a smooth edge err with the square of the
 // step, so the move from the printed step to half of it is about a quarter
 // of that difference (2 % at twice the step: 0.5 % at half the step).
+//
+// An edge must also have finished inside its run: its 20 % and 80 % levels
+// are taken from the last printed point, so an edge still moving as the
+// run ends (a slow driver's tail at the weak corner) puts both too early,
+// and its V-T table ends before the edge does. A job whose waveform moves
+// more than kEdgeSettledShare of its swing over the last tenth of its run
+// is rerun once over kEdgeLongerRun times its window (the print step and
+// the input pulse scale with it), named "l" + the job's name (lrdn5.spi
+// reruns rdn5.spi); its rows are taken from that rerun. The longer rerun
+// comes first: the refinement then judges, and reruns finer, the edge the
+// rows are taken from, over that edge's window ("f" + the rerun's name,
+// flrdn5.spi, or "f" + the job's when no longer rerun ran or it failed).
+// Each follow-up runs as the next turn after the job it follows, so the
+// order is the same at every -j.
 #pragma once
 
 #include <string>
@@ -53,8 +67,22 @@ double twicemove(const printed_edge& e);
 // twice its printed step"; "" when it is resolved.
 std::string edgefault(const printed_edge& e);
 
-// The job-name prefix of the refinement of a kind's job at a corner:
-// "f" + jobprefix ("fugt", "frdn").
-std::string refineprefix(job_kind kind, corner c);
+// More than this share of its swing moved over the last tenth of the run:
+// the edge has not finished, and its job is rerun longer.
+inline constexpr double kEdgeSettledShare = 0.005;
+// The longer rerun's window, in windows of the job it reruns (as the
+// self-check reruns a case that has not settled).
+inline constexpr double kEdgeLongerRun = 4;
+
+// Whether the edge e is still moving as its run ends (kEdgeSettledShare).
+bool unfinished(const printed_edge& e);
+
+// The job-name prefix of a kind's job at a corner, of its longer rerun when
+// longer: jobprefix, or "l" + jobprefix ("lugt", "lrdn").
+std::string edgeprefix(job_kind kind, corner c, bool longer);
+
+// The job-name prefix of the refinement of a kind's job at a corner, or of
+// its longer rerun: "f" + edgeprefix ("fugt", "frdn", "flrdn").
+std::string refineprefix(job_kind kind, corner c, bool longer = false);
 
 }  // namespace tarsel

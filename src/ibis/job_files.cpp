@@ -15,8 +15,11 @@ std::vector<std::string> runjobfiles() {
       for (const corner c : kCorners)
         for (const char* ext : kExtensions) {
           names.push_back(jobprefix(row->kind, c) + p->pin + ext);
-          // the refinement its edge may need
-          if (row->refined) names.push_back(refineprefix(row->kind, c) + p->pin + ext);
+          // the longer rerun and the refinements its edge may need
+          if (!row->refined) continue;
+          names.push_back(edgeprefix(row->kind, c, true) + p->pin + ext);
+          for (const bool longer : {false, true})
+            names.push_back(refineprefix(row->kind, c, longer) + p->pin + ext);
         }
   return names;
 }

@@ -13,8 +13,9 @@ namespace tarsel {
 // curves (job_kinds.h) that each model the run builds has (modelhas: the
 // V-T rows only in an IBIS 2.1 run, the AC rows only for a pin whose
 // C_comp is measured), at each corner, with the model pin's name and the
-// three extensions, and each transient row's job again with the "f" of its
-// refinement (edge_refine.h), which runs when its edge needs it. A pin
+// three extensions, and each transient row's job again with the "l" of its
+// longer rerun, the "f" of its refinement and the "fl" of the longer
+// rerun's refinement (edge_refine.h), which run when its edge needs them. A pin
 // whose model is built from an earlier pin of its name runs no job, nor
 // does a row its buffer type lacks.
 std::vector<std::string> runjobfiles();

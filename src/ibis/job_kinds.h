@@ -65,8 +65,9 @@ struct job_kind_row : deck_facts {
   // A row a model has only when its pin asks for it (a measured C_comp,
   // measured thresholds); nullptr: every model of its types.
   bool (*asked)(const pin_entry& model_pin);
-  // A transient edge whose job is rerun finer when its printed edge is
-  // under-resolved (ibis/edge_refine.h): the V-T rows.
+  // A transient edge whose job is rerun longer when its edge has not
+  // finished, and finer when its printed edge is under-resolved
+  // (ibis/edge_refine.h): the [Ramp] and V-T rows.
   bool refined = false;
 };
 

@@ -266,12 +266,68 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
              pin.enabletext);
 }
 
-// The refinement of a transient job whose printed edge is under-resolved
-// (edge_refine.h): the job again at the fine step, as the next turn, its
-// reader taking the rows. A refinement that fails counts as an aborted job
-// and leaves the coarse rows, with a warning that names both jobs.
-static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corner c,
-                       model_build& m) {
+// A follow-up of a transient job at corner c (told: the job's row as the
+// follow-up's deck and reader see it), named prefix + the pin, as the next
+// turn, read into m. One that fails counts as a failed follow-up and leaves
+// m as it was, but for the words its simulator showed (shown once).
+// Returns whether it was read.
+static bool followup(const pin_entry& model_pin, const job_kind_row& told, corner c,
+                     const std::string& prefix, model_build& m) {
+  const model_build kept = m;  // the rows so far, should the follow-up fail
+  job_plan job{prefix, c, told.deck_fail_fmt,
+               [&model_pin, f = model_frame(m), told, c](FILE* deck) {
+                 told.body(deck, f, model_pin, told, c);
+               }};
+  progressaddjob();
+  progressjob();
+  const job_files files = runfollowup(model_pin, job);
+  int aborted = 0;
+  told.reader(files, told, c, aborted, m);
+  if (!aborted) return true;
+  ++totals.followup_aborted;
+  model_state reads = std::move(m.reads);  // the words shown stay shown
+  m = kept;
+  m.reads = std::move(reads);
+  return false;
+}
+
+// The longer rerun (the row as longer tells it) of a transient job whose
+// edge (e, printed by the job of row) is still moving as its run ends
+// (edge_refine.h). Returns whether the rows are now the rerun's, whose
+// edge e becomes; a rerun that fails leaves the job's rows, and one whose
+// edge still moves is warned of.
+static bool settleedge(const pin_entry& model_pin, const job_kind_row& row,
+                       const job_kind_row& longer, corner c, printed_edge& e, model_build& m) {
+  static constexpr char kKeptFmt[] =
+      "tarsel: warning: longer rerun job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
+      "whose edge still moves by %.2f %% of its swing in the last tenth of its run.\n";
+  static constexpr char kStillFmt[] =
+      "tarsel: warning: the edge of job %s%s.spi is still moving when its run, %g times the "
+      "pin's, ends: %.2f %% of its swing in the last tenth of the run, so its %s is measured on "
+      "an edge that has not finished. Give the pin a longer transient run length on its type "
+      "line.\n";
+  if (!unfinished(e)) return false;
+  const std::string prefix = edgeprefix(row.kind, c, true);
+  const char* pin = model_pin.pin.c_str();
+  if (!followup(model_pin, longer, c, prefix, m)) {
+    std::fprintf(stderr, kKeptFmt, prefix.c_str(), pin, model_pin.model_name.c_str(),
+                 jobprefix(row.kind, c).c_str(), pin, 100 * e.end_move);
+    return false;
+  }
+  e = printededge(m.reads, row.rising);
+  const char* table = !row.ibis21 ? "[Ramp]" : row.rising ? "[Rising Waveform]" : "[Falling Waveform]";
+  if (unfinished(e))
+    std::fprintf(stderr, kStillFmt, prefix.c_str(), pin, kEdgeLongerRun, 100 * e.end_move, table);
+  return true;
+}
+
+// The refinement of a transient job whose printed edge e is under-resolved
+// (edge_refine.h): the job of row (its longer rerun when longer) again at
+// the fine step over the same window, as the next turn, its reader taking
+// the rows. A refinement that fails leaves the rows it would replace, with
+// a warning that names both jobs.
+static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corner c, bool longer,
+                       const printed_edge& coarse, model_build& m) {
   static constexpr char kKeptFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
       "whose edge %s.\n";
@@ -281,39 +337,39 @@ static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corn
   static constexpr char kStillMovesFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi of model %s: its 20 %%-80 %% time moves by "
       "%.1f %% at twice its printed step.\n";
-  const printed_edge coarse = printededge(m.reads, row.rising);
   const double step = finestep(coarse);
   if (step <= 0) return;
-  const model_build kept = m;  // the coarse rows, should the refinement fail
   // The row as its refinement sees it: its deck and its reader are told
   // the fine step.
   job_kind_row fine = row;
   fine.fine_step = step;
-  job_plan job{refineprefix(row.kind, c), c, row.deck_fail_fmt,
-               [&model_pin, f = model_frame(m), fine, c](FILE* deck) {
-                 fine.body(deck, f, model_pin, fine, c);
-               }};
-  progressaddjob();
-  progressjob();
-  const job_files files = runfollowup(model_pin, job);
-  int aborted = 0;
-  fine.reader(files, fine, c, aborted, m);
+  const std::string prefix = refineprefix(row.kind, c, longer);
   const char* pin = model_pin.pin.c_str();
-  if (aborted) {
-    ++totals.refine_aborted;
-    model_state reads = std::move(m.reads);  // the words shown stay shown
-    m = kept;
-    m.reads = std::move(reads);
-    std::fprintf(stderr, kKeptFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
-                 jobprefix(row.kind, c).c_str(), pin, edgefault(coarse).c_str());
+  if (!followup(model_pin, fine, c, prefix, m)) {
+    std::fprintf(stderr, kKeptFmt, prefix.c_str(), pin, model_pin.model_name.c_str(),
+                 edgeprefix(row.kind, c, longer).c_str(), pin, edgefault(coarse).c_str());
     return;
   }
   const printed_edge e = printededge(m.reads, row.rising);
   if (e.found && e.inside < kEdgeMinPoints)
-    std::fprintf(stderr, kStillFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(), e.inside);
+    std::fprintf(stderr, kStillFmt, prefix.c_str(), pin, model_pin.model_name.c_str(), e.inside);
   else if (twicemove(e) > kEdgeTwiceMove)
-    std::fprintf(stderr, kStillMovesFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
+    std::fprintf(stderr, kStillMovesFmt, prefix.c_str(), pin, model_pin.model_name.c_str(),
                  100 * twicemove(e));
+}
+
+// The follow-ups of a transient job whose rows m now holds: the longer
+// rerun of an unfinished edge, then the refinement of the edge the rows
+// are taken from.
+static void followedge(const pin_entry& model_pin, const job_kind_row& row, corner c,
+                       model_build& m) {
+  printed_edge e = printededge(m.reads, row.rising);
+  job_kind_row longer = row;
+  longer.run_length = kEdgeLongerRun * model_pin.ramp_sim_time;
+  if (settleedge(model_pin, row, longer, c, e, m))
+    refineedge(model_pin, longer, c, true, e, m);
+  else
+    refineedge(model_pin, row, c, false, e, m);
 }
 
 void runkind(const pin_entry& model_pin, job_kind kind, model_build& m) {
@@ -327,7 +383,7 @@ void runkind(const pin_entry& model_pin, job_kind kind, model_build& m) {
       ++totals.jobs_aborted;
       if (c == corner::typ) ++totals.typ_aborted;
     } else if (row.refined) {
-      refineedge(model_pin, row, c, m);
+      followedge(model_pin, row, c, m);
     }
   }
 }

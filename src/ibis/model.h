@@ -29,7 +29,7 @@ struct run_totals {
   int typ_empty = 0;     // typical driver tables whose current is zero at every point
   int typ_ccomp = 0;     // measured C_comp lines without a typical value (no AC job gave one)
   int check_aborted = 0; // self-check jobs that failed (--check), counted apart from the above
-  int refine_aborted = 0; // edge refinement jobs that failed (their coarse rows kept), apart too
+  int followup_aborted = 0; // edge refinements and longer reruns that failed (the rows before kept), apart too
 };
 extern run_totals totals;
 

@@ -64,11 +64,12 @@ void ramplines(FILE* out, int rising, const model_build& m, const per_corner<int
 
 // ======================================================= the section
 
-// A refinement (a fine step) reads an edge already read once: its swing
-// was warned of, and should it fail the coarse job's rows stay.
+// A follow-up (a fine step, a longer run) reads an edge already read once:
+// its swing was warned of, and should it fail the first job's rows stay.
 void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
                  model_build& m) {
-  getrampdata(job, aborted, c, row.rising, m.ramp_results, m.reads, row.fine_step == 0);
+  getrampdata(job, aborted, c, row.rising, m.ramp_results, m.reads,
+              row.fine_step == 0 && row.run_length == 0);
 }
 
 void ramphead(FILE* out, const pin_entry&, const job_kind_row&, model_build&) {

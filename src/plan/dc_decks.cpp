@@ -48,6 +48,7 @@ static void sweeprange(const model_frame& f, job_kind kind, corner c, double& st
     case job_kind::pulldown: start = -t; stop = 2.0 * t + 0.01; break;
     case job_kind::power_clamp: start = t - d; stop = 2.0 * t - d + 0.01; break;
     case job_kind::pullup: start = -t - d; stop = 2.0 * t - d + 0.01; break;
+    default: break;  // no other kind sweeps
   }
 }
 

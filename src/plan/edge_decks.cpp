@@ -12,12 +12,6 @@ namespace tarsel {
 
 // ======================================================= deck body
 
-// PSPICE wants a node name that is not a number in square brackets.
-static bool startswithinteger(const std::string& node) {
-  int n = 0;
-  return std::sscanf(node.c_str(), "%d", &n) == 1;
-}
-
 void rampbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c, bool rising,
               double fine_step) {
   // The load pulls against the edge: to ground for a rising edge, to the
@@ -82,14 +76,24 @@ void edgebody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corn
   edgeanalysis(deck, model_pin, steps, 0, fine_step);
 }
 
+// The model pin as a job of the kind runs it: over the kind's run length
+// when its edge is rerun longer (the pulse, print step and window scale
+// with it).
+static pin_entry runof(const pin_entry& model_pin, const deck_facts& kind) {
+  pin_entry run = model_pin;
+  if (kind.run_length > 0) run.ramp_sim_time = kind.run_length;
+  return run;
+}
+
 void rampjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
                  const deck_facts& kind, corner c) {
-  rampbody(deck, f, model_pin, c, kind.rising, kind.fine_step);
+  rampbody(deck, f, runof(model_pin, kind), c, kind.rising, kind.fine_step);
 }
 
 void vtjobbody(FILE* deck, const model_frame& f, const pin_entry& model_pin,
                const deck_facts& kind, corner c) {
-  edgebody(deck, f, model_pin, c, kind.rising, kind.load, edge_steps::waveform, kind.fine_step);
+  edgebody(deck, f, runof(model_pin, kind), c, kind.rising, kind.load, edge_steps::waveform,
+           kind.fine_step);
 }
 
 }  // namespace tarsel

@@ -44,6 +44,9 @@ struct deck_facts {
   // Transient kinds: the step (s) of an edge rerun finer, its print step
   // and the bound of the simulator's own step; 0: the kind's own steps.
   double fine_step = 0;
+  // Transient kinds: the run length (s) of an edge rerun longer, its
+  // window; 0: the model pin's run length.
+  double run_length = 0;
 };
 
 }  // namespace tarsel

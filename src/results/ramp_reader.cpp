@@ -69,27 +69,17 @@ crossings findcrossings(const sweep_buffer& w, std::size_t n, bool rising,
   return c;
 }
 
-// The share of its swing an edge may still move over the last tenth of its
-// run and count as finished. The 20 % and 80 % levels are taken from the
-// run's last point, so an edge cut short (a slow setting's tail at the
-// weak corner) puts both too early.
-constexpr double kSettledShare = 0.005;
-
-// Warns when the edge of the n points is still moving as its run ends.
-void warnunfinished(const job_files& job, const sweep_buffer& w, std::size_t n) {
-  static constexpr char kMovingFmt[] =
-      "tarsel: warning: (getrampdata) the edge of job %s is still moving when its run ends: "
-      "%.2f %% of its swing in the last tenth of the run, so its [Ramp] is measured on an "
-      "edge that has not finished. Give the pin a longer transient run length on its type "
-      "line.\n";
+// The share of its swing the waveform of n points moves over the last
+// tenth of its run (from its first point to its last); 0 when it has no
+// swing or no point in that tenth but the last.
+double endmove(const sweep_buffer& w, std::size_t n) {
   const double end = w.get(0, n - 1);
   const double swing = w.get(1, n - 1) - w.get(1, 0);
   std::size_t i = n - 1;
   while (i > 0 && w.get(0, i) > 0.9 * end) --i;
-  if (i + 1 >= n || !(swing != 0) || !std::isfinite(swing)) return;
+  if (i + 1 >= n || !(swing != 0) || !std::isfinite(swing)) return 0;
   const double moved = std::fabs((w.get(1, n - 1) - w.get(1, i)) / swing);
-  if (moved > kSettledShare && std::isfinite(moved))
-    std::fprintf(stderr, kMovingFmt, job.spice_in.c_str(), 100 * moved);
+  return std::isfinite(moved) ? moved : 0;
 }
 
 crossings measure(const job_files& job, const model_state& reads, std::size_t n, bool rising,
@@ -104,7 +94,6 @@ crossings measure(const job_files& job, const model_state& reads, std::size_t n,
     std::fprintf(stderr, kSwingFmt, swing);
     std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
   }
-  if (first) warnunfinished(job, w, n);
   return findcrossings(w, n, rising);
 }
 
@@ -202,6 +191,7 @@ printed_edge printededge(const model_state& reads, bool rising) {
     if (i + 1 < n && w.get(0, i + 1) > e.t20 && t < e.t80)
       e.step = std::max(e.step, w.get(0, i + 1) - t);
   }
+  e.end_move = endmove(w, n);
   const crossings half = findcrossings(w, n, rising, 2);
   if (half.found20 && half.found80)
     e.span_at_twice = std::fabs(half.levels.time80 - half.levels.time20);

@@ -31,10 +31,10 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
 // Reads a job's waveform into reads and records its 20 %/80 % crossings
 // in the corner's record of into (a model's [Ramp] results).
 // first: the edge's first reading, which warns of a swing under half the
-// supply or an edge still moving as the run ends and, for a failed typical
-// job, that the [Ramp] section will lack it; a refinement's reading repeats
-// none of these (it runs the same edge over the same window, and a failed
-// refinement leaves the coarse job's record).
+// supply and, for a failed typical job, that the [Ramp] section will lack
+// it; a follow-up's reading (a refinement, a longer rerun) repeats neither
+// (it runs the same edge, and a failed follow-up leaves the first job's
+// record).
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
                  per_corner<ramp_result>& into, model_state& reads, bool first = true);
 
@@ -57,7 +57,7 @@ inline constexpr double kLeastEdge = 0.01;
 // where it passes 20 % and 80 % of its total change, as [Ramp] measures
 // it, how many printed points lie strictly between those times, and the
 // same span measured on every other printed point (the waveform at twice
-// its step).
+// its step), and how far it still moves as its run ends.
 struct printed_edge {
   bool found = false;  // both levels passed, one after the other, in a swing
   double t20 = 0, t80 = 0;  // s
@@ -65,6 +65,11 @@ struct printed_edge {
   double window = 0;   // the last printed time (s)
   double step = 0;     // the longest printed step within the span (s)
   double span_at_twice = 0;  // the 20-80 % time on every other point (s); 0: not found
+  // The share of its swing the waveform moves over the last tenth of its
+  // run (0 when no edge is found): an edge not finished as the run ends
+  // has its 20 % and 80 % levels, taken from the last point, too near its
+  // start.
+  double end_move = 0;
 };
 printed_edge printededge(const model_state& reads, bool rising);
 

@@ -239,7 +239,7 @@ int closerun(const char* out_name, int rule_errors) {
     std::fprintf(stderr, kAsideFmt, out_name, runfiles.committed_shown.c_str());
   if (corner_aborts > 0) std::fprintf(stderr, kCornersFmt, corner_aborts, plural(corner_aborts));
   const int run = jobstate.jobs_run;
-  const int aborted = t.jobs_aborted + t.check_aborted + t.refine_aborted;
+  const int aborted = t.jobs_aborted + t.check_aborted + t.followup_aborted;
   std::fprintf(stderr, kSummaryFmt, t.models_written, plural(t.models_written), run, plural(run),
                aborted, plural(aborted), elapsedseconds());
   if (std::fflush(stderr) != 0 || std::ferror(stderr)) return -1;

@@ -328,9 +328,10 @@ TEST_F(DeckHeader, ReceiverOutputLine) {
     header_run h = runheader(kTop + r.line + kPinLine);
     EXPECT_EQ(h.fatal, r.node == nullptr);
     EXPECT_EQ(decksettings.receiver_output, r.node ? r.node : "");
-    if (!r.node)
+    if (!r.node) {
       EXPECT_EQ(h.err, std::string("tarsel: (addheader) The [Receiver_output] line must name "
                                    "one node. Problem line follows:\n") + r.line);
+    }
   }
   resetstate();
   header_run h = runheader(kTop + "*[Notes] a note\n*[Receiver_output] Y\n*more\n" + kPinLine);

@@ -49,10 +49,26 @@ TEST(EdgeRefine, TheFaultNamesWhatIsMissing) {
   EXPECT_EQ(edgefault({true, 1e-9, 2e-9, 10, 10e-9, 0.1e-9, 1.01e-9}), "");
 }
 
-TEST(EdgeRefine, RefinementNamesPutAnFBeforeTheJobs) {
+// An edge that moved more than 0.5 % of its swing in the last tenth of
+// its run has not finished; a waveform without an edge never counts.
+TEST(EdgeRefine, AnEdgeStillMovingOverHalfAPercentIsUnfinished) {
+  printed_edge e{true, 1e-9, 2e-9, 12, 10e-9};
+  e.end_move = 0.0051;
+  EXPECT_TRUE(unfinished(e));
+  e.end_move = 0.005;
+  EXPECT_FALSE(unfinished(e));
+  printed_edge none;
+  none.end_move = 0.5;
+  EXPECT_FALSE(unfinished(none));
+}
+
+TEST(EdgeRefine, FollowUpNamesPutAnFOrAnLBeforeTheJobs) {
   EXPECT_EQ(refineprefix(job_kind::vt_rise_ground, corner::typ), "fugt");
   EXPECT_EQ(refineprefix(job_kind::vt_fall_supply, corner::min), "fdsn");
   EXPECT_EQ(refineprefix(job_kind::ramp_rise, corner::max), "frux");
+  EXPECT_EQ(edgeprefix(job_kind::ramp_fall, corner::min, true), "lrdn");
+  EXPECT_EQ(edgeprefix(job_kind::ramp_fall, corner::min, false), "rdn");
+  EXPECT_EQ(refineprefix(job_kind::vt_fall_ground, corner::typ, true), "fldgt");
 }
 
 }  // namespace

@@ -326,4 +326,112 @@ TEST_F(RampSectionTest, AnEdgeThatMovesAtTwiceTheStepIsRefined) {
   EXPECT_EQ(readfile("replay.log").find("frun5"), std::string::npos);
 }
 
+// A printed SPICE3 listing of the waveform v (ns -> V) from 0 to end ns,
+// a point every step ns.
+template <class F>
+std::string listedwave(double step, double end, F v) {
+  listing l;
+  l.transient = true;
+  l.rows.clear();
+  char row[64];
+  for (int i = 0; i * step <= end + 1e-9; ++i) {
+    std::snprintf(row, sizeof row, "%e %e", i * step * 1e-9, v(i * step));
+    l.rows.push_back(row);
+  }
+  return printed(l);
+}
+
+// A rising edge of 0.25 V/ns from 1 ns: 5 V at 21 ns, flat after (or still
+// rising at 40 ns, slow).
+double slowedge(double t) { return t <= 1 ? 0 : t <= 21 ? 0.25 * (t - 1) : 5.0; }
+double slowest(double t) { return t <= 1 ? 0 : 0.1 * (t - 1); }
+
+// The [Ramp] section of a 10 ns Output model whose stand-in simulator hands
+// back the outputs given (name, text), the replay log and the warnings.
+struct ramp_run {
+  std::string ramp, log, err;
+};
+ramp_run runslowramp(const std::string& dir,
+                     const std::vector<std::pair<std::string, std::string>>& outputs) {
+  writefile("tarsel.tmp", "* netlist\n");
+  std::filesystem::create_directory("sim");
+  for (const auto& [name, text] : outputs) writefile("sim/" + name, text);
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir + "/sim");
+  scoped_env log("REPLAY_LOG", dir + "/replay.log");
+  addsupplyandinput(0);
+  pin_entry& m = addmodel("out5", buffer_type::output);
+  m.model_name = "slow";
+  testing::internal::CaptureStderr();
+  ramp_run r;
+  r.ramp = capture([&](FILE* f) { ramprows(m, f); });
+  r.err = testing::internal::GetCapturedStderr();
+  r.log = readfile("replay.log");
+  return r;
+}
+
+// The typical rising job's edge is at 2.25 V and still rising when its
+// 10 ns run ends: it is rerun over 40 ns (print step and pulse four times
+// as long), and the [Ramp] line takes the rerun's edge, 1 V to 4 V from
+// 5 ns to 17 ns, in place of the cut one (0.45 V to 1.8 V over 5.4 ns).
+TEST_F(RampSectionTest, AnEdgeStillMovingAsItsRunEndsIsRerunLonger) {
+  const ramp_run r = runslowramp(dir_, {{"rut5.out", listedwave(0.1, 10, slowedge)},
+                                        {"lrut5.out", listedwave(0.4, 40, slowedge)}});
+  EXPECT_NE(r.ramp.find("dV/dt_r        3.00/12.00n       NA           NA\n"), std::string::npos)
+      << r.ramp;
+  const std::string first = "spice rut5.spi rut5.out\nspice lrut5.spi lrut5.out\n";  // the next turn
+  EXPECT_EQ(r.log.substr(0, first.size()), first);
+  const std::string deck = readfile("lrut5.spi");
+  EXPECT_NE(deck.find(".TRAN 0.400000NS 40.000000NS\n"), std::string::npos) << deck;
+  EXPECT_NE(deck.find("1.000000e-10 2.000000e-10 4000.000000NS)\n"), std::string::npos) << deck;
+  EXPECT_EQ(r.err.find("still moving"), std::string::npos) << r.err;
+  EXPECT_EQ(r.log.find("flrut5"), std::string::npos);  // resolved: no refinement
+}
+
+// A rerun that fails keeps the cut edge's rows, with a warning; one whose
+// edge still moves at 40 ns is taken and warned of.
+TEST_F(RampSectionTest, ALongerRerunThatFailsOrStillMovesIsWarnedOf) {
+  ramp_run r = runslowramp(dir_, {{"rut5.out", listedwave(0.1, 10, slowedge)}});
+  EXPECT_NE(r.ramp.find("dV/dt_r        1.35/5.40n       NA           NA\n"), std::string::npos)
+      << r.ramp;
+  EXPECT_NE(r.err.find("tarsel: warning: longer rerun job lrut5.spi failed: model slow keeps the "
+                       "rows of rut5.spi, whose edge still moves by 11.11 % of its swing in the "
+                       "last tenth of its run.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.log.find("frut5"), std::string::npos);  // the cut edge is resolved
+
+  std::filesystem::remove_all("sim");
+  std::filesystem::remove("replay.log");
+  resetstate();
+  decksettings.tech = technology::cmos;
+  r = runslowramp(dir_, {{"rut5.out", listedwave(0.1, 10, slowest)},
+                         {"lrut5.out", listedwave(0.4, 40, slowest)}});
+  EXPECT_NE(r.ramp.find("dV/dt_r        2.34/23.40n       NA           NA\n"), std::string::npos)
+      << r.ramp;
+  EXPECT_NE(r.err.find("tarsel: warning: the edge of job lrut5.spi is still moving when its "
+                       "run, 4 times the pin's, ends: 10.26 % of its swing in the last tenth of "
+                       "the run, so its [Ramp] is measured on an edge that has not finished. "
+                       "Give the pin a longer transient run length on its type line.\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// The longer rerun prints the edge at four times the step, too coarsely
+// here (2 ns: 6 points in 20-80 %): its refinement, flrut5, reruns it
+// finer over the same 40 ns and gives the rows.
+TEST_F(RampSectionTest, ALongerRerunThatIsUnderResolvedIsRefined) {
+  const ramp_run r = runslowramp(dir_, {{"rut5.out", listedwave(0.1, 10, slowedge)},
+                                        {"lrut5.out", listedwave(2, 40, slowedge)},
+                                        {"flrut5.out", listedwave(0.4, 40, slowedge)}});
+  const std::string first =
+      "spice rut5.spi rut5.out\nspice lrut5.spi lrut5.out\nspice flrut5.spi flrut5.out\n";
+  EXPECT_EQ(r.log.substr(0, first.size()), first);
+  EXPECT_NE(readfile("flrut5.spi").find(".TRAN 0.400000NS 40.000000NS 0NS 0.4NS\n"),
+            std::string::npos)
+      << readfile("flrut5.spi");
+  EXPECT_NE(r.ramp.find("dV/dt_r        3.00/12.00n       NA           NA\n"), std::string::npos)
+      << r.ramp;
+}
+
 }  // namespace

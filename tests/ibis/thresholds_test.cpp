@@ -37,7 +37,9 @@ TEST(Thresholds, CrossingOfTheMiddleOfTheSwing) {
     SCOPED_TRACE(r.what);
     const std::optional<double> at = crossing(r.points);
     ASSERT_EQ(at.has_value(), r.at.has_value());
-    if (at) EXPECT_NEAR(*at, *r.at, 1e-12);
+    if (at) {
+      EXPECT_NEAR(*at, *r.at, 1e-12);
+    }
   }
 }
 

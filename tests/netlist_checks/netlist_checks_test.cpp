@@ -158,7 +158,9 @@ TEST_F(NetlistChecks, SettingNodesMustBeInTheNetlist) {
   pins();
   pin_setting s;
   s.at = 9;
-  s.levels = {{"PDRV"}, {"SL"}};
+  s.levels.resize(2);
+  s.levels[0].node = "PDRV";
+  s.levels[1].node = "SL";
   pinstate.pins.back().settings = {s, s};
   EXPECT_EQ(check(std::string(kCell) + "X2 pdrv SL cfg\n"), "");
   writefile(kTempFile, std::string(kCell) + "X2 pdrv S_L cfg\n");

@@ -64,7 +64,9 @@ TEST_F(PinTest, TypeLinesSetTheirFields) {
     EXPECT_EQ(p.vpwr_min, c.min);
     EXPECT_EQ(p.vpwr_max, c.max);
     // how many supplies the line gave: a further rail keeps typ at the others
-    if (c.model_type == buffer_type::power) EXPECT_EQ(p.vpwr_given, c.min != 0 ? 3 : 1);
+    if (c.model_type == buffer_type::power) {
+      EXPECT_EQ(p.vpwr_given, c.min != 0 ? 3 : 1);
+    }
     EXPECT_EQ(p.ramp_sim_time, c.ramp_sim_time);
     EXPECT_EQ(p.inpin, c.inpin);
     EXPECT_EQ(p.enable, c.enable);

@@ -106,14 +106,9 @@ TEST_F(RampReader, Crossings) {
        {{0, 5}, {1, 5}, {2, 2.5}, {3, 0}, {4, 0}}, 1, 1, 0, 0, ""},
       {"one sample: no segment to search",
        {{0, 5}}, 1, 1, 0, 0, "tarsel: Warning: RAMP swing only   0.00 V.\n"},
-      {"still moving as the run ends: its levels come from an unfinished edge",
-       {{0, 0}, {1, 5}, {9, 4.9}, {10, 5}}, 1, 0, 0.2, 0.8,
-       "tarsel: warning: (getrampdata) the edge of job rut1.spi is still moving when its run "
-       "ends: 2.00 % of its swing in the last tenth of the run, so its [Ramp] is measured on an "
-       "edge that has not finished. Give the pin a longer transient run length on its type "
-       "line.\n"},
-      {"within 0.5 % of its swing over the last tenth: finished",
-       {{0, 0}, {1, 5}, {9, 4.98}, {10, 5}}, 1, 0, 0.2, 0.8, ""},
+      // told by the model driver, which reruns the job longer
+      {"still moving as the run ends: no word from the reader",
+       {{0, 0}, {1, 5}, {9, 4.9}, {10, 5}}, 1, 0, 0.2, 0.8, ""},
   };
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,6 +170,35 @@ TEST_F(RampReader, PrintedEdges) {
     EXPECT_NEAR(e.t80, c.e.t80 * 1e-9, 1e-18);
     EXPECT_NEAR(e.step, c.e.step * 1e-9, 1e-18);
     EXPECT_NEAR(e.span_at_twice, c.e.span_at_twice * 1e-9, 1e-18);
+  }
+}
+
+// How far an edge still moves over the last tenth of its run, as a share
+// of its swing (the last point against the last one at or before 90 % of
+// the run).
+TEST_F(RampReader, EndMoveOfThePrintedEdge) {
+  struct row {
+    const char* name;
+    std::vector<sample> w;  // ns, V
+    int rising;
+    double end_move;
+  };
+  const std::vector<row> cases = {
+      {"rising, 2 % of its swing in the last nanosecond", {{0, 0}, {1, 5}, {9, 4.9}, {10, 5}}, 1,
+       0.02},
+      {"falling, 0.4 %", {{0, 5}, {1, 0}, {9, 0.02}, {10, 0}}, 0, 0.004},
+      {"settled before the last tenth", {{0, 0}, {1, 5}, {9, 5}, {10, 5}}, 1, 0},
+      {"no point in the last tenth but the last: from the one before it",
+       {{0, 0}, {5, 4}, {10, 5}}, 1, 0.2},
+      {"flat: no edge, nothing moves", {{0, 2}, {9, 2}, {10, 2.01}}, 1, 0},
+  };
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<sample> w = c.w;
+    for (sample& s : w) s.t *= 1e-9;
+    int aborted;
+    read(kSpice3, printed(waveform(kSpice3, w)), aborted, corner::typ, c.rising);
+    EXPECT_NEAR(printededge(testmodel.reads, c.rising).end_move, c.end_move, 1e-12);
   }
 }
 
