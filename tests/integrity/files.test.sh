@@ -61,6 +61,11 @@ refused deck-linked-as-job-output 'ln deck.in rdx6.out' 'deck.in out.ibs' \
   "tarsel: ($j) the job file rdx6.out of this run is the input deck deck.in; rename the deck."
 refused out-is-job-output '' 'deck.in rdx6.out' \
   "tarsel: ($j) the output file rdx6.out would be the job file rdx6.out of this run; name another output file."
+# the longer rerun of an unfinished edge and its refinement, which may run
+refused out-is-longer-rerun-output '' 'deck.in lrdx6.out' \
+  "tarsel: ($j) the output file lrdx6.out would be the job file lrdx6.out of this run; name another output file."
+refused deck-named-longer-refinement-deck 'mv deck.in flrut6.spi' 'flrut6.spi out.ibs' \
+  "tarsel: ($j) the job file flrut6.spi of this run is the input deck flrut6.spi; rename the deck."
 refused out-is-job-messages '' 'deck.in ./pdt6.msg' \
   "tarsel: ($j) the output file ./pdt6.msg would be the job file pdt6.msg of this run; name another output file."
 refused out-is-vt-job-output "sed -i 's/^\*\[Spice\] 3\$/&\\n*[IBIS Ver] 2.1/' deck.in" 'deck.in dsx6.out' \

@@ -45,6 +45,13 @@ class RampReader : public TempDirTest {
     getrampdata(job_, aborted, c, rising, testmodel.ramp_results, testmodel.reads);
     return testing::internal::GetCapturedStderr();
   }
+  // The printed edge of the waveform w (ns, V), read as SPICE3 prints it.
+  printed_edge readedge(std::vector<sample> w, bool rising) {
+    for (sample& s : w) s.t *= 1e-9;
+    int aborted;
+    read(kSpice3, printed(waveform(kSpice3, w)), aborted, corner::typ, rising);
+    return printededge(testmodel.reads, rising);
+  }
   static listing waveform(int version, const std::vector<sample>& w) {
     listing l;
     l.version = version;
@@ -157,11 +164,7 @@ TEST_F(RampReader, PrintedEdges) {
   };
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<sample> w = c.w;
-    for (sample& s : w) s.t *= 1e-9;
-    int aborted;
-    read(kSpice3, printed(waveform(kSpice3, w)), aborted, corner::typ, c.rising);
-    const printed_edge e = printededge(testmodel.reads, c.rising);
+    const printed_edge e = readedge(c.w, c.rising);
     EXPECT_EQ(e.found, c.e.found);
     EXPECT_EQ(e.inside, c.e.inside);
     EXPECT_NEAR(e.window, c.e.window * 1e-9, 1e-18);
@@ -194,11 +197,7 @@ TEST_F(RampReader, EndMoveOfThePrintedEdge) {
   };
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<sample> w = c.w;
-    for (sample& s : w) s.t *= 1e-9;
-    int aborted;
-    read(kSpice3, printed(waveform(kSpice3, w)), aborted, corner::typ, c.rising);
-    EXPECT_NEAR(printededge(testmodel.reads, c.rising).end_move, c.end_move, 1e-12);
+    EXPECT_NEAR(readedge(c.w, c.rising).end_move, c.end_move, 1e-12);
   }
 }
 
