@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ bool endssection(const char* line) {
       "[C_comp]", "[Receiver_output]"};
   for (const char* k : kKeywords)
     if (strfind(line, k)) return true;
+  for (const char* k : kRailHeaderKeys)
+    if (strfind(line, k)) return true;
   return false;
 }
 
@@ -142,7 +145,8 @@ bool endssection(const char* line) {
 const std::vector<const char*> kHeaderKeywords = {
     "Pin",     "Spice",   "Source",     "Disclaimer", "Notes",      "Package",  "Clamp_Tolerance",
     "Iterate", "File Rev", "Endpin", "Corner typ", "Corner min", "Corner max", "IBIS Ver",
-    "C_comp", "Receiver_output"};
+    "C_comp", "Receiver_output", "Pullup_rail", "Pulldown_rail", "GND_clamp_rail",
+    "POWER_clamp_rail"};
 
 // Warns about a header line that holds no keyword but a bracketed word
 // close to one: "*[Spcie] 3" would otherwise be passed over in silence.
@@ -310,6 +314,36 @@ void readreceiver(const char* line, const char* key) {
   decksettings.receiver_output.assign(w, e);
 }
 
+// "[Pullup_rail] PIN" and the other rail keywords: the pin of that
+// table's rail for every model that names none of its own; one word,
+// checked against the pin list once it is read.
+void readrail(const char* line, const char* key, std::size_t k) {
+  static constexpr char kRailFmt[] =
+      "tarsel: (addheader) The %s line must name one pin. Problem line follows:\n%s";
+  const char* w = key + std::strlen(kRailHeaderKeys[k]);
+  while (*w == ' ' || *w == '\t') ++w;
+  const char* e = w;
+  while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
+  const char* rest = e;
+  while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
+  if (e == w || *rest != '\0') {
+    std::fprintf(stderr, kRailFmt, kRailHeaderKeys[k], line);
+    fatal();
+  }
+  decksettings.table_rails[k].assign(w, e);
+  decksettings.table_rails_at[k] = deckplace.line;
+}
+
+// The rail keyword a header line holds, if any.
+bool railline(const char* line) {
+  for (std::size_t k = 0; k < std::size(kRailHeaderKeys); ++k)
+    if (const char* key = strfind(line, kRailHeaderKeys[k])) {
+      readrail(line, key, k);
+      return true;
+    }
+  return false;
+}
+
 technology technologycode(char first) {
   if (first == 'C' || first == 'c') return technology::cmos;
   if (first == 'B' || first == 'b') return technology::bipolar;
@@ -400,6 +434,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       readccomp(line.text, key);
     } else if ((key = strfind(line.text, "[Receiver_output]"))) {
       readreceiver(line.text, key);
+    } else if (railline(line.text)) {
     } else {
       warnnearmiss(line.text);
     }

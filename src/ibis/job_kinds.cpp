@@ -17,6 +17,7 @@
 #include "ibis/waveforms.h"
 #include "plan/ac_decks.h"
 #include "plan/dc_decks.h"
+#include "plan/deck_cards.h"
 #include "plan/edge_decks.h"
 #include "plan/threshold_decks.h"
 #include "results/model_state.h"
@@ -32,7 +33,8 @@ namespace {
 // read as failed, so no table grows beyond the sweep.
 void readdcjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
   const std::size_t most = sweeppoints(modelbuild, row.kind, c);
-  getspicedata(job, aborted, c, c == corner::typ, row.from_supply, row.keep, modelbuild.dc, most);
+  getspicedata(job, aborted, c, c == corner::typ, row.from_supply,
+               tablereference(modelbuild, row.kind, corner::typ), row.keep, modelbuild.dc, most);
 }
 
 constexpr unsigned kDrivers =

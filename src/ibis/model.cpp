@@ -31,6 +31,7 @@
 #include "ibis/thresholds.h"
 #include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_rails.h"
 #include "pins/pin_settings.h"
 #include "plan/ac_decks.h"
 #include "plan/deck_cards.h"
@@ -110,16 +111,21 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
 
 // ======================================================= references
 
-// After [Voltage range] (the pullup's rail): the rail of a POWER clamp that
-// goes to another supply, at the three corners, as the clamp decks drive it.
-static void referencelines(FILE* out, const model_frame& f) {
-  static constexpr char kPowerClampRefFmt[] =
-      "[POWER Clamp Reference] %7.3f       %7.3f       %7.3f\n";
-  if (!f.clamp_rail) return;
-  const pin_entry& rail = *f.clamp_rail;
-  std::fprintf(out, kPowerClampRefFmt, static_cast<double>(railsupply(rail, corner::typ)),
-               static_cast<double>(railsupply(rail, corner::min)),
-               static_cast<double>(railsupply(rail, corner::max)));
+// After [Voltage range] (the pullup's rail): each table that goes to
+// another rail than the default (the first POWER pin, the first GND pin)
+// names it, at the three corners, as its decks drive it. The pullup's line
+// repeats [Voltage range], saying that it is not the first POWER pin's.
+static void referencelines(FILE* out, const model_frame& f, const pin_entry& pin) {
+  static constexpr char kReferenceFmt[] = "%s %7.3f       %7.3f       %7.3f\n";
+  for (const table_rail t : kTableRails) {
+    const pin_entry* rail = tablerail(pin, t);
+    if (!rail) continue;
+    if (t == table_rail::pullup) rail = f.power_pin;
+    std::fprintf(out, kReferenceFmt, railfacts(t).reference,
+                 static_cast<double>(raillevel(f, *rail, corner::typ)),
+                 static_cast<double>(raillevel(f, *rail, corner::min)),
+                 static_cast<double>(raillevel(f, *rail, corner::max)));
+  }
 }
 
 // ======================================================= the plan
@@ -145,11 +151,10 @@ pin_entry* named(const pin_names& names, const std::string& name) {
 // input or enable pin that is not there).
 bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
   f.ground_pin = firstoftype(buffer_type::gnd);
-  f.power_pin = firstoftype(buffer_type::power);
-  if (f.ground_pin == nullptr || f.power_pin == nullptr) return false;
+  if (f.ground_pin == nullptr || firstoftype(buffer_type::power) == nullptr) return false;
+  framerails(f, pin);
   f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
   if (f.sweep_step == 0.0f) return false;
-  f.clamp_rail = powerclamprail(pin);
   if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
   const bool enabled =
       pin.model_type == buffer_type::io || pin.model_type == buffer_type::three_state;
@@ -334,10 +339,10 @@ void makemodel(const pin_entry& pin, FILE* out) {
   modelbuild.model_name = pin.model_name;
   progressmodel(pin.model_name, jobcount(pin));
   modelbuild.ground_pin = &findground();
-  modelbuild.power_pin = &findpower();
+  findpower();
+  framerails(modelbuild, pin);
   modelbuild.sweep_step = sweepstep(*modelbuild.power_pin, *modelbuild.ground_pin);
-  modelbuild.clamp_rail = powerclamprail(pin);
-  startreads(modelbuild.power_pin, modelbuild.clamp_rail);
+  startreads(modelbuild.power_pin);
   if (modelbuild.sweep_step == 0.0f) {
     std::fputs(kRangeFmt, stderr);
     fatal();
@@ -367,7 +372,7 @@ void makemodel(const pin_entry& pin, FILE* out) {
   const pin_entry& power = *modelbuild.power_pin;
   std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
                static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
-  referencelines(out, modelbuild);
+  referencelines(out, modelbuild, pin);
   writecornercomments(out);  // what the min and max models were, when the deck chose them
   std::fputs("|\n", out);
   std::fputs(kBar, out);

@@ -5,10 +5,9 @@ namespace tarsel {
 
 model_state modelstate;
 
-void startreads(const pin_entry* power, const pin_entry* clamp_rail) {
+void startreads(const pin_entry* power) {
   modelstate = model_state{};
   modelstate.power_pin = power;
-  modelstate.clamp_rail = clamp_rail;
 }
 
 }  // namespace tarsel

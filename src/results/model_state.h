@@ -93,8 +93,6 @@ constexpr std::size_t kLineBufSize = 90;
 // model's reads reaches the next.
 struct model_state {
   const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
-  const pin_entry* clamp_rail = nullptr;  // the POWER clamp's own rail, the reference of
-                                          // its voltages; nullptr: power_pin
   char linebuf[kLineBufSize] = {};  // every read from a job file
 
   // ---- the waveform of the transient job being read (rows 0 and 1)
@@ -106,8 +104,7 @@ struct model_state {
 };
 extern model_state modelstate;
 
-// A new model, supplied by power (its POWER clamp by clamp_rail when that
-// is another rail): its reads start from nothing.
-void startreads(const pin_entry* power, const pin_entry* clamp_rail = nullptr);
+// A new model, supplied by power: its reads start from nothing.
+void startreads(const pin_entry* power);
 
 }  // namespace tarsel

@@ -33,7 +33,8 @@ class DcReader : public TempDirTest {
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, c, first_run, from_supply, keep, modelbuild.dc);
+    getspicedata(job_, aborted, c, first_run, from_supply, from_supply ? 5.0 : 0.0, keep,
+                 modelbuild.dc);
     return testing::internal::GetCapturedStderr();
   }
   pin_entry power_;
@@ -279,7 +280,7 @@ TEST_F(DcReader, MissingOutputFile) {
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::gnd_clamp, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::gnd_clamp, modelbuild.dc);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
     EXPECT_EQ(aborted, 1);

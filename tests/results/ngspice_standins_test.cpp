@@ -151,7 +151,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, modelbuild.dc);
+  getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, modelbuild.dc);
   ASSERT_EQ(aborted, 0);
   ASSERT_EQ(modelbuild.dc.sweep_points, 51);
   const std::vector<double> want = points(51);
@@ -163,7 +163,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
     modelbuild.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, modelbuild.dc);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(modelbuild.dc.sweep_points, 51);
     EXPECT_EQ(points(51), want);
@@ -247,7 +247,7 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       if (transient)
         getrampdata(job_, aborted, corner::min, true, modelbuild.ramp_results);
       else
-        getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, modelbuild.dc);
+        getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, modelbuild.dc);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

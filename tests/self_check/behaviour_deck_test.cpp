@@ -170,9 +170,9 @@ TEST(BehaviourText, PowerClampOnItsOwnRail) {
   const std::vector<chk_model> models = readibis(text, "t.ibs");
   ASSERT_EQ(models.size(), 1u);
   const chk_model& m = models[0];
-  ASSERT_TRUE(m.has_power_clamp_ref);
-  EXPECT_EQ(powerclamprail(m, chk_corner::min), 4.5);
-  EXPECT_EQ(powerclamprail(m, chk_corner::max), 5.0);  // NA: the typical column
+  ASSERT_TRUE(m.refs[3].given);
+  EXPECT_EQ(tablerail(m, chk_table::power_clamp, chk_corner::min), 4.5);
+  EXPECT_EQ(tablerail(m, chk_table::power_clamp, chk_corner::max), 5.0);  // NA: the typical column
   auto deck = [](const chk_model& model) {
     char* buf = nullptr;
     std::size_t size = 0;
@@ -188,8 +188,8 @@ TEST(BehaviourText, PowerClampOnItsOwnRail) {
   EXPECT_NE(own.find("VPCTSL vpc 0 DC 4.5\n"), std::string::npos) << own;
   EXPECT_NE(own.find("BPCTSL pad 0 I = pwl(v(vpc)-v(pad),"), std::string::npos) << own;
   chk_model one = m;
-  one.has_power_clamp_ref = false;
-  EXPECT_EQ(powerclamprail(one, chk_corner::min), 3.0);
+  one.refs[3].given = false;
+  EXPECT_EQ(tablerail(one, chk_table::power_clamp, chk_corner::min), 3.0);
   const std::string single = deck(one);
   EXPECT_EQ(single.find("VPCTSL"), std::string::npos) << single;
   EXPECT_NE(single.find("BPCTSL pad 0 I = pwl(v(vcc)-v(pad),"), std::string::npos) << single;
