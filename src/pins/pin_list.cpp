@@ -654,7 +654,7 @@ void checkrail(const pin_entry& p) {
     const std::size_t b = static_cast<std::size_t>(by);
     const long at = !p.rails[b].empty() ? p.rail_at[b] : decksettings.table_rails_at[b];
     const rail_facts& r = railfacts(t);
-    if (decksettings.ibis != ibis_version::v2_1) {
+    if (decksettings.ibis < ibis_version::v2_1) {
       const char* from = !r.high ? "the first GND pin's"
                          : t == table_rail::power_clamp && tablerail(p, table_rail::pullup)
                              ? "the pullup's"

@@ -194,3 +194,38 @@ TEST(BehaviourText, PowerClampOnItsOwnRail) {
   EXPECT_EQ(single.find("VPCTSL"), std::string::npos) << single;
   EXPECT_NE(single.find("BPCTSL pad 0 I = pwl(v(vcc)-v(pad),"), std::string::npos) << single;
 }
+
+// Each table with a reference line stands on its own rail node: the
+// pullup and POWER clamp read the rail minus the pad, the pulldown and GND
+// clamp the pad minus their rail; the range the tables cover moves with
+// the rails too.
+TEST(BehaviourText, EveryTableOnItsOwnRail) {
+  const std::string text =
+      "[Model] m\nModel_type I/O\nC_comp 1.0pF NA NA\n[Voltage range] 2.5 2.3 2.7\n"
+      "[Pullup Reference] 2.5 2.3 2.7\n[Pulldown Reference] 1.0 0.9 1.1\n"
+      "[GND Clamp Reference] 0.5 0.5 0.5\n"
+      "[Pulldown]\n-2.5 -0.01 -0.01 -0.01\n5.0 0.01 0.01 0.01\n"
+      "[Pullup]\n-2.5 0.01 0.01 0.01\n5.0 -0.01 -0.01 -0.01\n"
+      "[GND_clamp]\n-2.5 -1.0 -1.0 -1.0\n0.0 0.0 0.0 0.0\n[End]\n";
+  const std::vector<chk_model> models = readibis(text, "t.ibs");
+  ASSERT_EQ(models.size(), 1u);
+  const chk_model& m = models[0];
+  char* buf = nullptr;
+  std::size_t size = 0;
+  FILE* f = open_memstream(&buf, &size);
+  behaviourdeck(f, m, chk_corner::min, true, chk_load::ground, 10e-9);
+  std::fclose(f);
+  const std::string deck(buf, size);
+  std::free(buf);
+  for (const char* want :
+       {"VCCTSL vcc 0 DC 2.3\n", "VPUTSL vpu 0 DC 2.3\n", "VPDTSL vpd 0 DC 0.9\n",
+        "VGCTSL vgc 0 DC 0.5\n", "BPDTSL pad 0 I = v(kd) * pwl(v(pad)-v(vpd),",
+        "BPUTSL pad 0 I = v(ku) * pwl(v(vpu)-v(pad),", "BGCTSL pad 0 I = pwl(v(pad)-v(vgc),"})
+    EXPECT_NE(deck.find(want), std::string::npos) << want << "\n" << deck;
+  EXPECT_EQ(deck.find("VPCTSL"), std::string::npos) << deck;
+  // pulldown: 0.9 - 2.5 .. 0.9 + 5; pullup: 2.3 - 5 .. 2.3 + 2.5
+  const chk_range r = tablerange(m, chk_corner::min);
+  ASSERT_TRUE(r.known);
+  EXPECT_NEAR(r.lo, -1.6, 1e-9);
+  EXPECT_NEAR(r.hi, 4.8, 1e-9);
+}
