@@ -295,42 +295,35 @@ void readccomp(const char* line, const char* key) {
   fatal();
 }
 
-// "[Receiver_output] NODE": the receiver output node of every Input and
-// I/O model that names none of its own; one word.
-void readreceiver(const char* line, const char* key) {
-  static constexpr char kReceiverFmt[] =
-      "tarsel: (addheader) The [Receiver_output] line must name one node. Problem line "
-      "follows:\n%s";
-  const char* w = key + std::strlen("[Receiver_output]");
+// The one word after a header keyword (keyword, found at key), or the
+// line refused with a message that it must name one what ("node", "pin").
+std::string oneword(const char* line, const char* key, const char* keyword, const char* what) {
+  static constexpr char kOneWordFmt[] =
+      "tarsel: (addheader) The %s line must name one %s. Problem line follows:\n%s";
+  const char* w = key + std::strlen(keyword);
   while (*w == ' ' || *w == '\t') ++w;
   const char* e = w;
   while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
   const char* rest = e;
   while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
   if (e == w || *rest != '\0') {
-    std::fprintf(stderr, kReceiverFmt, line);
+    std::fprintf(stderr, kOneWordFmt, keyword, what, line);
     fatal();
   }
-  decksettings.receiver_output.assign(w, e);
+  return std::string(w, e);
+}
+
+// "[Receiver_output] NODE": the receiver output node of every Input and
+// I/O model that names none of its own.
+void readreceiver(const char* line, const char* key) {
+  decksettings.receiver_output = oneword(line, key, "[Receiver_output]", "node");
 }
 
 // "[Pullup_rail] PIN" and the other rail keywords: the pin of that
-// table's rail for every model that names none of its own; one word,
-// checked against the pin list once it is read.
+// table's rail for every model that names none of its own, checked against
+// the pin list once it is read.
 void readrail(const char* line, const char* key, std::size_t k) {
-  static constexpr char kRailFmt[] =
-      "tarsel: (addheader) The %s line must name one pin. Problem line follows:\n%s";
-  const char* w = key + std::strlen(kRailHeaderKeys[k]);
-  while (*w == ' ' || *w == '\t') ++w;
-  const char* e = w;
-  while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
-  const char* rest = e;
-  while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
-  if (e == w || *rest != '\0') {
-    std::fprintf(stderr, kRailFmt, kRailHeaderKeys[k], line);
-    fatal();
-  }
-  decksettings.table_rails[k].assign(w, e);
+  decksettings.table_rails[k] = oneword(line, key, kRailHeaderKeys[k], "pin");
   decksettings.table_rails_at[k] = deckplace.line;
 }
 

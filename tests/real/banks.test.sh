@@ -73,24 +73,12 @@ grep -q '^VPUTSL vpu 0 DC 1\.8$' run/chkdgt6.spi &&
   grep -q '^BPDTSL pad 0 I = v(kd) \* pwl(v(pad)-v(vpd),' run/chkdgt6.spi ||
   fail "the behavioural deck does not draw the 1.8 V tables against their rails"
 grep -q '^VPUTSL' run/chkdgt5.spi && fail "the 3.3 V model's behavioural deck has a rail of its own"
-awk -F, 'NR > 1 && $2 != "line" { n++; if ($22 != "yes" || !($21 < 1.0)) { print; bad = 1 } }
-         END { exit bad || n != 8 }' run/out.check.csv ||
-  fail "a 50 ohm fixture's check is not within 1 %"
-awk -F, 'NR > 1 { print "check:", $1, $2, $3, $4, "worst", $21 " %" }' run/out.check.csv
+fixtureswithin1 8
 
-kibischk=$(sh "$shared/tools/kibischk/build.sh" 2>kibischk.log | tail -n 1)
-if [ -n "$kibischk" ] && [ -x "$kibischk" ]; then
-  "$kibischk" $out >kibischk.txt 2>&1 || { fail "KiCad's parser refuses the file"; tail -3 kibischk.txt; }
-else
-  echo "kibischk could not be built, the file not given to KiCad's parser: $(tail -n 1 kibischk.log)"
-fi
+kicadtakes $out
 
 # ---- IBIS 1.1 cannot say it
-grep -v '^\*\[IBIS Ver\]' run/deck.in >old/deck.in
-(cd old && "$tarsel" deck.in out.ibs >stdout 2>stderr)
-[ $? != 0 ] && [ ! -e old/out.ibs ] || fail "the 1.1 deck was not refused"
-grep -q 'model io18: its pullup goes to rail 9, not to the first POWER pin.s, and needs a \[Pullup Reference\] line, which IBIS 1.1 does not have; ask for IBIS 2.1' old/stderr ||
-  fail "the refusal does not ask for 2.1: $(cat old/stderr)"
+refused11 'model io18: its pullup goes to rail 9, not to the first POWER pin.s, and needs a \[Pullup Reference\] line, which IBIS 1.1 does not have; ask for IBIS 2.1'
 
 [ "$fails" = 0 ] || exit 1
 echo "passed"

@@ -159,6 +159,19 @@ TEST(Switching, FromTablesStartsAndEndsOnTheRails) {
 
 }  // namespace
 
+// The behavioural deck of a model's minimum corner, rising into 50 ohm to
+// ground.
+std::string mindeck(const chk_model& model) {
+  char* buf = nullptr;
+  std::size_t size = 0;
+  FILE* f = open_memstream(&buf, &size);
+  behaviourdeck(f, model, chk_corner::min, true, chk_load::ground, 10e-9);
+  std::fclose(f);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
 // A POWER clamp on a rail of its own ([POWER Clamp Reference]) is drawn
 // against that rail at each corner, the pullup against [Voltage range]; a
 // model without the line keeps one supply.
@@ -173,16 +186,7 @@ TEST(BehaviourText, PowerClampOnItsOwnRail) {
   ASSERT_TRUE(m.refs[3].given);
   EXPECT_EQ(tablerail(m, chk_table::power_clamp, chk_corner::min), 4.5);
   EXPECT_EQ(tablerail(m, chk_table::power_clamp, chk_corner::max), 5.0);  // NA: the typical column
-  auto deck = [](const chk_model& model) {
-    char* buf = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&buf, &size);
-    behaviourdeck(f, model, chk_corner::min, true, chk_load::ground, 10e-9);
-    std::fclose(f);
-    std::string s(buf, size);
-    std::free(buf);
-    return s;
-  };
+  auto deck = [](const chk_model& model) { return mindeck(model); };
   const std::string own = deck(m);
   EXPECT_NE(own.find("VCCTSL vcc 0 DC 3\n"), std::string::npos) << own;
   EXPECT_NE(own.find("VPCTSL vpc 0 DC 4.5\n"), std::string::npos) << own;
@@ -210,13 +214,7 @@ TEST(BehaviourText, EveryTableOnItsOwnRail) {
   const std::vector<chk_model> models = readibis(text, "t.ibs");
   ASSERT_EQ(models.size(), 1u);
   const chk_model& m = models[0];
-  char* buf = nullptr;
-  std::size_t size = 0;
-  FILE* f = open_memstream(&buf, &size);
-  behaviourdeck(f, m, chk_corner::min, true, chk_load::ground, 10e-9);
-  std::fclose(f);
-  const std::string deck(buf, size);
-  std::free(buf);
+  const std::string deck = mindeck(m);
   for (const char* want :
        {"VCCTSL vcc 0 DC 2.3\n", "VPUTSL vpu 0 DC 2.3\n", "VPDTSL vpd 0 DC 0.9\n",
         "VGCTSL vgc 0 DC 0.5\n", "BPDTSL pad 0 I = v(kd) * pwl(v(pad)-v(vpd),",
