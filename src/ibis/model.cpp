@@ -118,9 +118,8 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
 static void referencelines(FILE* out, const model_frame& f, const pin_entry& pin) {
   static constexpr char kReferenceFmt[] = "%s %7.3f       %7.3f       %7.3f\n";
   for (const table_rail t : kTableRails) {
-    const pin_entry* rail = tablerail(pin, t);
-    if (!rail) continue;
-    if (t == table_rail::pullup) rail = f.power_pin;
+    if (!hasreference(pin, t)) continue;
+    const pin_entry* rail = t == table_rail::pullup ? f.power_pin : tablerail(pin, t);
     std::fprintf(out, kReferenceFmt, railfacts(t).reference,
                  static_cast<double>(raillevel(f, *rail, corner::typ)),
                  static_cast<double>(raillevel(f, *rail, corner::min)),

@@ -646,7 +646,6 @@ void checkrail(const pin_entry& p) {
     }
   }
   for (const table_rail t : kTableRails) {
-    if (!hastable(p.model_type, t)) continue;
     const pin_entry* rail = tablerail(p, t);
     if (!rail) continue;
     // The GND clamp that follows the pulldown's rail is named by its line.
@@ -654,7 +653,7 @@ void checkrail(const pin_entry& p) {
     const std::size_t b = static_cast<std::size_t>(by);
     const long at = !p.rails[b].empty() ? p.rail_at[b] : decksettings.table_rails_at[b];
     const rail_facts& r = railfacts(t);
-    if (decksettings.ibis < ibis_version::v2_1) {
+    if (decksettings.ibis < ibis_version::v2_1 && hasreference(p, t)) {
       const char* from = !r.high ? "the first GND pin's"
                          : t == table_rail::power_clamp && tablerail(p, table_rail::pullup)
                              ? "the pullup's"

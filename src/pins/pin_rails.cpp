@@ -105,4 +105,11 @@ const pin_entry* tablerail(const pin_entry& model_pin, table_rail t) {
   return nullptr;
 }
 
+bool hasreference(const pin_entry& model_pin, table_rail t) {
+  const buffer_type type = model_pin.model_type;
+  if (t == table_rail::pullup && (type == buffer_type::input || type == buffer_type::open_drain))
+    return false;
+  return tablerail(model_pin, t) != nullptr;
+}
+
 }  // namespace tarsel

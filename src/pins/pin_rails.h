@@ -47,4 +47,9 @@ pin_entry& pulluprail(const pin_entry& model_pin);
 // and for a table the model's buffer type does not have.
 const pin_entry* tablerail(const pin_entry& model_pin, table_rail t);
 
+// Whether the model gets the table's reference line: its table is on a
+// rail of its own (tablerail) and is written; a pullup's rail of a model
+// without [Pullup] (Input, Open_drain) is said by [Voltage range] alone.
+bool hasreference(const pin_entry& model_pin, table_rail t);
+
 }  // namespace tarsel

@@ -654,6 +654,14 @@ TEST_F(PinTest, RailLines) {
           << railfacts(t).keyword;
     }
   }
+  // An Input's pullup rail is its [Voltage range] alone: no reference line,
+  // so IBIS 1.1 says it.
+  resetstate();
+  const pin_run in = readpins("*1 VDD POWER\n*POWER vdd 3.3 3.0 3.6\n*2 G GND\n*GND 0\n*3 S m\n"
+                              "*Input i 0 0.8 2.0\n**Pullup_rail 6\n" + rails);
+  EXPECT_FALSE(in.fatal) << in.err;
+  EXPECT_EQ(&pulluprail(getpin("3")), &getpin("6"));
+  EXPECT_FALSE(hasreference(getpin("3"), table_rail::pullup));
   // A buffer without the table: warned of, the line left unused.
   for (const char* line : {"**POWER_clamp_rail 4\n", "**GND_clamp_rail 7\n"}) {
     SCOPED_TRACE(line);
