@@ -20,7 +20,12 @@
 #     rails, and every 50 ohm fixture's figures lie within 1 %;
 #   - KiCad's IBIS parser (../shared/tools/kibischk) takes the file, when it
 #     can be built here;
-#   - the same deck as IBIS 1.1 is refused, the message asking for 2.1.
+#   - the same deck as IBIS 1.1 is refused, the message asking for 2.1;
+#   - the 1.8 V bank raised onto a 0.5 V low rail (VSSL a POWER pin, VDDL
+#     2.3 V): its [Pulldown Reference] says 0.5 V, its pulldown decks sweep
+#     from the low rail minus the supply with the rail driven, the pulldown
+#     carries no current with the pad on its rail, KiCad's parser takes the
+#     file and the 50 ohm fixtures' checks lie within 1 %.
 . "$(dirname "$0")/setup.sh" banks "$@"
 mkdir run old
 bash "$src/tests/real/mkdeck.sh" "$here/banks18_33.deck" "$shared" run/deck.in ||
@@ -79,6 +84,34 @@ kicadtakes $out
 
 # ---- IBIS 1.1 cannot say it
 refused11 'model io18: its pullup goes to rail 9, not to the first POWER pin.s, and needs a \[Pullup Reference\] line, which IBIS 1.1 does not have; ask for IBIS 2.1'
+
+# ---- the bank on a raised low rail
+mkdir raised
+sed -e 's/^\*POWER VDDL 1\.8 1\.62 1\.98$/*POWER VDDL 2.3 2.12 2.48/' \
+    -e 's/^\*10 VSSL GND$/*10 VSSL POWER/' -e 's/^\*GND VSSL 0$/*POWER VSSL 0.5 0.5 0.5/' \
+    -e 's/^\*Input \(B\|OEB\) 0 0\.0 1\.8$/*Input \1 0 0.5 2.3/' \
+    -e 's/^\(\*\*Input_ramp_...\) 0\.0 1\.8 /\1 0.5 2.3 /' \
+    -e 's/^\(\*\*Input_ramp_...\) 0\.0 1\.62 /\1 0.5 2.12 /' \
+    -e 's/^\(\*\*Input_ramp_...\) 0\.0 1\.98 /\1 0.5 2.48 /' \
+    -e 's/^\*I\/O PADL 10e-9 7 8 0 0\.6 1\.2$/*I\/O PADL 10e-9 7 8 0 1.1 1.7/' \
+    run/deck.in >raised/deck.in
+[ "$(diff run/deck.in raised/deck.in | grep -c '^>')" = 9 ] || fail "the raised deck was not made"
+(cd raised && "$tarsel" -j 4 --check deck.in out.ibs >stdout 2>stderr) ||
+  { fail "the raised bank's run failed"; cat raised/stderr; }
+header() { awk -v m="$1" '$1 == "[Model]" { on = ($2 == m) } on && /^\[(Pulldown|Pullup|GND_clamp|POWER_clamp)\]/ { on = 0 } on' raised/out.ibs; }
+header io18 | grep -q '^\[Pulldown Reference\]   0\.500         0\.500         0\.500$' ||
+  fail "raised: no [Pulldown Reference] of the 0.5 V rail: $(header io18 | grep Reference)"
+for k in t n x; do
+  grep -q '^V10TSL VSSL 0 0\.500000$' raised/pd${k}6.spi &&
+    grep -q '^\.DC VOUTTSL -1\.800000 ' raised/pd${k}6.spi ||
+    fail "raised: pd${k}6.spi does not sweep around the driven 0.5 V rail"
+done
+out=raised/out.ibs
+rows Pulldown | awk 'function abs(x) { return x < 0 ? -x : x }
+  $1 == 0.000 { z = 1; if (!(abs($2) < 1e-5)) bad = 1 } END { exit bad || !z }' ||
+  fail "raised: the pulldown carries current with the pad on its rail"
+fixtureswithin1 8 raised
+kicadtakes raised/out.ibs
 
 [ "$fails" = 0 ] || exit 1
 echo "passed"

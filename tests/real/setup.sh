@@ -41,12 +41,13 @@ refused11() {
   [ $? != 0 ] && [ ! -e old/out.ibs ] || fail "the 1.1 deck was not refused"
   grep -q "$1" old/stderr || fail "the refusal does not ask for 2.1: $(cat old/stderr)"
 }
-# The check's figures of run/out.check.csv: the n cases on the 50 ohm
-# fixtures (every case but the line's) scored and within 1 %; every case's
-# figure is shown.
+# The check's figures of DIR/out.check.csv (DIR the second argument, else
+# run): the n cases on the 50 ohm fixtures (every case but the line's)
+# scored and within 1 %; every case's figure is shown.
 fixtureswithin1() {
+  local csv=${2:-run}/out.check.csv
   awk -F, -v want="$1" 'NR > 1 && $2 != "line" { n++; if ($22 != "yes" || !($21 < 1.0)) { print; bad = 1 } }
-           END { exit bad || n != want }' run/out.check.csv ||
-    fail "a 50 ohm fixture's check is not within 1 %"
-  awk -F, 'NR > 1 { print "check:", $1, $2, $3, $4, "worst", $21 " %" }' run/out.check.csv
+           END { exit bad || n != want }' "$csv" ||
+    fail "a 50 ohm fixture's check is not within 1 % ($csv)"
+  awk -F, 'NR > 1 { print "check:", $1, $2, $3, $4, "worst", $21 " %" }' "$csv"
 }
