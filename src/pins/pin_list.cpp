@@ -632,14 +632,14 @@ void checkrail(const pin_entry& p) {
     if (name.empty() || !hastable(p.model_type, t)) continue;
     const bool own = !p.rails[k].empty();
     const long at = own ? p.rail_at[k] : decksettings.table_rails_at[k];
-    char line[64];
-    std::snprintf(line, sizeof line, own ? "its %s line" : "the header's %s line",
+    char said[64];  // which line names the pin: "its Pullup_rail line"
+    std::snprintf(said, sizeof said, own ? "its %s line" : "the header's %s line",
                   own ? r.keyword : kRailHeaderKeys[k]);
     const pin_entry* named = pinnamed(name);
     const bool power = named && named->model_type == buffer_type::power;
     const bool low = power || (named && named->model_type == buffer_type::gnd);
     if (r.high ? !power : !low) {
-      std::fprintf(stderr, r.high ? kRailNotPowerFmt : kRailNotLowFmt, p.model_name.c_str(), line,
+      std::fprintf(stderr, r.high ? kRailNotPowerFmt : kRailNotLowFmt, p.model_name.c_str(), said,
                    name.c_str(), r.goes);
       showplace(at);
       fatal();
