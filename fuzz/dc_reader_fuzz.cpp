@@ -47,7 +47,7 @@ void read_job(int row, bool first_run, bool from_supply, clamp_copy keep) {
   fuzz_quiet_begin();
   try {
     getspicedata(jobfiles("pdtA"), aborted, static_cast<corner>(row - 1), first_run, from_supply,
-                 keep, modelbuild.dc);
+                 0.0, keep, modelbuild.dc);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }
