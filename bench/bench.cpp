@@ -30,7 +30,11 @@
 //      locally and in slot steps.
 //   8. tarsel's own time for 100,000 pins (and 25,000, to show it grows
 //      with the pins, not their square);
-//   9. peak resident set size of tarsel for a netlist of one 2 GB line.
+//   9. peak resident set size of tarsel for a netlist of one 2 GB line;
+//  10. a configurable pad in one run: the GF180 pad's 8 settings
+//      (tests/real/bi_t_5v_settings.deck, 4 drive x 2 slew values) in one
+//      run at one job per core, against 8 runs one after another, each of
+//      the same deck cut to one setting, at one job per core too.
 //
 // TARSEL_BENCH_ONLY="1 5 7" measures only the figures named (for a quick
 // look, or for an older tarsel that lacks what a figure needs).
@@ -234,24 +238,51 @@ std::string librarydeck(const fs::path& shared, int models) {
   return s + cells + ".END\n";
 }
 
-// The GF180 deck of figures 1 and 5: the pad cell bi_t at 5 V as I/O with
-// IBIS 2.1 waveform tables, made by tests/real/mkdeck.sh from the deck the
-// tests use.
-bool gf180deck(const fs::path& source, const fs::path& shared, const fs::path& out) {
+// The runnable text of a deck of tests/real (made by its mkdeck.sh, which
+// puts the shared netlist in); false when it cannot be made.
+bool realdeck(const fs::path& source, const fs::path& shared, const char* deck,
+              const fs::path& out, std::string& text) {
   const fs::path made = out.string() + ".base";
   const std::string cmd = "bash '" + (source / "tests" / "real" / "mkdeck.sh").string() + "' '" +
-                          (source / "tests" / "real" / "bi_t_5v.deck").string() + "' '" +
-                          shared.string() + "' '" + made.string() + "'";
+                          (source / "tests" / "real" / deck).string() + "' '" + shared.string() +
+                          "' '" + made.string() + "'";
   if (std::system(cmd.c_str()) != 0) return false;
-  std::istringstream in(readtext(made));
+  text = readtext(made);
+  fs::remove(made);
+  return true;
+}
+
+// The GF180 deck of figures 1 and 5: the pad cell bi_t at 5 V as I/O with
+// IBIS 2.1 waveform tables, made from the deck the tests use.
+bool gf180deck(const fs::path& source, const fs::path& shared, const fs::path& out) {
+  std::string text;
+  if (!realdeck(source, shared, "bi_t_5v.deck", out, text)) return false;
+  std::istringstream in(text);
   std::string deck, line;
   while (std::getline(in, line)) {
     deck += line + "\n";
     if (line.rfind("*[Spice]", 0) == 0) deck += "*[IBIS Ver] 2.1\n";
   }
   writetext(out, deck);
-  fs::remove(made);
   return true;
+}
+
+// The GF180 settings deck of figure 10; with drive and slew >= 0, cut to
+// that drive value and that slew value (one setting).
+bool settingsdeck(const fs::path& source, const fs::path& shared, const fs::path& out,
+                  int drive = -1, int slew = -1) {
+  std::string text;
+  if (!realdeck(source, shared, "bi_t_5v_settings.deck", out, text)) return false;
+  std::istringstream in(text);
+  std::string deck, line;
+  int d = 0, l = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("**Setting_drive ", 0) == 0 && d++ != drive && drive >= 0) continue;
+    if (line.rfind("**Setting_slew ", 0) == 0 && l++ != slew && slew >= 0) continue;
+    deck += line + "\n";
+  }
+  writetext(out, deck);
+  return d == 4 && l == 2;
 }
 
 // The decks a run started, in its order, from its "Starting" messages.
@@ -849,6 +880,53 @@ int main(int argc, char** argv) {
     std::snprintf(v, sizeof v, "%.1f MB (%.1f s)", fig.maxrss / 1024.0, fig.wall);
     rows.push_back({"9. peak RSS of tarsel, a netlist of one 2 GB line", v, "< 64 MB"});
     fs::remove_all(d);
+  }
+
+  // ---- 10. the GF180 pad's 8 settings in one run against 8 runs of one
+  if (want(10)) {
+    const fs::path d = work / "settings";
+    fs::create_directories(d);
+    bool made = settingsdeck(source, shared, d / "all.deck");
+    std::vector<std::string> singles;
+    for (int k = 0; k < 8 && made; ++k) {
+      singles.push_back("one" + std::to_string(k + 1));
+      made = settingsdeck(source, shared, d / (singles.back() + ".deck"), k / 2, k % 2);
+    }
+    if (!made) {
+      std::fprintf(stderr, "tarsel_bench: no GF180 settings deck: figure 10 is left out\n");
+    } else {
+      g_path = adapter.string() + ":" + syspath;
+      g_threads = "";
+      auto run = [&](const std::string& name) {
+        cleanjobs(d);
+        return spawn({tarsel.string(), "-j", "0", name + ".deck", name + ".ibs"}, d.string(), "",
+                     (d / (name + ".log")).string())
+            .wall;
+      };
+      auto one_run = [&] { return run("all"); };
+      auto eight_runs = [&] {
+        double t = 0;
+        for (const std::string& name : singles) t += run(name);
+        return t;
+      };
+      constexpr int kRuns = 3;
+      std::vector<double> t_one, t_eight, ratio;
+      pairs(kRuns, one_run, eight_runs, t_one, t_eight);
+      for (std::size_t r = 0; r < t_one.size(); ++r) ratio.push_back(t_eight[r] / t_one[r]);
+      // The one run must build what the eight do: 8 models, none aborted.
+      const std::string log = readtext(d / "all.log");
+      const bool whole = log.find("8 models written") != std::string::npos &&
+                         log.find(" 0 jobs aborted") != std::string::npos;
+      char v[300];
+      std::snprintf(v, sizeof v, "%.2f x (one run %.1f s, 8 runs %.1f s, -j 0 on %ld cores)%s",
+                    median(ratio), median(t_one), median(t_eight), cores,
+                    whole ? "" : "; the one run did NOT write 8 whole models");
+      rows.push_back({"10. GF180 pad, 8 settings (4 drive x 2 slew): 8 runs of one setting / one "
+                      "run of all 8, each at one job per core (median of " +
+                          std::to_string(kRuns) + ")",
+                      v, "> 1 (the whole cell spread over the cores at once)"});
+      fs::remove_all(d);
+    }
   }
 
   // ---- report

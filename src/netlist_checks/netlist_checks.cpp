@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "deck/netlist.h"
@@ -137,6 +138,7 @@ struct wanted_node {
   const pin_entry* pin;
   bool found = false;
   bool receiver = false;  // the node of the pin's Receiver_output line
+  const pin_setting* setting = nullptr;  // a configuration node the pin's settings hold
 };
 
 // What the scan of the netlist and its included files gathers.
@@ -189,6 +191,10 @@ constexpr char kUnreadableFmt[] =
 constexpr char kMissingFmt[] =
     "tarsel: warning: node %s of pin %s (model %s) occurs nowhere in the netlist; check the "
     "node name on the pin's type line.\n";
+constexpr char kMissingSettingFmt[] =
+    "tarsel: (checknetlist) node %s, which the settings of pin %s (model %s) hold, occurs "
+    "nowhere in the netlist: every setting's model would be the same. Check the node on the "
+    "Setting lines.\n";
 constexpr char kMissingReceiverFmt[] =
     "tarsel: warning: node %s, the receiver output of pin %s (model %s), occurs nowhere in "
     "the netlist; check the node on the Receiver_output line.\n";
@@ -404,6 +410,14 @@ void checknetlist() {
     std::string rx = asciilower(out);
     if (!rx.empty() && listed.insert(rx).second) s.nodes.push_back({std::move(rx), &p, false, true});
   }
+  // The configuration nodes a pin's settings hold (each setting the same).
+  for (const auto& p : pinstate.pins)
+    if (!p.settings.empty())
+      for (const held_level& l : p.settings.front().levels) {
+        std::string node = asciilower(l.node);
+        if (listed.insert(node).second)
+          s.nodes.push_back({std::move(node), &p, false, false, &p.settings.front()});
+      }
   // Every supply rail carries tarsel's own source; a further rail on the
   // ground node gets none, and a source there is the netlist's own ground.
   std::string ground;
@@ -432,8 +446,16 @@ void checknetlist() {
   }
   scanfile(s, kTempFile, kTempFile, 0);
   if (s.unreadable) return;  // the missing node may be in the file not read
+  bool unset = false;  // a configuration node missing: the settings would not differ
   for (const auto& n : s.nodes)
-    if (!n.found && n.receiver) {
+    if (!n.found && n.setting) {
+      for (const held_level& l : n.setting->levels)
+        if (asciilower(l.node) == n.node)
+          std::fprintf(stderr, kMissingSettingFmt, l.node.c_str(), n.pin->pin.c_str(),
+                       n.pin->model_name.c_str());
+      showplace(n.setting->at);
+      unset = true;
+    } else if (!n.found && n.receiver) {
       const std::string& out = n.pin->receiver_output.empty() ? decksettings.receiver_output
                                                               : n.pin->receiver_output;
       std::fprintf(stderr, kMissingReceiverFmt, out.c_str(), n.pin->pin.c_str(),
@@ -443,6 +465,7 @@ void checknetlist() {
                    n.pin->model_name.c_str());
       if (n.pin->type_at > 0) showplace(n.pin->type_at);  // the pin's type line
     }
+  if (unset) fatal();
 }
 
 }  // namespace tarsel

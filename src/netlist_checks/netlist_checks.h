@@ -19,6 +19,9 @@ namespace tarsel {
 //  - an .include / .inc card, or a library card ".lib FILE SECTION", whose
 //    file cannot be read from the current directory, where the simulator
 //    runs the decks (once per file name).
+// and refuses (a message, then fatal()) a configuration node that a pin's
+// settings hold and the netlist does not name: the node held would be no
+// node of the circuit, and every setting's model the same.
 // Files named by .include / .inc cards are read as part of the netlist; if
 // one cannot be read, no node is reported missing.
 void checknetlist();

@@ -107,6 +107,8 @@ struct pin_entry {
   double tft = 1e-10, tfn = 1e-10, tfx = 1e-10;  // input fall time typ/min/max (s)
   bool no_model = false;    // no pin table row, no model
   std::vector<pin_setting> settings;  // "**Setting" lines: one model each (pin_settings.h)
+  std::vector<setting_factor> factors;  // "**Setting_drive" ... lines, in order of first use;
+                                        // their product becomes settings (checksettings)
   const pin_setting* setting = nullptr;  // a setting's model pin: the setting its decks hold
   // Deck lines (1 is the first) of the type line and of the last C_comp,
   // Vinh, Vinl and rail lines, for the place shown under a message about

@@ -473,7 +473,8 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
 const std::vector<const char*> kPinKeywords = {
     "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
     "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output",
-    "Setting", "Pullup_rail", "Pulldown_rail", "GND_clamp_rail", "POWER_clamp_rail"};
+    "Setting", "Setting_drive", "Setting_slew", "Setting_option", "Pullup_rail", "Pulldown_rail",
+    "GND_clamp_rail", "POWER_clamp_rail"};
 
 // A "**" line with no keyword is a remark, unless its first word is close
 // to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
@@ -551,6 +552,12 @@ void pinkeyword(pin_entry& p, const char* line) {
   const char* k;
   if ((k = strfind(line, "Receiver_output"))) {
     readreceiver(p, k, line);
+  } else if ((k = strfind(line, "Setting_drive"))) {
+    readfactor(p, factor_kind::drive, k, line);
+  } else if ((k = strfind(line, "Setting_slew"))) {
+    readfactor(p, factor_kind::slew, k, line);
+  } else if ((k = strfind(line, "Setting_option"))) {
+    readfactor(p, factor_kind::option, k, line);
   } else if ((k = strfind(line, "Setting "))) {
     readsetting(p, k, line);
   } else if (railkeyword(p, line)) {

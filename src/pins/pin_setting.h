@@ -1,6 +1,8 @@
 // The settings of a configurable buffer: each one a set of configuration
 // nodes held at levels relative to a supply rail, a name and a one-line
-// description. A pin's settings come from its "**Setting" lines.
+// description. A pin's settings come from its "**Setting" lines, or are
+// the product of its factors' values ("**Setting_drive", "**Setting_slew",
+// "**Setting_option" lines).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,11 @@ struct held_level {
   const pin_entry* rail_pin = nullptr;  // the rail's pin, found after the list is read
 };
 
+// What the order of a factor's values says: drive values are listed
+// strongest first, slew values fastest first; an option's order says
+// nothing but which comes first in the selector.
+enum class factor_kind : int { drive = 0, slew = 1, option = 2 };
+
 // One setting of a pin's buffer; the pin's first setting is the default.
 struct pin_setting {
   std::string name;         // as written; names the setting's model
@@ -32,6 +39,16 @@ struct pin_setting {
   std::vector<held_level> levels;
   long at = 0;              // deck line of the setting
   const pin_entry* pin = nullptr;  // the setting's model pin (pin_state::setting_pins)
+  // A product's setting: the index of its value in each of the pin's
+  // factors, in factor order; empty for a setting written out.
+  std::vector<std::size_t> values;
+};
+
+// One factor of a product: its values (each read as a setting of its own:
+// name, levels, description, line) in the deck's order.
+struct setting_factor {
+  factor_kind kind = factor_kind::option;
+  std::vector<pin_setting> values;
 };
 
 }  // namespace tarsel

@@ -10,8 +10,23 @@
 // named by its pin name, else its signal name) and names the
 // model <model name>_4mA_fast; the words after the last NODE=RAIL word are
 // the description. A level may carry an offset in volts: SL=VDD-0.5.
+//
+// The product form gives a pin's settings as every choice of one value of
+// each factor, the first factor's values outermost:
+//
+//   **Setting_drive 16mA PDRV1=VDD PDRV0=VDD 16 mA
+//   **Setting_drive 4mA PDRV1=GND PDRV0=GND 4 mA
+//   **Setting_slew fast SL=GND fast slew
+//   **Setting_slew slow SL=VDD slow slew
+//
+// gives 16mA_fast ("16 mA, fast slew"), 16mA_slow, 4mA_fast, 4mA_slow: a
+// setting's name is its values' names joined by '_', its description
+// their descriptions joined by ", ". Drive values are listed strongest
+// first and slew values fastest first, which the order warning holds the
+// measured models to.
 #include "pins/pin_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +44,7 @@ namespace tarsel {
 namespace {
 
 constexpr char kNoName[] =
-    "tarsel: (addpinlist) pin %s: Setting needs a name, one NODE=RAIL level or more and a "
+    "tarsel: (addpinlist) pin %s: %s needs a name, one NODE=RAIL level or more and a "
     "description. Problem line follows:\n";
 constexpr char kBadName[] =
     "tarsel: (addpinlist) pin %s: setting name %s may hold only letters, digits, '_', '.' and "
@@ -44,7 +59,7 @@ constexpr char kSameNode[] =
 constexpr char kBadOffset[] =
     "tarsel: (addpinlist) pin %s: level %s is no RAIL or RAIL+VOLTS. Problem line follows:\n";
 constexpr char kControl[] =
-    "tarsel: (addpinlist) pin %s: Setting line holds a control character, which neither the "
+    "tarsel: (addpinlist) pin %s: %s line holds a control character, which neither the "
     "IBIS file nor a deck may hold. Problem line follows:\n";
 constexpr char kNonAscii[] =
     "tarsel: warning: (addpinlist) pin %s: setting description holds characters that are not "
@@ -70,6 +85,18 @@ constexpr char kNeedsVersion[] =
 constexpr char kNoSettings[] =
     "tarsel: (addpinlist) the deck header asks for [IBIS Ver] 3.2, which only a pin with "
     "Setting lines needs (its [Model Selector]); without them use [IBIS Ver] 2.1.\n";
+constexpr char kSameValue[] =
+    "tarsel: (addpinlist) pin %s: value %s of Setting_%s is given twice. Problem line "
+    "follows:\n";
+constexpr char kMixed[] =
+    "tarsel: (addpinlist) pin %s has Setting lines and Setting_%s lines: give its settings "
+    "written out or as a product of factors, not both.\n";
+constexpr char kProductNode[] =
+    "tarsel: (addpinlist) pin %s: node %s is held by value %s of Setting_%s and by value %s "
+    "of Setting_%s; a node belongs to one factor.\n";
+constexpr char kProductLong[] =
+    "tarsel: (addpinlist) pin %s: the product's setting %s would have the %s \"%s\", longer "
+    "than %zu characters; shorten the values' %ss.\n";
 constexpr char kUnheld[] =
     "tarsel: (addpinlist) pin %s: setting %s holds node %s, which setting %s leaves "
     "floating; every setting of a pin holds the same nodes.\n";
@@ -109,15 +136,25 @@ bool readlevel(const std::string& text, held_level& level) {
 
 }  // namespace
 
-void readsetting(pin_entry& p, const char* k, const char* line) {
+const char* factorword(factor_kind kind) {
+  static const char* const kWords[] = {"drive", "slew", "option"};
+  return kWords[static_cast<int>(kind)];
+}
+
+namespace {
+
+// One "KEYWORD NAME NODE=RAIL ... description" line from the keyword at k:
+// a setting, or a value of a factor, as written.
+pin_setting readnamedlevels(const pin_entry& p, const char* keyword, const char* k,
+                            const char* line) {
   const char* pin = p.pin.c_str();
   if (findcontrol(line + 2) && std::strcspn(findcontrol(line + 2), "\n") != 0) {
-    std::fprintf(stderr, kControl, pin);
+    std::fprintf(stderr, kControl, pin, keyword);
     refuse(line);
   }
   pin_setting s;
   s.at = deckplace.line;
-  const char* c = k + std::strlen("Setting");
+  const char* c = k + std::strlen(keyword);
   auto word = [&c] {
     while (*c == ' ' || *c == '\t') ++c;
     const char* from = c;
@@ -159,7 +196,7 @@ void readsetting(pin_entry& p, const char* k, const char* line) {
   std::string desc(c, c + std::strcspn(c, "\n"));
   while (!desc.empty() && (desc.back() == ' ' || desc.back() == '\t')) desc.pop_back();
   if (s.name.empty() || s.levels.empty() || desc.empty()) {
-    std::fprintf(stderr, kNoName, pin);
+    std::fprintf(stderr, kNoName, pin, keyword);
     refuse(line);
   }
   if (desc.size() > kSettingDescMax) {
@@ -172,12 +209,82 @@ void readsetting(pin_entry& p, const char* k, const char* line) {
     showplace();
   }
   s.description = desc;
+  return s;
+}
+
+// The settings of p's factors, every choice of one value of each, the
+// first factor's values outermost. Refused where a node is held by two
+// factors or a name or description would outgrow its limit.
+void expandfactors(pin_entry& p) {
+  const char* pin = p.pin.c_str();
+  const std::vector<setting_factor>& fs = p.factors;
+  for (std::size_t a = 0; a < fs.size(); ++a)
+    for (std::size_t b = a + 1; b < fs.size(); ++b)
+      for (const pin_setting& va : fs[a].values)
+        for (const pin_setting& vb : fs[b].values)
+          for (const held_level& la : va.levels)
+            for (const held_level& lb : vb.levels)
+              if (asciilower(la.node) == asciilower(lb.node)) {
+                std::fprintf(stderr, kProductNode, pin, la.node.c_str(), va.name.c_str(),
+                             factorword(fs[a].kind), vb.name.c_str(), factorword(fs[b].kind));
+                showplace(vb.at);
+                fatal();
+              }
+  std::vector<std::size_t> at(fs.size(), 0);
+  for (;;) {
+    pin_setting s;
+    s.values = at;
+    for (std::size_t f = 0; f < fs.size(); ++f) {
+      const pin_setting& v = fs[f].values[at[f]];
+      s.name += (f ? "_" : "") + v.name;
+      s.description += (f ? ", " : "") + v.description;
+      s.levels.insert(s.levels.end(), v.levels.begin(), v.levels.end());
+      s.at = std::max(s.at, v.at);
+    }
+    if (s.name.size() > kSettingNameMax || s.description.size() > kSettingDescMax) {
+      const bool name = s.name.size() > kSettingNameMax;
+      std::fprintf(stderr, kProductLong, pin, s.name.c_str(), name ? "name" : "description",
+                   name ? s.name.c_str() : s.description.c_str(),
+                   name ? kSettingNameMax : kSettingDescMax, name ? "name" : "description");
+      showplace(s.at);
+      fatal();
+    }
+    p.settings.push_back(std::move(s));
+    // The next choice: the last factor's value moves first.
+    std::size_t f = fs.size();
+    while (f > 0 && ++at[f - 1] == fs[f - 1].values.size()) at[--f] = 0;
+    if (f == 0) return;
+  }
+}
+
+}  // namespace
+
+void readsetting(pin_entry& p, const char* k, const char* line) {
+  pin_setting s = readnamedlevels(p, "Setting", k, line);
   for (const pin_setting& o : p.settings)
     if (asciilower(o.name) == asciilower(s.name)) {
-      std::fprintf(stderr, kSameName, pin, s.name.c_str());
+      std::fprintf(stderr, kSameName, p.pin.c_str(), s.name.c_str());
       refuse(line);
     }
   p.settings.push_back(std::move(s));
+}
+
+void readfactor(pin_entry& p, factor_kind kind, const char* k, const char* line) {
+  const std::string keyword = std::string("Setting_") + factorword(kind);
+  pin_setting v = readnamedlevels(p, keyword.c_str(), k, line);
+  setting_factor* f = nullptr;
+  for (setting_factor& o : p.factors)
+    if (o.kind == kind) f = &o;
+  if (f == nullptr) {
+    f = &p.factors.emplace_back();
+    f->kind = kind;
+  }
+  for (const pin_setting& o : f->values)
+    if (asciilower(o.name) == asciilower(v.name)) {
+      std::fprintf(stderr, kSameValue, p.pin.c_str(), v.name.c_str(), factorword(kind));
+      refuse(line);
+    }
+  f->values.push_back(std::move(v));
 }
 
 void checksettings() {
@@ -193,7 +300,7 @@ void checksettings() {
       rail_of.try_emplace(p.signal_name, &p);
     lower_pin.try_emplace(asciilower(p.pin), &p);
     if (buildsmodel(p.model_type)) model_of.try_emplace(asciilower(p.model_name), &p);
-    any = any || !p.settings.empty();
+    any = any || !p.settings.empty() || !p.factors.empty();
   }
   if (!any && decksettings.ibis == ibis_version::v3_2) {
     std::fputs(kNoSettings, stderr);
@@ -201,6 +308,14 @@ void checksettings() {
   }
   std::unordered_map<std::string, std::string> setting_models;  // lower name -> whose
   for (pin_entry& p : pinstate.pins) {
+    if (!p.factors.empty()) {
+      if (!p.settings.empty()) {
+        std::fprintf(stderr, kMixed, p.pin.c_str(), factorword(p.factors.front().kind));
+        showplace(p.settings.front().at);
+        fatal();
+      }
+      expandfactors(p);
+    }
     if (p.settings.empty()) continue;
     const char* pin = p.pin.c_str();
     if (decksettings.ibis != ibis_version::v3_2) {
@@ -270,6 +385,7 @@ void checksettings() {
       }
       pin_entry& m = pinstate.setting_pins.emplace_back(p);
       m.settings.clear();
+      m.factors.clear();
       m.pin = job;
       m.model_name = s.model;
       m.setting = &s;
@@ -283,6 +399,18 @@ std::vector<const pin_entry*> standins(const pin_entry& p) {
   std::vector<const pin_entry*> pins;
   for (const pin_setting& s : p.settings) pins.push_back(s.pin);
   return pins;
+}
+
+bool hassettings() {
+  for (const pin_entry& p : pinstate.pins)
+    if (!p.settings.empty()) return true;
+  return false;
+}
+
+bool hasfactors() {
+  for (const pin_entry& p : pinstate.pins)
+    if (!p.factors.empty()) return true;
+  return false;
 }
 
 const pin_entry* settingpin(const std::string& model_name) {

@@ -14,7 +14,17 @@ namespace tarsel {
 // call fatal().
 void readsetting(pin_entry& p, const char* k, const char* line);
 
-// After the pin list: finds each level's rail (a POWER or GND pin by its
+// Reads one "**Setting_drive", "**Setting_slew" or "**Setting_option"
+// line (NAME NODE=RAIL ... description, as a Setting line) into a new
+// value of p's factor of that kind, the factor made at its first line.
+void readfactor(pin_entry& p, factor_kind kind, const char* k, const char* line);
+
+// "drive", "slew", "option": the word after "Setting_" of a factor's lines.
+const char* factorword(factor_kind kind);
+
+// After the pin list: makes the settings of each pin's factors (their
+// product; a pin has settings written out or factors, not both), finds
+// each level's rail (a POWER or GND pin by its
 // pin name, else by its signal name), names
 // each setting's model and refuses settings whose models could not be
 // built as written: on a pin without a model of its own, a model name too
@@ -27,6 +37,11 @@ void checksettings();
 // The pins whose models stand for p's model: each setting's model pin, in
 // order, or p itself when it has no settings.
 std::vector<const pin_entry*> standins(const pin_entry& p);
+
+// Whether a pin of the list has settings (once checksettings has made a
+// product's), and whether a pin's settings are a product of factors.
+bool hassettings();
+bool hasfactors();
 
 // The model pin of a setting's model of that name, or nullptr.
 const pin_entry* settingpin(const std::string& model_name);

@@ -66,6 +66,30 @@ crossings findcrossings(std::size_t n, bool rising) {
   return c;
 }
 
+// The share of its swing an edge may still move over the last tenth of its
+// run and count as finished. The 20 % and 80 % levels are taken from the
+// run's last point, so an edge cut short (a slow setting's tail at the
+// weak corner) puts both too early.
+constexpr double kSettledShare = 0.005;
+
+// Warns when the edge of the n points is still moving as its run ends.
+void warnunfinished(const job_files& job, std::size_t n) {
+  static constexpr char kMovingFmt[] =
+      "tarsel: warning: (getrampdata) the edge of job %s is still moving when its run ends: "
+      "%.2f %% of its swing in the last tenth of the run, so its [Ramp] is measured on an "
+      "edge that has not finished. Give the pin a longer transient run length on its type "
+      "line.\n";
+  const sweep_buffer& w = modelstate.sweep_data;
+  const double end = w.get(0, n - 1);
+  const double swing = w.get(1, n - 1) - w.get(1, 0);
+  std::size_t i = n - 1;
+  while (i > 0 && w.get(0, i) > 0.9 * end) --i;
+  if (i + 1 >= n || !(swing != 0) || !std::isfinite(swing)) return;
+  const double moved = std::fabs((w.get(1, n - 1) - w.get(1, i)) / swing);
+  if (moved > kSettledShare && std::isfinite(moved))
+    std::fprintf(stderr, kMovingFmt, job.spice_in.c_str(), 100 * moved);
+}
+
 crossings measure(const job_files& job, std::size_t n, bool rising) {
   const sweep_buffer& w = modelstate.sweep_data;
   const double swing = w.get(1, n - 1) - w.get(1, 0);
@@ -77,6 +101,7 @@ crossings measure(const job_files& job, std::size_t n, bool rising) {
     std::fprintf(stderr, kSwingFmt, swing);
     std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
   }
+  warnunfinished(job, n);
   return findcrossings(n, rising);
 }
 

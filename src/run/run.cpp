@@ -21,6 +21,8 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "self_check/check_run.h"
+#include "self_check/ibis_reader.h"
+#include "self_check/settings_order.h"
 #include "netlist_checks/netlist_checks.h"
 #include "deck/corners.h"
 #include "deck/deck_header.h"
@@ -34,6 +36,7 @@
 #include "pins/pin_entry.h"
 #include "pins/pin_list.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_settings.h"
 #include "plan/deck_state.h"
 #include "results/model_state.h"
 #include "run/interrupt.h"
@@ -325,6 +328,13 @@ int convert(const char* in_name, const char* out_name) {
   }
   addpinlist(in, out);  // the pin list and the IBIS pin table
   std::fputs("|\n", out);
+  // The settings tables of a deck with settings: one more report, known
+  // once the pin list is read, checked as the others were.
+  std::size_t settings_csv = 0;  // 0: none (the IBIS file's own place)
+  if (settings.check != check_mode::off && hassettings()) {
+    settings_csv = addoutput(reportbase(in_name, out_name) + ".check.settings.csv");
+    if (!checkoutputs(shown_in.c_str())) return -1;
+  }
   if (!checkjobfiles(shown_in.c_str())) return -1;
   if (!checksimulator()) return -1;
   if (!openoutputs()) return -1;
@@ -345,6 +355,8 @@ int convert(const char* in_name, const char* out_name) {
   const std::vector<rule_finding> findings =
       lackstypical() ? std::vector<rule_finding>{} : runrules(copy.text, ibis_name);
   writefindings(stderr, findings);
+  // A product's settings held to the order of their factors' values.
+  if (hasfactors() && !lackstypical()) warnsettingorder(stderr, readibis(copy.text, ibis_name));
   const int rule_errors = errorcount(findings);
   const bool fails_rules = rule_errors > 0 && !settings.rules_warn;
   static constexpr char kNoCheck[] =
@@ -360,10 +372,12 @@ int convert(const char* in_name, const char* out_name) {
     skipoutput(csv);
     skipoutput(html);
     skipoutput(rules_csv);
+    if (settings_csv) skipoutput(settings_csv);
   } else if (settings.check != check_mode::off) {
     checked = runchecks(copy.text, ibis_name, runfiles.outputs[csv].out,
                         runfiles.outputs[html].out, runfiles.outputs[rules_csv].out,
-                        settings.check_limit, ruleresults(copy.text, ibis_name, findings));
+                        settings.check_limit, ruleresults(copy.text, ibis_name, findings),
+                        settings_csv ? runfiles.outputs[settings_csv].out : nullptr);
   }
   // The IBIS file and its reports take their names together, after the
   // check: an interrupted or failed run leaves the older set as it was.

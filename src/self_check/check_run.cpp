@@ -5,6 +5,8 @@
 // figures, told on standard error, and the rest of the check goes on.
 #include "self_check/check_run.h"
 
+#include "self_check/settings_table.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -455,7 +457,8 @@ struct check_timeout {
 }  // namespace
 
 int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
-              FILE* rules_csv, double limit, const chk_rule_results& rules) {
+              FILE* rules_csv, double limit, const chk_rule_results& rules,
+              FILE* settings_csv) {
   const check_timeout timeout(elapsedseconds());
   chk_report report;
   report.ibis_name = ibis_name;
@@ -557,6 +560,7 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
   writecsv(csv, report);
   writehtml(html, report);
   writerulescsv(rules_csv, report.rules);
+  if (settings_csv) writesettingscsv(settings_csv, report);
   const bool over = limit >= 0 && overlimit(stderr, report, limit);
   return over ? 1 : 0;
 }

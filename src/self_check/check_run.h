@@ -30,10 +30,13 @@ std::vector<std::string> checkjobfiles();
 // The check of the IBIS file's text (ibis_name names it in messages and on
 // the page); the report is written into csv, html and rules_csv (the IBIS
 // rules' verdicts, rules, also on the page), the caller's to make whole and
-// name (NAME.check.csv, NAME.check.html, NAME.check.rules.csv). Returns 1
-// when limit (%, below 0: none) is exceeded by a model's worst error or a
-// model could not be measured at all, else 0.
+// name (NAME.check.csv, NAME.check.html, NAME.check.rules.csv), and the
+// settings tables into settings_csv when a pin has settings
+// (NAME.check.settings.csv; nullptr for none). Returns 1 when limit (%,
+// below 0: none) is exceeded by a model's worst error or a model could not
+// be measured at all, else 0.
 int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* csv, FILE* html,
-              FILE* rules_csv, double limit, const chk_rule_results& rules);
+              FILE* rules_csv, double limit, const chk_rule_results& rules,
+              FILE* settings_csv = nullptr);
 
 }  // namespace tarsel

@@ -553,7 +553,7 @@ chk_zoom zoomwindow(const chk_wave& transistor, const chk_wave& ibis, double t_e
 }
 
 std::size_t plotcount(const chk_report& report) {
-  std::size_t n = 0;
+  std::size_t n = settingsplotcount(report);
   for (const chk_model& m : report.models) {
     n += modelplots(m).size();
     for (const chk_case& c : report.cases)

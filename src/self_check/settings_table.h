@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "self_check/report.h"
+#include "self_check/svg_plot.h"
 #include "pins/pin_entry.h"
 
 namespace tarsel {
@@ -24,10 +25,34 @@ struct setting_row {
   double worst = 0;         // %, the check's worst error
 };
 
+// The model of that name among models, or nullptr.
+const chk_model* modelnamed(const std::vector<chk_model>& models, const std::string& name);
+
+// The figures a model's file gives (its tables at the rails, its [Ramp]
+// times, C_comp); the check's figures NaN, and every figure NaN for no
+// model.
+setting_row modelfigures(const chk_model* m);
+
 // The rows of a pin's settings, in the settings' order.
 std::vector<setting_row> settingrows(const chk_report& report, const pin_entry& pin);
 
-// The page's section: a table for each pin with settings; nothing without.
+// The plots of a pin's settings together, one line per setting, typical
+// corner: [Pulldown], [Pullup], the rising and the falling V-T table (each
+// into the load of its [Ramp]); a plot no setting's model draws in is left
+// out.
+std::vector<svg_plot> settingsplots(const chk_report& report, const pin_entry& pin);
+
+// The number of plots settingsplots gives for every pin with settings.
+std::size_t settingsplotcount(const chk_report& report);
+
+// The settings tables as CSV: a header, then one row per setting of each
+// pin with settings (pin, selector, model, setting, description, the
+// figures; an empty field for a figure the file or the check lacks), the
+// texts through csvfield.
+void writesettingscsv(FILE* out, const chk_report& report);
+
+// The page's section: a table and its plots for each pin with settings;
+// nothing without.
 void writesettingstables(FILE* out, const chk_report& report);
 
 }  // namespace tarsel

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/fatal.h"
 #include "base/settings.h"
 #include "deck/netlist.h"
 #include "netlist_checks/netlist_checks.h"
@@ -167,6 +168,29 @@ TEST_F(NetlistChecks, ReceiverOutputNode) {
     // the header's line names the first receiver, the Input on pin 3
     EXPECT_EQ(check(kCell), header ? missing("3", "in_buf") : missing("5", "io_buf"));
   }
+  resetstate();
+}
+
+// A configuration node the settings hold must be in the netlist: a node
+// the circuit does not have would leave its pin floating, and every
+// setting's model would be the same. The run stops, naming the node.
+TEST_F(NetlistChecks, SettingNodesMustBeInTheNetlist) {
+  pins();
+  pin_setting s;
+  s.at = 9;
+  s.levels = {{"PDRV"}, {"SL"}};
+  pinstate.pins.back().settings = {s, s};
+  EXPECT_EQ(check(std::string(kCell) + "X2 pdrv SL cfg\n"), "");
+  writefile(kTempFile, std::string(kCell) + "X2 pdrv S_L cfg\n");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(checknetlist(), fatal_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("tarsel: (checknetlist) node SL, which the settings of pin 5 (model io_buf) "
+                     "hold, occurs nowhere in the netlist: every setting's model would be the "
+                     "same. Check the node on the Setting lines.\n"),
+            0u)
+      << err;
+  EXPECT_EQ(err.find("PDRV"), std::string::npos);  // only the missing node
   resetstate();
 }
 

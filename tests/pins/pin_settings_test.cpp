@@ -1,7 +1,9 @@
 // The settings of a configurable pin: the "**Setting" lines read into the
 // pin's record, the model pins made for them, and the refusals of settings
 // whose models could not be built as written.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/settings.h"
 #include "pin_fixture.h"
@@ -17,6 +19,22 @@ std::string component(const std::string& lines, const std::string& more = "") {
          "*3 IN1 in_buf\n*Input in3 0 0.8 2.0\n"
          "*5 IO1 io_pad\n*I/O io5 1e-8 3 3 0 0.8 2.0\n" +
          lines + more + "*[Endpin]\n";
+}
+
+// What a setting's model and decks are made of, as one line: name, model,
+// model pin, each node at its rail pin and offset, description.
+std::vector<std::string> summaries(const pin_entry& p) {
+  std::vector<std::string> lines;
+  for (const pin_setting& s : p.settings) {
+    std::string line = s.name + " " + s.model + " " + s.pin->pin;
+    for (const held_level& l : s.levels) {
+      char offset[32];
+      std::snprintf(offset, sizeof offset, "%+g", l.offset);
+      line += " " + l.node + "@" + l.rail_pin->pin + offset;
+    }
+    lines.push_back(line + " (" + s.description + ")");
+  }
+  return lines;
 }
 
 class SettingTest : public PinTest {
@@ -62,9 +80,38 @@ TEST_F(SettingTest, SettingsBecomeModelPinsInDeckOrder) {
   EXPECT_EQ(standins(getpin("3")), std::vector<const pin_entry*>{&getpin("3")});
 }
 
+// The product of the factors is the settings written out: the same names,
+// descriptions, levels and order (first factor outermost), so the same
+// models and decks follow.
+TEST_F(SettingTest, ProductOfFactorsIsTheSettingsWrittenOut) {
+  const pin_run product = readpins(component(
+      "**Setting_drive 16mA PDRV1=VDD PDRV0=VDD 16 mA\n"
+      "**Setting_slew fast SL=GND fast slew\n"
+      "**Setting_drive 8mA PDRV1=GND PDRV0=VDD 8 mA\n"
+      "**Setting_slew slow SL=VDD-0.5 slow slew\n"
+      "**Setting_drive 4mA PDRV1=GND PDRV0=GND 4 mA\n"));
+  ASSERT_FALSE(product.fatal) << product.err;
+  const std::vector<std::string> made = summaries(getpin("5"));
+  // Each product setting knows its values, for the order warning.
+  EXPECT_EQ(getpin("5").settings[3].values, (std::vector<std::size_t>{1, 1}));  // 8mA_slow
+  resetstate();
+  decksettings.ibis = ibis_version::v3_2;
+  const pin_run written = readpins(component(
+      "**Setting 16mA_fast PDRV1=VDD PDRV0=VDD SL=GND 16 mA, fast slew\n"
+      "**Setting 16mA_slow PDRV1=VDD PDRV0=VDD SL=VDD-0.5 16 mA, slow slew\n"
+      "**Setting 8mA_fast PDRV1=GND PDRV0=VDD SL=GND 8 mA, fast slew\n"
+      "**Setting 8mA_slow PDRV1=GND PDRV0=VDD SL=VDD-0.5 8 mA, slow slew\n"
+      "**Setting 4mA_fast PDRV1=GND PDRV0=GND SL=GND 4 mA, fast slew\n"
+      "**Setting 4mA_slow PDRV1=GND PDRV0=GND SL=VDD-0.5 4 mA, slow slew\n"));
+  ASSERT_FALSE(written.fatal) << written.err;
+  EXPECT_EQ(product.out, written.out);
+  EXPECT_EQ(made, summaries(getpin("5")));
+  EXPECT_EQ(made.front(), "16mA_fast io_pad_16mA_fast 5_1 PDRV1@1+0 PDRV0@1+0 SL@2+0 (16 mA, fast slew)");
+}
+
 TEST_F(SettingTest, SettingsThatCannotBeBuiltAreRefused) {
   struct refusal {
-    const char* lines;
+    std::string lines;
     const char* message;
   } cases[] = {
       {"**Setting hi 1 drive\n", "Setting needs a name, one NODE=RAIL level or more"},
@@ -80,6 +127,20 @@ TEST_F(SettingTest, SettingsThatCannotBeBuiltAreRefused) {
        "would be named io_pad_much_too_long1, longer than the 20 characters"},
       {"**Setting x P=VDD d\n**Setting y P=GND Q=VDD d\n",
        "setting y holds node Q, which setting x leaves floating"},
+      // the product form
+      {"**Setting_drive hi P=VDD d\n**Setting_drive HI P=GND d\n",
+       "value HI of Setting_drive is given twice"},
+      {"**Setting x Q=VDD d\n**Setting_slew f P=VDD d\n",
+       "has Setting lines and Setting_slew lines"},
+      {"**Setting_drive hi P=VDD d\n**Setting_slew f P=GND d\n",
+       "node P is held by value hi of Setting_drive and by value f of Setting_slew"},
+      {"**Setting_drive strongest P=VDD d\n**Setting_slew fastestedge Q=VDD d\n",
+       "setting strongest_fastestedge would have the name \"strongest_fastestedge\""},
+      {"**Setting_drive hi P=VDD " + std::string(40, 'd') + "\n**Setting_slew f Q=VDD " +
+           std::string(20, 's') + "\n",
+       "would have the description"},
+      {"**Setting_drive hi P=VDD d\n**Setting_drive lo P=GND Q=GND d\n",
+       "setting lo holds node Q, which setting hi leaves floating"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.lines);

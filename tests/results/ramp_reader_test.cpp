@@ -105,6 +105,14 @@ TEST_F(RampReader, Crossings) {
        {{0, 5}, {1, 5}, {2, 2.5}, {3, 0}, {4, 0}}, 1, 1, 0, 0, ""},
       {"one sample: no segment to search",
        {{0, 5}}, 1, 1, 0, 0, "tarsel: Warning: RAMP swing only   0.00 V.\n"},
+      {"still moving as the run ends: its levels come from an unfinished edge",
+       {{0, 0}, {1, 5}, {9, 4.9}, {10, 5}}, 1, 0, 0.2, 0.8,
+       "tarsel: warning: (getrampdata) the edge of job rut1.spi is still moving when its run "
+       "ends: 2.00 % of its swing in the last tenth of the run, so its [Ramp] is measured on an "
+       "edge that has not finished. Give the pin a longer transient run length on its type "
+       "line.\n"},
+      {"within 0.5 % of its swing over the last tenth: finished",
+       {{0, 0}, {1, 5}, {9, 4.98}, {10, 5}}, 1, 0, 0.2, 0.8, ""},
   };
   for (const row& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +121,8 @@ TEST_F(RampReader, Crossings) {
     int aborted;
     const std::string err = read(kSpice2, printed(waveform(kSpice2, w)), aborted, corner::typ, c.rising);
     std::string expected = c.warning;
-    if (*c.warning) expected += "tarsel: See output file rut1.out.\n";
+    if (std::string(c.warning).find("RAMP swing") != std::string::npos)
+      expected += "tarsel: See output file rut1.out.\n";
     if (c.aborted) expected += std::string(kAborted) + kNote;
     EXPECT_EQ(err, expected);
     EXPECT_EQ(aborted, c.aborted);
