@@ -31,10 +31,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// The DC results the reader fills, as a model's would be.
+dc_results results;
 
 void check_finite(int row, bool first_run) {
-  const sweep_buffer& b = modelbuild.dc.sweep_data;
-  for (int i = 0; i < modelbuild.dc.sweep_points; ++i) {
+  const sweep_buffer& b = results.sweep_data;
+  for (int i = 0; i < results.sweep_points; ++i) {
     double v = b.get(row, static_cast<std::size_t>(i));
     if (!std::isfinite(v)) fuzz_fail("accepted a current that is not finite", std::to_string(v));
     if (first_run && !std::isfinite(b.get(0, static_cast<std::size_t>(i))))
@@ -47,7 +49,8 @@ void read_job(int row, bool first_run, bool from_supply, clamp_copy keep) {
   fuzz_quiet_begin();
   try {
     getspicedata(jobfiles("pdtA"), aborted, static_cast<corner>(row - 1), first_run, from_supply,
-                 0.0, keep, modelbuild.dc);
+                 from_supply && fuzz_reads.power_pin ? fuzz_reads.power_pin->vpwr_typ : 0.0, keep,
+                 results, fuzz_reads);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }

@@ -253,6 +253,8 @@ void fuzz_fail(const char* what, const std::string& detail) {
   std::abort();
 }
 
+tarsel::model_state fuzz_reads;
+
 bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
                     uint8_t& mode, uint8_t& args) {
   static pin_entry power;  // the supply of the warnings and relative sweeps
@@ -270,7 +272,8 @@ bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
   power.vpwr_typ = 5.0f;
   power.vpwr_min = 4.5f;
   power.vpwr_max = 5.5f;
-  modelstate.power_pin = &power;
+  fuzz_reads = model_state{};
+  fuzz_reads.power_pin = &power;
   const job_files files = jobfiles(job);
   if (msg_len) fuzz_writefile(files.spice_msg.c_str(), data, msg_len);
   if (!(mode & 4)) fuzz_writefile(files.spice_out.c_str(), data + msg_len, size - msg_len);

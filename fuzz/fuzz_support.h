@@ -4,6 +4,8 @@
 // crash the fuzzer reports.
 #pragma once
 
+#include "results/model_state.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,7 @@ void fuzz_leave();
 void fuzz_quiet_begin();
 void fuzz_quiet_end();
 
-// Puts settings, pinstate and modelstate back to their defaults.
+// Puts settings and pinstate back to their defaults.
 void fuzz_reset();
 
 // Closes the files a fatal error left open (the program itself never lives
@@ -39,9 +41,10 @@ void fuzz_close_leaked_fds();
 // Sets up one job of a reader harness from its input: byte 0 bits 0-1 the
 // simulator grammar and bit 2 "no .out file"; byte 2 the length of the .msg
 // text; then the .msg bytes and the .out bytes. The job's files are named
-// after `job` (e.g. "pdtA"), and modelstate.power_pin is a 5.0/4.5/5.5 V
-// supply. Returns bytes 0 and 1 for the harness's own flags, or false when
+// after `job` (e.g. "pdtA"), and fuzz_reads (the readers' state the harness
+// hands them) starts anew with a 5.0/4.5/5.5 V supply. Returns bytes 0 and 1 for the harness's own flags, or false when
 // the input is shorter than its three leading bytes.
+extern tarsel::model_state fuzz_reads;
 bool fuzz_readerjob(const uint8_t* data, std::size_t size, const char* job,
                     uint8_t& mode, uint8_t& args);
 

@@ -46,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool vt = (args >> 4) & 1;
   int aborted = 0;
   vt_wave wave;
+  per_corner<ramp_result> ramps;  // a model's [Ramp] results
   fuzz_quiet_begin();
   try {
-    if (vt) getwavedata(jobfiles("rutA"), aborted, wave, kVtTimeLimit, kVtVoltLimit);
-    else getrampdata(jobfiles("rutA"), aborted, c, rising, modelbuild.ramp_results);
+    if (vt) getwavedata(jobfiles("rutA"), aborted, wave, kVtTimeLimit, kVtVoltLimit, fuzz_reads);
+    else getrampdata(jobfiles("rutA"), aborted, c, rising, ramps, fuzz_reads);
   } catch (const fatal_error&) {
   }
   fuzz_quiet_end();
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   if (!aborted) {
-    const ramp_result& r = modelbuild.ramp_results[c];
+    const ramp_result& r = ramps[c];
     for (double v : {r.volt20, r.volt80, r.time20, r.time80})
       if (!std::isfinite(v)) fuzz_fail("accepted a ramp result that is not finite", std::to_string(v));
     double dv = std::fabs(r.volt80 - r.volt20), dt = (r.time80 - r.time20) * 1e9;

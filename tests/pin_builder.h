@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ibis/model.h"
+#include "test_model.h"
 #include "results/model_state.h"
 #include "pins/pin_entry.h"
 #include "pins/pin_queries.h"
@@ -25,15 +26,15 @@ inline pin_entry& addtestpin(const char* name, const char* node, buffer_type typ
 }
 
 // POWER pin "1" on vdd with the three supplies and GND pin "2" on node 0 at
-// 0 V, set as the model's reference pins the way makemodel sets them.
+// 0 V, set as testmodel's reference pins the way makemodel sets them.
 inline pin_entry& addtestsupply(float typ, float min, float max) {
   pin_entry& pw = addtestpin("1", "vdd", buffer_type::power);
   pw.vpwr_typ = typ;
   pw.vpwr_min = min;
   pw.vpwr_max = max;
-  modelbuild.power_pin = &pw;
-  modelstate.power_pin = &pw;
-  modelbuild.ground_pin = &addtestpin("2", "0", buffer_type::gnd);
-  modelbuild.sweep_step = 0.1f;
+  testmodel.power_pin = &pw;
+  testmodel.reads.power_pin = &pw;
+  testmodel.ground_pin = &addtestpin("2", "0", buffer_type::gnd);
+  testmodel.sweep_step = 0.1f;
   return pw;
 }

@@ -10,10 +10,14 @@
 #include <sstream>
 
 #include "run/run.h"
+#include "test_model.h"
 
 using namespace tarsel;
 
-void resetstate() { resetrun(); }
+void resetstate() {
+  resetrun();
+  testmodel = model_build{};
+}
 
 std::string readfile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -187,16 +187,17 @@ bool measuresccomp(const pin_entry& model_pin) {
   return ccompsource(model_pin) != c_comp_source::as_given;
 }
 
-void readacjobrow(const job_files& job, const job_kind_row&, corner c, int& aborted) {
-  const ac_result r = readacjob(job);
-  c_comp_values& v = modelbuild.c_comp;
+void readacjobrow(const job_files& job, const job_kind_row&, corner c, int& aborted,
+                  model_build& m) {
+  const ac_result r = readacjob(job, m.reads.simulator_lines);
+  c_comp_values& v = m.c_comp;
   if (r.aborted) {
     aborted = 1;
     v.failed[c] = true;
     return;
   }
   if (const std::optional<double> value =
-          jobcapacitance(r, modelbuild.model_name, job.spice_in))
+          jobcapacitance(r, m.model_name, job.spice_in))
     v.add(c, *value);
 }
 
@@ -216,10 +217,10 @@ static void notypicalccomp(const pin_entry& model_pin) {
   if (measured) ++totals.typ_ccomp;
 }
 
-void ccompline(FILE* out, const pin_entry& model_pin) {
-  const std::optional<c_comp_columns> columns = ccompcolumns(modelbuild.c_comp);
+void ccompline(FILE* out, const pin_entry& model_pin, const model_build& m) {
+  const std::optional<c_comp_columns> columns = ccompcolumns(m.c_comp);
   // A failed typical job is counted as such already.
-  if (!columns && measuresccomp(model_pin) && !modelbuild.c_comp.failed[corner::typ])
+  if (!columns && measuresccomp(model_pin) && !m.c_comp.failed[corner::typ])
     notypicalccomp(model_pin);
   const std::optional<std::string> measured = measuredccomp(model_pin, columns);
   std::fprintf(out, kCcompLineFmt, measured ? measured->c_str() : model_pin.c_comp.c_str());

@@ -20,6 +20,7 @@
 namespace tarsel {
 
 struct job_kind_row;
+struct model_build;
 
 // The pad's capacitance at each of kAcFrequencies (F), from the printed
 // current of VOUTTSL: Y = -I / 1 V, C = Im(Y) / (2 pi f). A frequency with
@@ -107,12 +108,13 @@ bool warngivenccomp(const std::string& model, const std::string& given_text, dou
 bool measuresccomp(const pin_entry& model_pin);
 
 // The reader of the AC kinds: the job's 100 MHz capacitance into the
-// model's values (modelbuild.c_comp) at the corner, or the job aborted.
-void readacjobrow(const job_files& job, const job_kind_row& row, corner c, int& aborted);
+// model's values (m.c_comp) at the corner, or the job aborted.
+void readacjobrow(const job_files& job, const job_kind_row& row, corner c, int& aborted,
+                  model_build& m);
 
 // The model's C_comp line: the deck's text or the default, or the measured
 // columns with the comment lines under them; the 25 % warning for a given
 // line. Runs after the model's AC jobs.
-void ccompline(FILE* out, const pin_entry& model_pin);
+void ccompline(FILE* out, const pin_entry& model_pin, const model_build& m);
 
 }  // namespace tarsel

@@ -2,7 +2,7 @@
 // [Pulldown], [GND_clamp], [Pullup] and [POWER_clamp] tables.
 //
 // The pulldown and pullup passes pick the table rows from the model's DC
-// results (modelbuild.dc), from sweep_data (every point where the curve
+// results (model_build::dc), from sweep_data (every point where the curve
 // bends, one in four elsewhere). For buffers that can
 // be switched off (I/O, 3-state) they take the clamp currents out of the
 // driver currents near ground and replace the currents beyond the supply by
@@ -120,6 +120,7 @@ struct iv_pass {
   std::size_t m;                // points of the clamp sweep that may be read
   long clamp_offset;            // clamp point paired with sweep point s: s - offset
   const per_corner<int>& aborted;  // the pass's abort flags
+  std::vector<std::array<double, 4>>& rows;  // the table it makes
   bool pullup;                  // the line rule of the pullup pass
   per_corner<anchor_pair> anchors;
   // A clamp on another rail than its driver table's is paired by pad
@@ -192,7 +193,7 @@ void keep(const iv_pass& p, std::size_t s, rule r) {
   for (const corner c : kCorners)
     if (c == corner::typ || !p.aborted[c])
       row[static_cast<std::size_t>(cornercolumn(c))] = current(p, c, s, r);
-  modelbuild.iv_table.push_back(row);
+  p.rows.push_back(row);
 }
 
 anchor_pair makeanchors(const iv_pass& p, corner c, std::size_t low, std::size_t high) {
@@ -219,10 +220,11 @@ void fitrows(std::vector<std::array<double, 4>>& rows) {
   rows = std::move(kept);
 }
 
-void writetable(FILE* out, const char* keyword, const per_corner<int>& aborted) {
-  fitrows(modelbuild.iv_table);
+void writetable(FILE* out, const char* keyword, const per_corner<int>& aborted,
+                std::vector<std::array<double, 4>>& rows) {
+  fitrows(rows);
   writehead(out, keyword);
-  for (const auto& row : modelbuild.iv_table) writerow(out, row, aborted);
+  for (const auto& row : rows) writerow(out, row, aborted);
   std::fputs(kBarLine, out);
 }
 
@@ -233,8 +235,7 @@ bool subtracting(const pin_entry& model_pin) {
 
 // The pulldown walk, up the sweep with rising output voltage. Its supplies
 // are the pullup rail's above the pulldown's reference.
-void pulldownpass(iv_pass& p, bool sub) {
-  auto& mb = modelbuild;
+void pulldownpass(iv_pass& p, bool sub, const model_frame& mb) {
   const double g = mb.ground_pin->vil;
   const double t = mb.power_pin->vpwr_typ - tablereference(mb, job_kind::pulldown, corner::typ);
   const double tmin = mb.power_pin->vpwr_min - tablereference(mb, job_kind::pulldown, corner::min);
@@ -243,7 +244,7 @@ void pulldownpass(iv_pass& p, bool sub) {
   auto v = [&](std::size_t s) { return voltage(p, s); };
   const rule edge = sub ? rule::subtracted : rule::raw;
 
-  mb.iv_table.clear();
+  p.rows.clear();
   if (n == 0) return;
   keep(p, 0, edge);
   std::size_t s = 1;
@@ -282,8 +283,7 @@ void pulldownpass(iv_pass& p, bool sub) {
 
 // The pullup walk, down the sweep with rising table voltage (supply minus
 // output voltage).
-void pulluppass(iv_pass& p, bool sub) {
-  auto& mb = modelbuild;
+void pulluppass(iv_pass& p, bool sub, const model_frame& mb) {
   const double g = mb.ground_pin->vil;
   const double t = mb.power_pin->vpwr_typ;
   const long n = static_cast<long>(p.n);
@@ -291,7 +291,7 @@ void pulluppass(iv_pass& p, bool sub) {
   auto keepat = [&](long s, rule r) { keep(p, static_cast<std::size_t>(s), r); };
   const rule edge = sub ? rule::subtracted : rule::raw;
 
-  mb.iv_table.clear();
+  p.rows.clear();
   if (n == 0) return;
   keepat(n - 1, edge);
   long s = n - 2;
@@ -336,9 +336,8 @@ void propagate(const pin_entry& model_pin, const per_corner<int>& clamp_aborted,
 
 // ======================================================== the four steps
 
-void pulldowntable(FILE* out, const pin_entry& model_pin) {
-  const dc_results& ms = modelbuild.dc;
-  auto& mb = modelbuild;
+void pulldowntable(FILE* out, const pin_entry& model_pin, model_build& mb) {
+  const dc_results& ms = mb.dc;
   if (!isdriver(model_pin.model_type)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
   propagate(model_pin, mb.gnd_clamp_aborted, mb.pulldown_aborted);
@@ -353,6 +352,7 @@ void pulldowntable(FILE* out, const pin_entry& model_pin) {
             usable(ms.gnd_clamp_data, ms.gnd_clamp_points, mb.gnd_clamp_aborted),
             0,
             mb.pulldown_aborted,
+            mb.iv_table,
             false,
             {}};
   if (mb.pulldown_rail != mb.gnd_clamp_rail && sub) {
@@ -361,13 +361,12 @@ void pulldowntable(FILE* out, const pin_entry& model_pin) {
       p.clamp_shift[c] = tablereference(mb, job_kind::pulldown, c) -
                          tablereference(mb, job_kind::gnd_clamp, c);
   }
-  pulldownpass(p, sub);
-  writetable(out, "[Pulldown]\n", mb.pulldown_aborted);
+  pulldownpass(p, sub, mb);
+  writetable(out, "[Pulldown]\n", mb.pulldown_aborted, mb.iv_table);
 }
 
-void gndclamptable(FILE* out, const pin_entry& model_pin) {
-  const dc_results& ms = modelbuild.dc;
-  auto& mb = modelbuild;
+void gndclamptable(FILE* out, const pin_entry& model_pin, model_build& mb) {
+  const dc_results& ms = mb.dc;
   if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.gnd_clamp_data;
   const std::size_t m = usable(b, ms.gnd_clamp_points, mb.gnd_clamp_aborted);
@@ -392,12 +391,11 @@ void gndclamptable(FILE* out, const pin_entry& model_pin) {
     ++s;
     if (s + 1 < m && t - 1.5 < b.get(0, s)) ++s;
   }
-  writetable(out, "[GND_clamp]\n", mb.gnd_clamp_aborted);
+  writetable(out, "[GND_clamp]\n", mb.gnd_clamp_aborted, mb.iv_table);
 }
 
-void pulluptable(FILE* out, const pin_entry& model_pin) {
-  const dc_results& ms = modelbuild.dc;
-  auto& mb = modelbuild;
+void pulluptable(FILE* out, const pin_entry& model_pin, model_build& mb) {
+  const dc_results& ms = mb.dc;
   if (model_pin.model_type != buffer_type::output && !subtracting(model_pin)) return;
   if (!mb.ground_pin || !mb.power_pin) return;
   propagate(model_pin, mb.power_clamp_aborted, mb.pullup_aborted);
@@ -416,6 +414,7 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
             m,
             static_cast<long>(n) - static_cast<long>(m),
             mb.pullup_aborted,
+            mb.iv_table,
             true,
             {}};
   if (mb.clamp_rail && sub) {
@@ -424,13 +423,12 @@ void pulluptable(FILE* out, const pin_entry& model_pin) {
       p.clamp_shift[c] = tablereference(mb, job_kind::power_clamp, c) -
                          tablereference(mb, job_kind::pullup, c);
   }
-  pulluppass(p, sub);
-  writetable(out, "[Pullup]\n", mb.pullup_aborted);
+  pulluppass(p, sub, mb);
+  writetable(out, "[Pullup]\n", mb.pullup_aborted, mb.iv_table);
 }
 
-void powerclamptable(FILE* out, const pin_entry&) {
-  const dc_results& ms = modelbuild.dc;
-  auto& mb = modelbuild;
+void powerclamptable(FILE* out, const pin_entry&, model_build& mb) {
+  const dc_results& ms = mb.dc;
   if (!mb.ground_pin || !mb.power_pin) return;
   const sweep_buffer& b = ms.power_clamp_data;
   const std::size_t m = usable(b, ms.power_clamp_points, mb.power_clamp_aborted);
@@ -454,7 +452,7 @@ void powerclamptable(FILE* out, const pin_entry&) {
     --s;
     if (s > 0 && t - 1.5 < b.get(0, static_cast<std::size_t>(s))) --s;
   }
-  writetable(out, "[POWER_clamp]\n", mb.power_clamp_aborted);
+  writetable(out, "[POWER_clamp]\n", mb.power_clamp_aborted, mb.iv_table);
 }
 
 }  // namespace tarsel

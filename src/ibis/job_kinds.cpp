@@ -31,10 +31,11 @@ namespace {
 // reference and clamp copy. The typical run sets the sweep's voltages and
 // points. A simulator printing more points than the deck's sweep gives is
 // read as failed, so no table grows beyond the sweep.
-void readdcjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
-  const std::size_t most = sweeppoints(modelbuild, row.kind, c);
+void readdcjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
+               model_build& m) {
+  const std::size_t most = sweeppoints(m, row.kind, c);
   getspicedata(job, aborted, c, c == corner::typ, row.from_supply,
-               tablereference(modelbuild, row.kind, corner::typ), row.keep, modelbuild.dc, most);
+               tablereference(m, row.kind, corner::typ), row.keep, m.dc, m.reads, most);
 }
 
 constexpr unsigned kDrivers =
@@ -54,25 +55,25 @@ constexpr char kFail[] = "tarsel: unable to open spice deck file %s\n";
 // ---- what the DC rows write after their three corners
 
 // An Input model has no pulldown: its GND clamp table follows its sweep.
-void afterclampdown(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  if (!isdriver(pin.model_type)) gndclamptable(out, pin);
+void afterclampdown(FILE* out, const pin_entry& pin, const job_kind_row&, model_build& m) {
+  if (!isdriver(pin.model_type)) gndclamptable(out, pin, m);
 }
 
-void afterpulldown(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  pulldowntable(out, pin);
-  checkdrivertable(pin, false);
-  if (pin.model_type != buffer_type::output) gndclamptable(out, pin);
+void afterpulldown(FILE* out, const pin_entry& pin, const job_kind_row&, model_build& m) {
+  pulldowntable(out, pin, m);
+  checkdrivertable(pin, false, m);
+  if (pin.model_type != buffer_type::output) gndclamptable(out, pin, m);
 }
 
 // An Input model has no pullup: its POWER clamp table follows its sweep.
-void afterclampup(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  if (pin.model_type == buffer_type::input) powerclamptable(out, pin);
+void afterclampup(FILE* out, const pin_entry& pin, const job_kind_row&, model_build& m) {
+  if (pin.model_type == buffer_type::input) powerclamptable(out, pin, m);
 }
 
-void afterpullup(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  pulluptable(out, pin);
-  checkdrivertable(pin, true);
-  if (pin.model_type != buffer_type::output) powerclamptable(out, pin);
+void afterpullup(FILE* out, const pin_entry& pin, const job_kind_row&, model_build& m) {
+  pulluptable(out, pin, m);
+  checkdrivertable(pin, true, m);
+  if (pin.model_type != buffer_type::output) powerclamptable(out, pin, m);
 }
 
 // ---- the rows of each family
@@ -82,15 +83,15 @@ void afterpullup(FILE* out, const pin_entry& pin, const job_kind_row&) {
 constexpr job_kind_row dcrow(job_kind kind, const char* prefix, unsigned types,
                              const char* fail, per_corner<int> model_build::*aborted,
                              bool from_supply, clamp_copy keep,
-                             void (*after)(FILE*, const pin_entry&, const job_kind_row&)) {
+                             void (*after)(FILE*, const pin_entry&, const job_kind_row&, model_build&)) {
   return {{kind}, prefix, types,  false,       job_stage::tables, fail, dcjobbody, readdcjob,
           aborted, from_supply, keep, nullptr, after, nullptr};
 }
 
 // A [Ramp] edge into 50 ohm; the two share one abort flag per corner.
 constexpr job_kind_row ramprow(job_kind kind, const char* prefix, bool rising,
-                               void (*before)(FILE*, const pin_entry&, const job_kind_row&),
-                               void (*after)(FILE*, const pin_entry&, const job_kind_row&)) {
+                               void (*before)(FILE*, const pin_entry&, const job_kind_row&, model_build&),
+                               void (*after)(FILE*, const pin_entry&, const job_kind_row&, model_build&)) {
   return {{kind, rising},   prefix, kDrivers, false, job_stage::tables,
           kFail,            rampjobbody, readrampjob, &model_build::ramp_aborted,
           false,            clamp_copy::none, before, after, nullptr};
@@ -207,7 +208,7 @@ std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin) {
   return rows;
 }
 
-int& abortflag(job_kind kind, corner c) { return (modelbuild.*jobkindrow(kind).aborted)[c]; }
+int& abortflag(model_build& m, job_kind kind, corner c) { return (m.*jobkindrow(kind).aborted)[c]; }
 
 char cornerletter(corner c) {
   switch (c) {

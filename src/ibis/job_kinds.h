@@ -47,19 +47,21 @@ struct job_kind_row : deck_facts {
   // Writes the deck body (sources, analysis, print line) of one corner.
   void (*body)(FILE* deck, const model_frame& f, const pin_entry& model_pin,
                const deck_facts& kind, corner c);
-  // Reads the job's printed output into the model being built (modelbuild);
-  // sets aborted when the job failed.
-  void (*reader)(const job_files& job, const job_kind_row& row, corner c, int& aborted);
-  // The flag of modelbuild its job at a corner raises when it fails.
+  // Reads the job's printed output into the model being built (m); sets
+  // aborted when the job failed.
+  void (*reader)(const job_files& job, const job_kind_row& row, corner c, int& aborted,
+                 model_build& m);
+  // The flag of the model being built its job at a corner raises when it
+  // fails.
   per_corner<int> model_build::*aborted;
   // DC kinds: the sweep's voltages measured down from the supply, and the
   // clamp table that keeps a copy of the sweep.
   bool from_supply;
   clamp_copy keep;
   // Writes to the IBIS file before the first corner's job and after the
-  // last one (nullptr: nothing).
-  void (*before)(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
-  void (*after)(FILE* out, const pin_entry& model_pin, const job_kind_row& row);
+  // last one, from the model being built (nullptr: nothing).
+  void (*before)(FILE* out, const pin_entry& model_pin, const job_kind_row& row, model_build& m);
+  void (*after)(FILE* out, const pin_entry& model_pin, const job_kind_row& row, model_build& m);
   // A row a model has only when its pin asks for it (a measured C_comp,
   // measured thresholds); nullptr: every model of its types.
   bool (*asked)(const pin_entry& model_pin);
@@ -84,10 +86,10 @@ bool modelhas(const job_kind_row& row, const pin_entry& model_pin);
 // them: stage by stage (job_stage), each stage in table order.
 std::vector<const job_kind_row*> modelrows(const pin_entry& model_pin);
 
-// The flag a job of the kind at the corner raises when it fails, in
-// modelbuild (the [Ramp] rows share one per corner, as do the V-T rows and
-// the AC rows).
-int& abortflag(job_kind kind, corner c);
+// The flag a job of the kind at the corner raises when it fails, in the
+// model being built (the [Ramp] rows share one per corner, as do the V-T
+// rows and the AC rows).
+int& abortflag(model_build& m, job_kind kind, corner c);
 
 // The corner's letter of a job name: t, n or x.
 char cornerletter(corner c);

@@ -41,7 +41,6 @@
 namespace tarsel {
 
 run_totals totals;
-model_build modelbuild;
 
 static constexpr char kBar[] =
     "|*******************************************************************************\n";
@@ -105,8 +104,7 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
                            corner c) {
   const job_kind_row& row = jobkindrow(kind);
   return {jobprefix(kind, c), c, row.deck_fail_fmt,
-          [&model_pin, f, &row, c](FILE* deck) { row.body(deck, f, model_pin, row, c); },
-          nullptr};
+          [&model_pin, f, &row, c](FILE* deck) { row.body(deck, f, model_pin, row, c); }};
 }
 
 // ======================================================= references
@@ -145,21 +143,36 @@ pin_entry* named(const pin_names& names, const std::string& name) {
   return it == names.end() ? nullptr : it->second;
 }
 
-// The frame makemodel finds for the model of pin; false when its start
-// ends the run instead (no GND or POWER pin, a supply beyond the sweeps, an
-// input or enable pin that is not there).
-bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
+// planframe, its pins found by names.
+planned_frame planframe(const pin_entry& pin, const pin_names& names) {
+  planned_frame r;
+  model_frame& f = r.frame;
   f.ground_pin = firstoftype(buffer_type::gnd);
-  if (f.ground_pin == nullptr || firstoftype(buffer_type::power) == nullptr) return false;
+  if (f.ground_pin == nullptr) return r.gap = frame_gap::ground, r;
+  if (firstoftype(buffer_type::power) == nullptr) return r.gap = frame_gap::power, r;
   framerails(f, pin);
   f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
-  if (f.sweep_step == 0.0f) return false;
-  if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr) return false;
+  if (f.sweep_step == 0.0f) return r.gap = frame_gap::sweep_range, r;
+  if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr)
+    return r.gap = frame_gap::input, r;
   const bool enabled =
       pin.model_type == buffer_type::io || pin.model_type == buffer_type::three_state;
-  if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr) return false;
-  return true;
+  if (enabled && (f.enable_pin = named(names, pin.enable)) == nullptr)
+    return r.gap = frame_gap::enable, r;
+  return r;
 }
+
+pin_names pinnames() {
+  pin_names names;
+  for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
+  return names;
+}
+
+}  // namespace
+
+planned_frame planframe(const pin_entry& model_pin) { return planframe(model_pin, pinnames()); }
+
+namespace {
 
 // Every job of the run, in the order the model driver meets them, from
 // the pin list, the header and the netlist alone: no deck depends on a
@@ -169,15 +182,15 @@ bool planframe(const pin_entry& pin, const pin_names& names, model_frame& f) {
 // the job whose deck meets it: each job then joins the list at its turn).
 std::vector<queued_job> planrun() {
   std::vector<queued_job> jobs;
-  pin_names names;
-  for (auto& p : pinstate.pins) names.emplace(p.pin, &p);
+  const pin_names names = pinnames();
   for (const auto& p : pinstate.pins)
     if (isdriver(p.model_type) && ((has_enable(p) && !named(names, p.enable)) ||
                                    (has_inpin(p) && !named(names, p.inpin))))
       return jobs;
   eachmodelpin([&](const pin_entry& p) {
-    model_frame f;
-    if (!planframe(p, names, f)) return false;
+    const planned_frame pf = planframe(p, names);
+    if (pf.gap != frame_gap::none) return false;
+    const model_frame& f = pf.frame;
     // In the order makemodel runs them.
     for (const job_kind_row* row : modelrows(p))
       for (const corner c : kCorners) {
@@ -189,21 +202,26 @@ std::vector<queued_job> planrun() {
   return jobs;
 }
 
+// Builds the model of one pin, unless its name was built already or the
+// pin says NoModel; names finds its input and enable pins.
+void makemodel(const pin_entry& pin, const pin_names& names, FILE* out);
+
 }  // namespace
 
 void addmodels(FILE* out) {
   progressmodels(modelcount());
   queuejobs(planrun());
+  const pin_names names = pinnames();
   try {
     for (auto& p : pinstate.pins) {
       if (!buildsmodel(p.model_type)) continue;
       if (p.settings.empty()) {
-        makemodel(p, out);
+        makemodel(p, names, out);
         continue;
       }
       if (addmod(p.model_name.c_str())) continue;  // the selector's name, once
       modelselector(out, p);
-      for (const pin_entry* m : standins(p)) makemodel(*m, out);
+      for (const pin_entry* m : standins(p)) makemodel(*m, names, out);
     }
   } catch (...) {
     endjobqueue();
@@ -256,71 +274,89 @@ static void enableline(FILE* out, const pin_entry& pin, const pin_entry& enable)
 // (edge_refine.h): the job again at the fine step, as the next turn, its
 // reader taking the rows. A refinement that fails counts as an aborted job
 // and leaves the coarse rows, with a warning that names both jobs.
-static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corner c) {
+static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corner c,
+                       model_build& m) {
   static constexpr char kKeptFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
       "whose edge has only %d printed points between 20 %% and 80 %%.\n";
   static constexpr char kStillFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi of model %s has only %d printed points "
       "between 20 %% and 80 %% of its edge.\n";
-  const printed_edge coarse = printededge(row.rising);
+  const printed_edge coarse = printededge(m.reads, row.rising);
   const double step = finestep(coarse);
   if (step <= 0) return;
-  const model_build kept = modelbuild;  // the coarse rows, should the refinement fail
+  const model_build kept = m;  // the coarse rows, should the refinement fail
   deck_facts fine = row;
   fine.fine_step = step;
   job_plan job{refineprefix(row.kind, c), c, row.deck_fail_fmt,
-               [&model_pin, f = model_frame(modelbuild), fine, &row, c](FILE* deck) {
+               [&model_pin, f = model_frame(m), fine, &row, c](FILE* deck) {
                  row.body(deck, f, model_pin, fine, c);
-               },
-               nullptr};
-  int aborted = 0;
-  job.reader = [&](const job_files& files) { row.reader(files, row, c, aborted); };
+               }};
   progressaddjob();
   progressjob();
-  runfollowup(model_pin, job, aborted);
+  const job_files files = runfollowup(model_pin, job);
+  int aborted = 0;
+  row.reader(files, row, c, aborted, m);
   const char* pin = model_pin.pin.c_str();
   if (aborted) {
     ++totals.refine_aborted;
-    modelbuild = kept;
+    model_state reads = std::move(m.reads);  // the words shown stay shown
+    m = kept;
+    m.reads = std::move(reads);
     std::fprintf(stderr, kKeptFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
                  jobprefix(row.kind, c).c_str(), pin, coarse.inside);
     return;
   }
-  const printed_edge e = printededge(row.rising);
+  const printed_edge e = printededge(m.reads, row.rising);
   if (e.found && e.inside < kEdgeMinPoints)
     std::fprintf(stderr, kStillFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(), e.inside);
 }
 
-void runkind(const pin_entry& model_pin, job_kind kind) {
+void runkind(const pin_entry& model_pin, job_kind kind, model_build& m) {
   const job_kind_row& row = jobkindrow(kind);
   for (const corner c : kCorners) {
-    int& aborted = abortflag(kind, c);
-    job_plan job = plannedjob(model_pin, modelbuild, kind, c);
-    job.reader = [&](const job_files& files) { row.reader(files, row, c, aborted); };
-    runjob(model_pin, job, aborted);
+    const job_files files = runjob(model_pin, plannedjob(model_pin, m, kind, c));
+    int& aborted = abortflag(m, kind, c);
+    aborted = 0;
+    row.reader(files, row, c, aborted, m);
     if (aborted) {
       ++totals.jobs_aborted;
       if (c == corner::typ) ++totals.typ_aborted;
     } else if (row.refined) {
-      refineedge(model_pin, row, c);
+      refineedge(model_pin, row, c, m);
     }
   }
 }
 
-void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row) {
-  if (row.before) row.before(out, model_pin, row);
-  runkind(model_pin, row.kind);
-  if (row.after) row.after(out, model_pin, row);
+void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row, model_build& m) {
+  if (row.before) row.before(out, model_pin, row, m);
+  runkind(model_pin, row.kind, m);
+  if (row.after) row.after(out, model_pin, row, m);
 }
 
-void runrows(const pin_entry& model_pin, FILE* out, job_stage stage) {
+void runrows(const pin_entry& model_pin, FILE* out, job_stage stage, model_build& m) {
   for (const job_kind_row* row : modelrows(model_pin))
-    if (row->stage == stage) runrow(model_pin, out, *row);
+    if (row->stage == stage) runrow(model_pin, out, *row, m);
 }
 
-void makemodel(const pin_entry& pin, FILE* out) {
+namespace {
+
+// Tells the part of a model's frame that is missing (planframe), with the
+// message of the lookup that owns it, and ends the run.
+[[noreturn]] void tellgap(const pin_entry& pin, frame_gap gap) {
   static constexpr char kRangeFmt[] = "Voltage range (75 Volts) exceeded. Exiting.\n";
+  switch (gap) {
+    case frame_gap::ground: findground(); break;
+    case frame_gap::power: findpower(); break;
+    case frame_gap::sweep_range: std::fputs(kRangeFmt, stderr); break;
+    case frame_gap::input: getpin(pin.inpin.c_str(), pin.type_at); break;
+    case frame_gap::enable: getpin(pin.enable.c_str(), pin.type_at); break;
+    case frame_gap::none: break;
+  }
+  fatal();
+}
+
+void makemodel(const pin_entry& pin, const pin_names& names, FILE* out) {
   static constexpr char kModelFmt[] = "[Model]\t\t%s\n";
   static constexpr char kVoltageFmt[] = "[Voltage range] %7.3f       %7.3f       %7.3f\n";
 
@@ -334,44 +370,41 @@ void makemodel(const pin_entry& pin, FILE* out) {
   const bool driving = isdriver(type);
   const bool enabled = type == buffer_type::io || type == buffer_type::three_state;
 
-  modelbuild = model_build{};
-  modelbuild.model_name = pin.model_name;
+  const planned_frame planned = planframe(pin, names);
+  model_build m;  // the model being built
+  m.model_name = pin.model_name;
   progressmodel(pin.model_name, jobcount(pin));
-  modelbuild.ground_pin = &findground();
-  findpower();
-  framerails(modelbuild, pin);
-  modelbuild.sweep_step = sweepstep(*modelbuild.power_pin, *modelbuild.ground_pin);
-  startreads(modelbuild.power_pin);
-  if (modelbuild.sweep_step == 0.0f) {
-    std::fputs(kRangeFmt, stderr);
-    fatal();
-  }
+  // No GND or POWER pin, or a supply beyond the sweeps: told before the
+  // model's section starts.
+  if (planned.gap != frame_gap::none && planned.gap < frame_gap::input) tellgap(pin, planned.gap);
+  static_cast<model_frame&>(m) = planned.frame;
+  m.reads.power_pin = m.power_pin;
 
   modelbanner(out, pin.model_name);
   std::fprintf(out, kModelFmt, pin.model_name.c_str());
   modeltype(out, type);
 
-  if (driving) modelbuild.input_pin = &getpin(pin.inpin.c_str(), pin.type_at);
-  if (enabled) modelbuild.enable_pin = &getpin(pin.enable.c_str(), pin.type_at);
-  if (driving) polarityline(out, pin, *modelbuild.input_pin);
-  if (enabled) enableline(out, pin, *modelbuild.enable_pin);
+  // An input or enable pin that is not there: told after Model_type.
+  if (planned.gap != frame_gap::none) tellgap(pin, planned.gap);
+  if (driving) polarityline(out, pin, *m.input_pin);
+  if (enabled) enableline(out, pin, *m.enable_pin);
 
   // Measured Vinh and Vinl: the threshold jobs run first.
-  modelbuild.receiver_node = receivernode(pin);
-  runrows(pin, out, job_stage::thresholds);
-  vinlines(out, pin);
+  m.receiver_node = receivernode(pin);
+  runrows(pin, out, job_stage::thresholds, m);
+  vinlines(out, pin, m);
   std::fputs("|\n", out);
   // A measured C_comp: its AC jobs run first.
-  runrows(pin, out, job_stage::ac);
-  ccompline(out, pin);
+  runrows(pin, out, job_stage::ac, m);
+  ccompline(out, pin, m);
   std::fputs("|\n", out);
   std::fputs(kBar, out);
   std::fputs("|\n", out);
 
-  const pin_entry& power = *modelbuild.power_pin;
+  const pin_entry& power = *m.power_pin;
   std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
                static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
-  referencelines(out, modelbuild, pin);
+  referencelines(out, m, pin);
   writecornercomments(out);  // what the min and max models were, when the deck chose them
   std::fputs("|\n", out);
   std::fputs(kBar, out);
@@ -379,9 +412,11 @@ void makemodel(const pin_entry& pin, FILE* out) {
 
   // The jobs, row by row of the table of curves, each row's three corners
   // in order, with what the row writes before and after them.
-  runrows(pin, out, job_stage::tables);
+  runrows(pin, out, job_stage::tables, m);
 
   ++totals.models_written;
 }
+
+}  // namespace
 
 }  // namespace tarsel

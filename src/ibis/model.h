@@ -33,9 +33,9 @@ struct run_totals {
 };
 extern run_totals totals;
 
-// The model being built: its frame, the abort flags of its jobs and what
-// its table writers made. Reset by one assignment (`modelbuild =
-// model_build{};`) at the top of each model.
+// The model being built: its frame, the abort flags of its jobs, what its
+// readers read and what its table writers made. makemodel holds one per
+// model, from nothing, and passes it down to the rows' readers and writers.
 struct model_build : model_frame {
   int gnd_clamp_present = 0;    // the [GND_clamp] table was written
   int power_clamp_present = 0;  // the [POWER_clamp] table was written
@@ -74,23 +74,37 @@ struct model_build : model_frame {
 
   // ---- the I-V table being assembled: voltage, typ, min, max
   std::vector<std::array<double, 4>> iv_table;
+
+  // ---- the readers' own state while they read its jobs
+  model_state reads;
 };
-extern model_build modelbuild;
+
+// What a model's frame lacks, in the order the model driver tells it: the
+// first three before the model's section starts, the last two after its
+// Model_type line.
+enum class frame_gap { none, ground, power, sweep_range, input, enable };
+
+struct planned_frame {
+  model_frame frame;                // as far as the pins give it
+  frame_gap gap = frame_gap::none;  // the first part missing
+};
+
+// The frame of the model of model_pin (its reference pins, sweep step,
+// input and enable pins), or the first part of it that is missing: the
+// plan stops there, and the model driver tells it at the model's turn.
+planned_frame planframe(const pin_entry& model_pin);
 
 // Writes one [Model] section per model name, from the first pin using it,
 // running the model's simulator jobs; POWER, GND and NC pins have none.
 void addmodels(FILE* out);
-// Builds the model of one pin, unless its name was built already or the
-// pin says NoModel.
-void makemodel(const pin_entry& pin, FILE* out);
 // Runs the three corners' jobs of one kind of the model pin's model, in
-// order, each read into modelstate; writes nothing of the section.
-void runkind(const pin_entry& model_pin, job_kind kind);
+// order, each read into m; writes nothing of the section.
+void runkind(const pin_entry& model_pin, job_kind kind, model_build& m);
 // Runs one row's jobs, with what it writes to out before and after them.
-void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row);
+void runrow(const pin_entry& model_pin, FILE* out, const job_kind_row& row, model_build& m);
 // Runs the rows of a stage (in table order) that the model pin's model
 // has, each with what it writes to out before and after its jobs.
-void runrows(const pin_entry& model_pin, FILE* out, job_stage stage);
+void runrows(const pin_entry& model_pin, FILE* out, job_stage stage, model_build& m);
 // The pin of each model the run builds, in the run's order: one per model
 // name, on its first pin, unless that pin has NoModel (which suppresses the
 // model for every later pin of the name too).

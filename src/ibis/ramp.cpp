@@ -12,7 +12,8 @@ namespace tarsel {
 
 // ======================================================= [Ramp] lines
 
-void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char* model) {
+void ramplines(FILE* out, int rising, const model_build& m, const per_corner<int>& aborted,
+               const char* model) {
   static constexpr char kRisingLabel[] = "dV/dt_r        ";
   static constexpr char kFallingLabel[] = "dV/dt_f        ";
   static constexpr char kValueFmt[] = "%4.2f/%.2fn   ";
@@ -25,10 +26,10 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
   static constexpr const char* kCornerWords[] = {"typical", "minimum", "maximum"};
 
   std::fputs(rising ? kRisingLabel : kFallingLabel, out);
-  const pin_entry* power = modelbuild.power_pin;
+  const pin_entry* power = m.power_pin;
   const double supply = power ? static_cast<double>(power->vpwr_typ) : 0.0;
   for (const corner c : kCorners) {
-    const ramp_result& r = modelbuild.ramp_results[c];
+    const ramp_result& r = m.ramp_results[c];
     // The swing in the edge's direction: positive for an edge that went
     // the way its input asked.
     const double swing = rising ? r.volt80 - r.volt20 : r.volt20 - r.volt80;
@@ -55,11 +56,12 @@ void ramplines(FILE* out, int rising, const per_corner<int>& aborted, const char
 
 // ======================================================= the section
 
-void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
-  getrampdata(job, aborted, c, row.rising, modelbuild.ramp_results);
+void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
+                 model_build& m) {
+  getrampdata(job, aborted, c, row.rising, m.ramp_results, m.reads);
 }
 
-void ramphead(FILE* out, const pin_entry&, const job_kind_row&) {
+void ramphead(FILE* out, const pin_entry&, const job_kind_row&, model_build&) {
   static constexpr char kHeader[] =
       "[Ramp]\n"
       "|  variable       typ          min          max\n"
@@ -67,12 +69,12 @@ void ramphead(FILE* out, const pin_entry&, const job_kind_row&) {
   std::fputs(kHeader, out);
 }
 
-void risingline(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  ramplines(out, 1, modelbuild.ramp_aborted, pin.model_name.c_str());
+void risingline(FILE* out, const pin_entry& pin, const job_kind_row&, model_build& m) {
+  ramplines(out, 1, m, m.ramp_aborted, pin.model_name.c_str());
 }
 
-void fallingline(FILE* out, const pin_entry& pin, const job_kind_row&) {
-  ramplines(out, 0, modelbuild.ramp_aborted, pin.model_name.c_str());
+void fallingline(FILE* out, const pin_entry& pin, const job_kind_row&, model_build& m) {
+  ramplines(out, 0, m, m.ramp_aborted, pin.model_name.c_str());
   std::fputs("|\n", out);
 }
 

@@ -42,7 +42,7 @@ constexpr char kOrderFmt[] =
 
 // The level the pin's low side stands on: the pulldown's own rail, else
 // the ground level.
-double lowlevel(const model_build& m) {
+double lowlevel(const model_frame& m) {
   return m.pulldown_rail ? tablereference(m, job_kind::pulldown, corner::typ)
                          : static_cast<double>(m.ground_pin->vil);
 }
@@ -52,11 +52,10 @@ double lowlevel(const model_build& m) {
 // logic fed from the pad's supply and held at, say, 2.0 V on a 3.6 V corner
 // does not switch fully, and the corner's driver is weaker than it would
 // be: the order breaks for a cause no supply line shows.
-void heldlevels(const pin_entry& model_pin, bool pullup) {
+void heldlevels(const pin_entry& model_pin, bool pullup, const model_frame& m) {
   static constexpr char kHeldFmt[] =
       "tarsel: warning: model %s: its %s decks hold %s at %.3f V, below the %.3f V supply of "
       "the %s corner; hold the inputs at 0 V and the supply.\n";
-  const model_build& m = modelbuild;
   const double g = lowlevel(m);
   const double top = std::max(m.power_pin->vpwr_min, m.power_pin->vpwr_max);
   const char* corner_name = m.power_pin->vpwr_max >= m.power_pin->vpwr_min ? "maximum" : "minimum";
@@ -87,8 +86,7 @@ bool at(const std::vector<std::array<double, 4>>& rows, corner col, double v, do
 
 }  // namespace
 
-void checkdrivertable(const pin_entry& model_pin, bool pullup) {
-  const model_build& m = modelbuild;
+void checkdrivertable(const pin_entry& model_pin, bool pullup, const model_build& m) {
   const per_corner<int>& aborted = pullup ? m.pullup_aborted : m.pulldown_aborted;
   if (aborted[corner::typ] || !m.ground_pin || !m.power_pin || m.iv_table.empty()) return;
   const char* table = pullup ? "[Pullup]" : "[Pulldown]";
@@ -148,7 +146,7 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup) {
   const double a = std::fabs(typ);
   if (std::fabs(min) > a * 1.01 + tol || std::fabs(max) < a * 0.99 - tol) {
     std::fprintf(stderr, kOrderFmt, name, v, table, min, typ, max);
-    heldlevels(model_pin, pullup);
+    heldlevels(model_pin, pullup, m);
   }
 }
 

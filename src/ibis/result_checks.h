@@ -9,11 +9,13 @@
 
 namespace tarsel {
 
+struct model_build;
+
 // After the [Pulldown] (pullup false) or [Pullup] table of the model pin:
 // a typical current that is zero at every point (the pin's node is likely
 // not connected), a typical current of the wrong sign between ground and
 // the supply (an inverted input or enable polarity), and for CMOS corner
 // currents at the supply out of the order min, typ, max.
-void checkdrivertable(const pin_entry& model_pin, bool pullup);
+void checkdrivertable(const pin_entry& model_pin, bool pullup, const model_build& m);
 
 }  // namespace tarsel

@@ -39,25 +39,26 @@ std::optional<measured_vin> measuredvin(const threshold_values& v, double supply
   return measured_vin{high + margin, low - margin};
 }
 
-void readthresholdjob(const job_files& job, const job_kind_row& row, corner c, int& aborted) {
+void readthresholdjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
+                      model_build& m) {
   static constexpr char kFlatFmt[] =
       "tarsel: warning: model %s: node %s does not switch in job %s (it moves less than "
       "%.1f V while the pad is swept from 0 V to the supply); no threshold from this corner.\n";
-  const dc_read r = readdcsweep(job, thresholdpoints(modelbuild, c) + 1);
+  const dc_read r = readdcsweep(job, thresholdpoints(m, c) + 1);
   if (r.aborted) {
     aborted = 1;
-    reportaborted(job);
+    reportaborted(job, m.reads.simulator_lines);
     return;
   }
   const bool up = row.rising;
   const std::optional<double> at = crossing(r.points);
   if (!at) {
-    std::fprintf(stderr, kFlatFmt, modelbuild.model_name.c_str(),
-                 modelbuild.receiver_node.c_str(), job.spice_in.c_str(),
+    std::fprintf(stderr, kFlatFmt, m.model_name.c_str(),
+                 m.receiver_node.c_str(), job.spice_in.c_str(),
                  kLeastSwing);
     return;
   }
-  (up ? modelbuild.thresholds.rising : modelbuild.thresholds.falling)[c] = at;
+  (up ? m.thresholds.rising : m.thresholds.falling)[c] = at;
 }
 
 namespace {
@@ -76,7 +77,7 @@ std::optional<double> givenvalue(const std::string& text) {
 // One line: the deck's text when given (warned of when far from the
 // measured value), else the measured value.
 void vinline(FILE* out, const char* fmt, const char* name, const std::string& given,
-             double measured, double supply) {
+             double measured, double supply, const std::string& model) {
   static constexpr char kMeasuredFmt[] = "= %.3fV\n";
   static constexpr char kFarFmt[] =
       "tarsel: warning: model %s: the deck's %s (%.3f V) is %.3f V from the measured %.3f V, "
@@ -90,7 +91,7 @@ void vinline(FILE* out, const char* fmt, const char* name, const std::string& gi
   std::fprintf(out, fmt, given.c_str());
   const std::optional<double> v = givenvalue(given);
   if (v && std::fabs(*v - measured) > 0.1 * supply)
-    std::fprintf(stderr, kFarFmt, modelbuild.model_name.c_str(), name, *v,
+    std::fprintf(stderr, kFarFmt, model.c_str(), name, *v,
                  std::fabs(*v - measured), measured, supply);
 }
 
@@ -127,23 +128,23 @@ void vincomment(FILE* out, const threshold_values& v, double supply) {
 
 }  // namespace
 
-void vinlines(FILE* out, const pin_entry& model_pin) {
+void vinlines(FILE* out, const pin_entry& model_pin, const model_build& mb) {
   static constexpr char kNoneFmt[] =
       "tarsel: warning: model %s: the typical corner gave no threshold; Vinh and Vinl are "
       "not measured.\n";
-  const double supply = modelbuild.power_pin->vpwr_typ;
+  const double supply = mb.power_pin->vpwr_typ;
   const std::optional<measured_vin> m =
-      measuresthresholds(model_pin) ? measuredvin(modelbuild.thresholds, supply) : std::nullopt;
-  if (measuresthresholds(model_pin) && !m && !modelbuild.threshold_aborted[corner::typ])
-    std::fprintf(stderr, kNoneFmt, modelbuild.model_name.c_str());
+      measuresthresholds(model_pin) ? measuredvin(mb.thresholds, supply) : std::nullopt;
+  if (measuresthresholds(model_pin) && !m && !mb.threshold_aborted[corner::typ])
+    std::fprintf(stderr, kNoneFmt, mb.model_name.c_str());
   if (!m) {
     if (!model_pin.Vinh.empty()) std::fprintf(out, kVinhLineFmt, model_pin.Vinh.c_str());
     if (!model_pin.Vinl.empty()) std::fprintf(out, kVinlLineFmt, model_pin.Vinl.c_str());
     return;
   }
-  vinline(out, kVinhLineFmt, "Vinh", model_pin.Vinh, m->vinh, supply);
-  vinline(out, kVinlLineFmt, "Vinl", model_pin.Vinl, m->vinl, supply);
-  vincomment(out, modelbuild.thresholds, supply);
+  vinline(out, kVinhLineFmt, "Vinh", model_pin.Vinh, m->vinh, supply, mb.model_name);
+  vinline(out, kVinlLineFmt, "Vinl", model_pin.Vinl, m->vinl, supply, mb.model_name);
+  vincomment(out, mb.thresholds, supply);
 }
 
 }  // namespace tarsel

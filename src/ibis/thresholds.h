@@ -17,6 +17,7 @@
 namespace tarsel {
 
 struct job_kind_row;
+struct model_build;
 
 // The swept pad voltage at which the printed output first crosses the
 // middle of its levels at the two ends of the sweep, interpolated between
@@ -44,14 +45,15 @@ struct measured_vin {
 std::optional<measured_vin> measuredvin(const threshold_values& v, double supply);
 
 // The reader of the two threshold kinds: the crossing into the model's
-// values (modelbuild.thresholds), a warning when the output does not
-// switch, or the job aborted.
-void readthresholdjob(const job_files& job, const job_kind_row& row, corner c, int& aborted);
+// values (m.thresholds), a warning when the output does not switch, or
+// the job aborted.
+void readthresholdjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
+                      model_build& m);
 
 // The model's Vinh and Vinl lines: the deck's texts where it gives them
 // (warned of when more than 10 % of the supply from the measured value),
 // the measured values where it does not, and the comment lines giving each
 // corner's thresholds; the deck's lines alone for a model not measured.
-void vinlines(FILE* out, const pin_entry& model_pin);
+void vinlines(FILE* out, const pin_entry& model_pin, const model_build& m);
 
 }  // namespace tarsel

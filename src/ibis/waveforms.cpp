@@ -27,10 +27,10 @@ namespace tarsel {
 namespace {
 
 // The load of a table: 50 ohm to 0 V, or to each corner's supply.
-vt_fixture loadof(load_return load) {
+vt_fixture loadof(load_return load, const model_frame& m) {
   vt_fixture f;
   if (load == load_return::supply) {
-    const pin_entry& power = *modelbuild.power_pin;
+    const pin_entry& power = *m.power_pin;
     f.v = {power.vpwr_typ, power.vpwr_min, power.vpwr_max};
   }
   return f;
@@ -40,11 +40,12 @@ vt_fixture loadof(load_return load) {
 
 // A sample the table cannot hold (no edge runs for a tenth of a second,
 // no pad sees 100 kV) fails the job instead of being passed over.
-void readvtjob(const job_files& job, const job_kind_row&, corner c, int& aborted) {
-  getwavedata(job, aborted, modelbuild.waves[c], kVtTimeLimit, kVtVoltLimit);
+void readvtjob(const job_files& job, const job_kind_row&, corner c, int& aborted,
+               model_build& m) {
+  getwavedata(job, aborted, m.waves[c], kVtTimeLimit, kVtVoltLimit, m.reads);
 }
 
-void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row) {
+void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row, model_build& m) {
   static constexpr char kLeftOutFmt[] =
       "tarsel: warning: %s into 50 ohm to %s left out of model %s: its typical "
       "job %s%s.spi failed.\n";
@@ -54,7 +55,7 @@ void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row) {
   const char* keyword = row.rising ? "[Rising Waveform]" : "[Falling Waveform]";
   const char* load = row.load == load_return::supply ? "the supply" : "ground";
   const char* model = model_pin.model_name.c_str();
-  const vt_table table = vtrows(modelbuild.waves.values);
+  const vt_table table = vtrows(m.waves.values);
   if (!table.usable) {
     std::fprintf(stderr, kLeftOutFmt, keyword, load, model,
                  jobprefix(row.kind, corner::typ).c_str(), model_pin.pin.c_str());
@@ -62,7 +63,7 @@ void vttable(FILE* out, const pin_entry& model_pin, const job_kind_row& row) {
   }
   if (!table.within)
     std::fprintf(stderr, kLooseFmt, keyword, load, model, kVtMaxRows, table.max_error * 100.0);
-  writevttable(out, row.rising, loadof(row.load), table);
+  writevttable(out, row.rising, loadof(row.load, m), table);
 }
 
 }  // namespace tarsel

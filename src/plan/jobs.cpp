@@ -1,7 +1,8 @@
 // The job frame: the file names of a job, the [Iterate] reuse rule, the
 // frame every deck shares (banner, the corner's cards, netlist copy,
 // temperature line, closing cards), and one job run on its own from its
-// deck through the simulator (exec/simulator.cpp) to its reader.
+// deck through the simulator (exec/simulator.cpp) to the files its reader
+// is handed.
 #include "plan/jobs.h"
 
 #include <unistd.h>
@@ -165,21 +166,15 @@ queued_job queuedjob(const job_plan& job, const std::string& base) {
   });
 }
 
-// The reader's part of a turn.
-static void readjob(const job_plan& job, const job_files& files, int& aborted) {
-  aborted = 0;
-  if (job.reader) job.reader(files);
-}
-
-void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+job_files runjob(const pin_entry& model_pin, const job_plan& job) {
   progressjob();
-  readjob(job, jobturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
+  return jobturn(queuedjob(job, jobbase(job.prefix, model_pin)));
 }
 
-void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted) {
+job_files runfollowup(const pin_entry& model_pin, const job_plan& job) {
   // [Iterate] judges it as any job: its .out is reused only beside the very
   // deck this run writes, which follows from what the job before it printed.
-  readjob(job, followupturn(queuedjob(job, jobbase(job.prefix, model_pin))), aborted);
+  return followupturn(queuedjob(job, jobbase(job.prefix, model_pin)));
 }
 
 }  // namespace tarsel

@@ -20,20 +20,17 @@ struct job_plan {
   corner at;                  // the corner of its models and supply
   const char* deck_fail_fmt;  // message when the deck cannot be created (one %s)
   std::function<void(FILE* deck)> body;  // writes the deck body (sources, analysis, print)
-  // calls the job's reader on the files its turn left (aborted already cleared)
-  std::function<void(const job_files& files)> reader;
 };
 
 // The turn of one job: its simulator's run or report (exec/scheduler.h: the
-// [Iterate] reuse rule, the deck written just before its simulator starts),
-// and then the reader, handed the job's files. `aborted` is set to 0 just
-// before the reader is called.
-void runjob(const pin_entry& model_pin, const job_plan& job, int& aborted);
+// [Iterate] reuse rule, the deck written just before its simulator starts).
+// Returns the files it left, for the job's reader.
+job_files runjob(const pin_entry& model_pin, const job_plan& job);
 // The same for a follow-up that a reader adds (a rerun that depends on
 // what the job before it printed): it runs as the next turn, ahead of the
 // rest of the list, at every settings.jobs (exec/scheduler.h); [Iterate]
 // reuses its output only when its deck is the one already there.
-void runfollowup(const pin_entry& model_pin, const job_plan& job, int& aborted);
+job_files runfollowup(const pin_entry& model_pin, const job_plan& job);
 
 // The base of a job's file names: prefix + model pin name (".spi", ".out"
 // and ".msg" follow).

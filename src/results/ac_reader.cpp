@@ -230,7 +230,7 @@ static bool readbounded(const std::string& name, std::string& text) {
   return true;
 }
 
-ac_result readacjob(const job_files& job) {
+ac_result readacjob(const job_files& job, std::vector<std::string>& shown) {
   ac_result r;
   r.aborted = true;
   std::string out, msg;
@@ -246,7 +246,7 @@ ac_result readacjob(const job_files& job) {
       if (r.fault.kind == ac_fault::too_many) reporttoomanypoints(job, kAcRows);
     }
   }
-  if (r.aborted) reportaborted(job);
+  if (r.aborted) reportaborted(job, shown);
   return r;
 }
 

@@ -63,8 +63,9 @@ ac_result readacoutput(simulator version, ac_form form, std::string_view out,
 // kAcOutputMax bytes) in the form the AC decks ask for. A job ended at the
 // time limit, or whose output cannot be opened, is aborted. An aborted job
 // is told as the DC and transient jobs are: the bound it broke, its "SPICE
-// job ... aborted" line and the simulator's own words.
+// job ... aborted" line and the simulator's own words (those not in shown
+// yet: showsimulatorlines).
 inline constexpr std::size_t kAcOutputMax = 16u << 20;
-ac_result readacjob(const job_files& job);
+ac_result readacjob(const job_files& job, std::vector<std::string>& shown);
 
 }  // namespace tarsel

@@ -40,7 +40,8 @@ dc_read readdcsweep(const job_files& job, std::size_t max_points) {
 }
 
 void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
-                  double reference, clamp_copy keep, dc_results& m, std::size_t max_points) {
+                  double reference, clamp_copy keep, dc_results& m, model_state& reads,
+                  std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
 
@@ -68,7 +69,7 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
   static constexpr char kCountFmt3[] =
       "tarsel: See output file %s for more information.\n";
   if (aborted) {
-    reportaborted(job);
+    reportaborted(job, reads.simulator_lines);
     return;
   }
   if (!first_run && points != m.sweep_points) {

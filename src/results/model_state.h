@@ -1,7 +1,7 @@
 // The results' value types (a model's DC results, one DC job's reading,
-// transient samples, waveforms and ramp levels) and the readers' own
-// run-wide state (line buffer, the waveform being read, the simulator's
-// words shown).
+// transient samples, waveforms and ramp levels) and the readers' own state
+// while they read a model's jobs (its supplies, the waveform being read,
+// the simulator's words shown).
 #pragma once
 
 #include <array>
@@ -82,18 +82,13 @@ struct dc_read {
   std::vector<std::pair<double, double>> points;
 };
 
-// Longest piece read from a job file: 89 characters and the terminator.
-constexpr std::size_t kLineBufSize = 90;
-
-// The readers' own state while they read the jobs of the model being
-// built: its typical supply, the line buffer, the waveform being read and
-// the simulator's words already shown. What they read goes to the results
-// the caller hands them (the model being built owns those). Reset by one
-// assignment at the top of each model (startreads), so nothing of one
-// model's reads reaches the next.
+// The readers' own state while they read the jobs of one model: its
+// typical supply, the waveform being read and the simulator's words
+// already shown. What they read goes to the results the caller hands them.
+// The model being built holds one (ibis/model.h), from nothing, so nothing
+// of one model's reads reaches the next; the readers are handed it.
 struct model_state {
   const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
-  char linebuf[kLineBufSize] = {};  // every read from a job file
 
   // ---- the waveform of the transient job being read (rows 0 and 1)
   sweep_buffer sweep_data;
@@ -102,9 +97,4 @@ struct model_state {
   // ---- the simulator's own error lines already shown for this model
   std::vector<std::string> simulator_lines;
 };
-extern model_state modelstate;
-
-// A new model, supplied by power: its reads start from nothing.
-void startreads(const pin_entry* power);
-
 }  // namespace tarsel

@@ -1,8 +1,8 @@
 // The simulators' printed tables, as both output readers see them: see
 // output_reader.h.
 //
-// Every read takes one piece of at most 89 characters into
-// modelstate.linebuf (readpiece); a longer line arrives as several pieces and
+// Every read takes one piece of at most 89 characters into the reader's
+// line buffer (readpiece); a longer line arrives as several pieces and
 // each piece is tested as a line of its own. A line "contains" a word when
 // strfind finds it (case-sensitive); a line "reads as" a format when sscanf
 // converts the stated number of values from its start.
@@ -25,11 +25,10 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "exec/job_state.h"
-#include "results/model_state.h"
 
 namespace tarsel {
 
-// The current job's points in the grammar of decksettings.spice, unchecked.
+// A job's points in the grammar of decksettings.spice, unchecked.
 static int readgrammar(const job_files& job, table_kind kind, const point_sink& sink);
 static int readtables(FILE* out, table_kind kind, const point_sink& sink);
 
@@ -46,7 +45,11 @@ struct job_file {
   job_file& operator=(const job_file&) = delete;
 };
 
-const char* line() { return modelstate.linebuf; }
+// The piece read last. Reads run one at a time, each to its end, so one
+// buffer serves them all; no read keeps a piece past the next.
+char linebuf[kLineBufSize] = {};
+
+const char* line() { return linebuf; }
 
 bool contains(const char* word) { return strfind(line(), word) != nullptr; }
 
@@ -374,10 +377,10 @@ void reportunopened(const job_files& job) {
   std::fprintf(stderr, kOpenFailFmt, job.spice_out.c_str());
 }
 
-void reportaborted(const job_files& job) {
+void reportaborted(const job_files& job, std::vector<std::string>& shown) {
   static constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted. Output in %s.\n";
   std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
-  showsimulatorlines(job);
+  showsimulatorlines(job, shown);
 }
 
 simulator_words simulatorwords(const job_files& job) {
@@ -391,10 +394,9 @@ simulator_words simulatorwords(const job_files& job) {
   return w;
 }
 
-void showsimulatorlines(const job_files& job) {
+void showsimulatorlines(const job_files& job, std::vector<std::string>& shown) {
   static constexpr char kLineFmt[] = "tarsel: %s: %s\n";
   const simulator_words w = simulatorwords(job);
-  auto& shown = modelstate.simulator_lines;
   for (const auto& l : w.lines) {
     if (std::find(shown.begin(), shown.end(), l) != shown.end()) continue;
     shown.push_back(l);
@@ -403,8 +405,6 @@ void showsimulatorlines(const job_files& job) {
 }
 
 // Pieces of at most 89 characters: fgets stops one short of the buffer.
-bool readpiece(FILE* f) {
-  return std::fgets(modelstate.linebuf, sizeof modelstate.linebuf, f) != nullptr;
-}
+const char* readpiece(FILE* f) { return std::fgets(linebuf, sizeof linebuf, f); }
 
 }  // namespace tarsel

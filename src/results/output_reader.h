@@ -53,9 +53,13 @@ void reporttoomanypoints(const job_files& job, std::size_t max_points);
 // Nothing is checked or told.
 void readrowsprinted(const job_files& job, table_kind kind, const point_sink& sink);
 
-// Reads the next piece (at most 89 characters) of f into modelstate.linebuf;
-// false at end of file.
-bool readpiece(FILE* f);
+// Longest piece read from a job file: 89 characters and the terminator.
+constexpr std::size_t kLineBufSize = 90;
+
+// Reads the next piece (at most 89 characters) of f; returns it, in the
+// reader's own buffer until the next piece is read, or nullptr at end of
+// file.
+const char* readpiece(FILE* f);
 
 // The simulator's own words in a text it wrote: its first two distinct
 // lines that tell of an error (lines naming the cause before lines that
@@ -69,7 +73,7 @@ void reportunopened(const job_files& job);
 // The report of an aborted DC or AC job: "SPICE job ...
 // aborted. Output in ...", then the simulator's own words
 // (showsimulatorlines).
-void reportaborted(const job_files& job);
+void reportaborted(const job_files& job, std::vector<std::string>& shown);
 
 // The simulator's own words about the job: the first one
 // or two lines of its message file (else of its printed output) that tell
@@ -83,8 +87,9 @@ simulator_words simulatorwords(const job_files& job);
 // After a job was reported aborted: shows the simulator's own words, the
 // first one or two lines of its message file (else of its printed output)
 // that tell of an error, each prefixed with the file's name; of a job ended
-// at the time limit, those of the files' last 64 KiB. A text already shown
-// for the model is not shown again.
-void showsimulatorlines(const job_files& job);
+// at the time limit, those of the files' last 64 KiB. A text already in
+// shown (for the model, or the check) is not shown again; each shown text
+// joins it.
+void showsimulatorlines(const job_files& job, std::vector<std::string>& shown);
 
 }  // namespace tarsel

@@ -1,7 +1,7 @@
 // The transient output reader.
 //
 // getrampdata reads one transient job's printed waveform of the model pin
-// into rows 0 (time) and 1 (voltage) of modelstate.sweep_data, and finds
+// into rows 0 (time) and 1 (voltage) of the reads' sweep_data, and finds
 // where it passes 20 % and 80 % of its total change; the [Ramp] writer
 // turns those levels and times into dV/dt. getwavedata reads the jobs of
 // the IBIS 2.1 V-T tables the same way and keeps the whole waveform.
@@ -45,9 +45,8 @@ void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
   }
 }
 
-// The 20 % and 80 % passages of the n points of sweep_data.
-crossings findcrossings(std::size_t n, bool rising) {
-  const sweep_buffer& w = modelstate.sweep_data;
+// The 20 % and 80 % passages of the first n points of the waveform w.
+crossings findcrossings(const sweep_buffer& w, std::size_t n, bool rising) {
   crossings c;
   const double first = w.get(1, 0);
   const double swing = w.get(1, n - 1) - first;
@@ -73,13 +72,12 @@ crossings findcrossings(std::size_t n, bool rising) {
 constexpr double kSettledShare = 0.005;
 
 // Warns when the edge of the n points is still moving as its run ends.
-void warnunfinished(const job_files& job, std::size_t n) {
+void warnunfinished(const job_files& job, const sweep_buffer& w, std::size_t n) {
   static constexpr char kMovingFmt[] =
       "tarsel: warning: (getrampdata) the edge of job %s is still moving when its run ends: "
       "%.2f %% of its swing in the last tenth of the run, so its [Ramp] is measured on an "
       "edge that has not finished. Give the pin a longer transient run length on its type "
       "line.\n";
-  const sweep_buffer& w = modelstate.sweep_data;
   const double end = w.get(0, n - 1);
   const double swing = w.get(1, n - 1) - w.get(1, 0);
   std::size_t i = n - 1;
@@ -90,10 +88,10 @@ void warnunfinished(const job_files& job, std::size_t n) {
     std::fprintf(stderr, kMovingFmt, job.spice_in.c_str(), 100 * moved);
 }
 
-crossings measure(const job_files& job, std::size_t n, bool rising) {
-  const sweep_buffer& w = modelstate.sweep_data;
+crossings measure(const job_files& job, const model_state& reads, std::size_t n, bool rising) {
+  const sweep_buffer& w = reads.sweep_data;
   const double swing = w.get(1, n - 1) - w.get(1, 0);
-  const pin_entry* p = modelstate.power_pin;
+  const pin_entry* p = reads.power_pin;
   const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
   static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
   static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
@@ -101,14 +99,13 @@ crossings measure(const job_files& job, std::size_t n, bool rising) {
     std::fprintf(stderr, kSwingFmt, swing);
     std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
   }
-  warnunfinished(job, n);
-  return findcrossings(n, rising);
+  warnunfinished(job, w, n);
+  return findcrossings(w, n, rising);
 }
 
 // Reads the job's waveform into rows 0 and 1 of sweep_data; returns the
 // number of points. An empty waveform counts as a failed reading.
-std::size_t readwaveform(const job_files& job, int& aborted) {
-  model_state& m = modelstate;
+std::size_t readwaveform(const job_files& job, int& aborted, model_state& m) {
   std::size_t n = 0;
   auto store = [&](double t, double v) {
     m.sweep_data.set(0, n, t);
@@ -127,12 +124,12 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 }  // namespace
 
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into) {
+                 per_corner<ramp_result>& into, model_state& reads) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
-  const std::size_t n = readwaveform(job, aborted);
+  const std::size_t n = readwaveform(job, aborted, reads);
   if (!aborted) {
-    const crossings found = measure(job, n, rising);
+    const crossings found = measure(job, reads, n, rising);
     if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
@@ -144,16 +141,17 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
     if (c == corner::typ) std::fputs(kNote, stderr);
-    showsimulatorlines(job);
+    showsimulatorlines(job, reads.simulator_lines);
   }
 }
 
-void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit, double volt_limit) {
+void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit,
+                 double volt_limit, model_state& reads) {
   static constexpr char kBeyondFmt[] =
       "tarsel: SPICE job %s printed %s %g at point %zu, beyond the %g a waveform table holds; "
       "the job is read as failed.\n";
-  const model_state& m = modelstate;
-  const std::size_t n = readwaveform(job, aborted);
+  const model_state& m = reads;
+  const std::size_t n = readwaveform(job, aborted, reads);
   for (std::size_t i = 0; i < n && !aborted; ++i) {
     const double t = m.sweep_data.get(0, i), v = m.sweep_data.get(1, i);
     const bool late = !(std::fabs(t) <= time_limit);
@@ -166,7 +164,7 @@ void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_
   kept.samples.clear();
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
-    showsimulatorlines(job);
+    showsimulatorlines(job, reads.simulator_lines);
     return;
   }
   kept.samples.reserve(n);
@@ -174,12 +172,12 @@ void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_
     kept.samples.push_back({m.sweep_data.get(0, i), m.sweep_data.get(1, i)});
 }
 
-printed_edge printededge(bool rising) {
-  const std::size_t n = modelstate.wave_points;
+printed_edge printededge(const model_state& reads, bool rising) {
+  const std::size_t n = reads.wave_points;
   printed_edge e;
   if (n < 2) return e;
-  const crossings c = findcrossings(n, rising);
-  const sweep_buffer& w = modelstate.sweep_data;
+  const sweep_buffer& w = reads.sweep_data;
+  const crossings c = findcrossings(w, n, rising);
   e.window = w.get(0, n - 1);
   if (!c.found20 || !c.found80) return e;
   e.found = true;

@@ -25,13 +25,13 @@ dc_read readdcsweep(const job_files& job, std::size_t max_points = 0);
 // when the job failed.
 enum class clamp_copy { none, gnd_clamp, power_clamp };
 void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
-                  double reference, clamp_copy keep, dc_results& into,
+                  double reference, clamp_copy keep, dc_results& into, model_state& reads,
                   std::size_t max_points = 0);
 
-// Reads a job's waveform and records its 20 %/80 % crossings in
-// the corner's record of into (a model's [Ramp] results).
+// Reads a job's waveform into reads and records its 20 %/80 % crossings
+// in the corner's record of into (a model's [Ramp] results).
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into);
+                 per_corner<ramp_result>& into, model_state& reads);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading
@@ -39,9 +39,11 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
 // No 20 %/80 % crossings are looked for. A sample whose time lies beyond
 // time_limit or whose voltage lies beyond volt_limit (what the table can
 // hold) also fails the job, with a message.
-void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit, double volt_limit);
+void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit,
+                 double volt_limit, model_state& reads);
 
-// The edge of the transient waveform read last (getrampdata, getwavedata):
+// The edge of the transient waveform read last into reads (getrampdata,
+// getwavedata):
 // where it passes 20 % and 80 % of its total change, as [Ramp] measures
 // it, and how many printed points lie strictly between those times.
 struct printed_edge {
@@ -50,6 +52,6 @@ struct printed_edge {
   int inside = 0;      // printed points inside the 20-80 % span
   double window = 0;   // the last printed time (s)
 };
-printed_edge printededge(bool rising);
+printed_edge printededge(const model_state& reads, bool rising);
 
 }  // namespace tarsel

@@ -397,8 +397,6 @@ void resetrun() {
   netlist = netlist_state{};
   jobstate = job_state{};
   deckstate = deck_state{};
-  modelstate = model_state{};
-  modelbuild = model_build{};
   totals = run_totals{};
   jobqueue = job_queue_state{};
   progress = progress_state{};

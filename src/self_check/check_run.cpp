@@ -165,8 +165,7 @@ std::string writetransistor(const planned_case& k, const std::string& name, FILE
                  pin_entry run = *k.pin;  // the model pin, run for the case's length
                  run.ramp_sim_time = k.run_time;
                  checkbody(deck, k.frame, run, k.at, k.rising, k.load, k.line, k.max_step);
-               },
-               nullptr};
+               }};
   return trywritedeck(job, name, into);
 }
 
@@ -251,8 +250,8 @@ std::size_t checkpointsmax(const planned_case& k) {
 }
 
 // The turn of one job: its simulator run or report, then its printed
-// waveform; a failure is told.
-check_job runcheckjob(const round_job& j) {
+// waveform; a failure is told, with the simulator's words not yet in shown.
+check_job runcheckjob(const round_job& j, std::vector<std::string>& shown) {
   static constexpr char kFailedFmt[] =
       "tarsel: warning: check job %s failed: the check of model %s is incomplete.\n";
   static constexpr char kTimedOut[] = "still running after the job time limit";
@@ -281,7 +280,7 @@ check_job runcheckjob(const round_job& j) {
         w.t.push_back(t), w.v.push_back(v);
     });
   const simulator_words words = simulatorwords(job);
-  if (aborted) showsimulatorlines(job);
+  if (aborted) showsimulatorlines(job, shown);
   if (job.timed_out) r.cause = kTimedOut;
   else if (!words.lines.empty())
     r.cause = stopcause(words.lines.front(), w, atcorner(j.k->model->vrange,
@@ -293,7 +292,8 @@ check_job runcheckjob(const round_job& j) {
 
 // Runs a round of jobs (the scheduler's list, N at once) and reads each at
 // its turn, in order.
-std::vector<check_job> runround(const std::vector<round_job>& round) {
+std::vector<check_job> runround(const std::vector<round_job>& round,
+                                std::vector<std::string>& shown) {
   std::vector<queued_job> jobs;
   for (const round_job& j : round) jobs.push_back(checkjob(j));
   queuejobs(std::move(jobs));
@@ -306,7 +306,7 @@ std::vector<check_job> runround(const std::vector<round_job>& round) {
         for (const round_job& o : round) n += o.k->model == k->model ? 1 : 0;
         progressmodel(k->model->name, n);
       }
-      done.push_back(runcheckjob(round[i]));
+      done.push_back(runcheckjob(round[i], shown));
     }
   } catch (...) {
     endjobqueue();
@@ -477,7 +477,8 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
   std::vector<round_job> first;
   for (const planned_case& k : cases)
     for (const bool transistor : {true, false}) first.push_back({&k, transistor});
-  const std::vector<check_job> got = runround(first);
+  std::vector<std::string> shown;  // the simulators' words told in the check
+  const std::vector<check_job> got = runround(first, shown);
 
   // The second round: the retries of line cases whose transistor circuit
   // stopped, the longer runs of cases that did not settle, and each
@@ -501,7 +502,7 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     second.push_back({&again[a], true});
     if (again[a].purpose != rerun::half_step) second.push_back({&again[a], false});
   }
-  const std::vector<check_job> got2 = second.empty() ? std::vector<check_job>{} : runround(second);
+  const std::vector<check_job> got2 = second.empty() ? std::vector<check_job>{} : runround(second, shown);
 
   // The case's jobs: the first round's, or its rerun's where that is the
   // one to take.

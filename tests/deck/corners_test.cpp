@@ -149,9 +149,8 @@ TEST_F(Corners, CardsInEveryDeckOfTheirCornerAndNamedInTheModel) {
           const std::string name = jobprefix(kind.kind, c) + pin + ".spi";
           SCOPED_TRACE(name);
           ASSERT_EQ(jobprefix(kind.kind, c), *prefix++);
-          int aborted = 1;
           ::testing::internal::CaptureStderr();
-          runjob(p, job_plan{jobprefix(kind.kind, c), c, "%s", nullptr, nullptr}, aborted);
+          runjob(p, job_plan{jobprefix(kind.kind, c), c, "%s", nullptr});
           ::testing::internal::GetCapturedStderr();
           const std::size_t i = cornerindex(c);
           EXPECT_EQ(readfile(name), deckfor(name, r.cards[i], netlist, temps[i]));

@@ -111,9 +111,9 @@ class AcRealCircuits : public TempDirTest {
     pw.vpwr_typ = c.supply[0];
     pw.vpwr_min = c.supply[1];
     pw.vpwr_max = c.supply[2];
-    modelstate.power_pin = &pw;
-    modelbuild.power_pin = &pw;
-    modelbuild.ground_pin = &addtestpin("2", "0", buffer_type::gnd);
+    testmodel.reads.power_pin = &pw;
+    testmodel.power_pin = &pw;
+    testmodel.ground_pin = &addtestpin("2", "0", buffer_type::gnd);
     if (c.type != buffer_type::input) {
       addtestpin("3", "A", buffer_type::input);
       addtestpin("4", "OE", buffer_type::input);
@@ -125,8 +125,8 @@ class AcRealCircuits : public TempDirTest {
       pad.enable = "4";
     }
     if (c.type != buffer_type::input) {
-      modelbuild.input_pin = &getpin("3");
-      modelbuild.enable_pin = &getpin("4");
+      testmodel.input_pin = &getpin("3");
+      testmodel.enable_pin = &getpin("4");
     }
     return pad;
   }
@@ -143,7 +143,7 @@ class AcRealCircuits : public TempDirTest {
       const std::string deck = capture([&](FILE* f) {
         std::fprintf(f, "* %s\n%s", name.c_str(), net.c_str());
         writetemperature(f, k);
-        acjobbody(f, modelbuild, pad, row, k);
+        acjobbody(f, testmodel, pad, row, k);
         std::fputs(".END\n", f);
       });
       writefile(name + ".spi", deck);

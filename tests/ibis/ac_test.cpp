@@ -80,7 +80,8 @@ TEST(AcReader, JobWhoseTurnItIs) {
     const job_files job{"c2t5.spi", kFixtures + r.out,
                         kFixtures + (*r.msg ? r.msg : "nosuch.msg"), r.timed_out};
     testing::internal::CaptureStderr();
-    const ac_result res = readacjob(job);
+    std::vector<std::string> shown;
+    const ac_result res = readacjob(job, shown);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(res.aborted, r.points == 0);
     EXPECT_EQ(res.points.size(), r.points);
@@ -472,9 +473,9 @@ class AcDeckTest : public TempDirTest {
   // The deck body of a kind at a corner, the frame pointing at the model's
   // input and enable pins as makemodel sets it.
   std::string body(const pin_entry& m, job_kind kind, corner c) {
-    modelbuild.input_pin = isdriver(m.model_type) ? &getpin(m.inpin.c_str()) : nullptr;
-    modelbuild.enable_pin = has_enable(m) ? &getpin(m.enable.c_str()) : nullptr;
-    const std::string s = capture([&](FILE* f) { acjobbody(f, modelbuild, m, jobkindrow(kind), c); });
+    testmodel.input_pin = isdriver(m.model_type) ? &getpin(m.inpin.c_str()) : nullptr;
+    testmodel.enable_pin = has_enable(m) ? &getpin(m.enable.c_str()) : nullptr;
+    const std::string s = capture([&](FILE* f) { acjobbody(f, testmodel, m, jobkindrow(kind), c); });
     EXPECT_EQ(nodecount(), 0u) << "node list left filled";
     return s;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ibis/model.h"
+#include "test_model.h"
 #include "base/settings.h"
 #include "ibis/iv_tables.h"
 #include "results/model_state.h"
@@ -124,8 +125,8 @@ class IvTablesTest : public ::testing::Test {
     gnd.model_type = buffer_type::gnd;
     pwr.model_type = buffer_type::power;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
   }
   void TearDown() override { resetstate(); }
 
@@ -137,23 +138,23 @@ class IvTablesTest : public ::testing::Test {
   }
   // The pulldown sweep of a 5 V supply: 151 points, -5 V to 10 V.
   void pulldownsweep(const curve& f) {
-    fill(modelbuild.dc.sweep_data, modelbuild.dc.sweep_points, -5.0, 0.1, 151, false, 5.0f, f);
+    fill(testmodel.dc.sweep_data, testmodel.dc.sweep_points, -5.0, 0.1, 151, false, 5.0f, f);
   }
   // The pullup sweep: the same output voltages, stored as 5 V minus them.
   void pullupsweep(const curve& f) {
-    fill(modelbuild.dc.sweep_data, modelbuild.dc.sweep_points, -5.0, 0.1, 151, true, 5.0f, f);
+    fill(testmodel.dc.sweep_data, testmodel.dc.sweep_points, -5.0, 0.1, 151, true, 5.0f, f);
   }
   void gndclampsweep(const curve& f) {
-    fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.0, 0.1, 101, false, 5.0f, f);
+    fill(testmodel.dc.gnd_clamp_data, testmodel.dc.gnd_clamp_points, -5.0, 0.1, 101, false, 5.0f, f);
   }
   void powerclampsweep(const curve& f) {
-    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, 5.0, 0.1, 51, true, 5.0f, f);
+    fill(testmodel.dc.power_clamp_data, testmodel.dc.power_clamp_points, 5.0, 0.1, 51, true, 5.0f, f);
   }
 
-  std::string pulldown() { return capture([&](FILE* f) { pulldowntable(f, pin); }); }
-  std::string pullup() { return capture([&](FILE* f) { pulluptable(f, pin); }); }
-  std::string gndclamp() { return capture([&](FILE* f) { gndclamptable(f, pin); }); }
-  std::string powerclamp() { return capture([&](FILE* f) { powerclamptable(f, pin); }); }
+  std::string pulldown() { return capture([&](FILE* f) { pulldowntable(f, pin, testmodel); }); }
+  std::string pullup() { return capture([&](FILE* f) { pulluptable(f, pin, testmodel); }); }
+  std::string gndclamp() { return capture([&](FILE* f) { gndclamptable(f, pin, testmodel); }); }
+  std::string powerclamp() { return capture([&](FILE* f) { powerclamptable(f, pin, testmodel); }); }
 
   pin_entry gnd, pwr, pin;
 };
@@ -169,7 +170,7 @@ TEST_F(IvTablesTest, PlainPulldownOf151PointsHas91Rows) {
     const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
     ASSERT_EQ(want.size(), 91u);
     EXPECT_EQ(text, table("[Pulldown]\n", want, kLinear));
-    EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 91);
+    EXPECT_EQ(static_cast<int>(testmodel.iv_table.size()), 91);
     // The exact bytes of a row.
     EXPECT_NE(text.find("\n    -5.000     -5.000e-02    -4.000e-02    -6.000e-02\n"),
               std::string::npos);
@@ -181,7 +182,7 @@ TEST_F(IvTablesTest, PlainPullupWalksDownTheSweep) {
   pullupsweep(kLinear);
   const auto want = join({range(-5.0, -1.4, 0.4), range(-1.0, 6.0, 0.1), range(6.4, 10.0, 0.4)});
   EXPECT_EQ(pullup(), table("[Pullup]\n", want, kLinear));
-  EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), 91);
+  EXPECT_EQ(static_cast<int>(testmodel.iv_table.size()), 91);
 }
 
 // The pulldown's lower tail tests G - 1.0 V twice; the pullup's loop tests
@@ -204,14 +205,14 @@ TEST_F(IvTablesTest, LowerTailThresholds) {
   pin.model_type = buffer_type::output;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& b = modelbuild.dc.sweep_data;
+    auto& b = testmodel.dc.sweep_data;
     const std::size_t n = c.v.size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = c.up ? n - 1 - i : i;  // the pullup sweep falls with the index
       b.set(0, at, c.v[i]);
       for (int k = kTyp; k <= kMax; ++k) b.set(k, at, 1e-3);
     }
-    modelbuild.dc.sweep_points = static_cast<int>(n);
+    testmodel.dc.sweep_points = static_cast<int>(n);
     expectvolts(c.up ? pullup() : pulldown(), c.want);
   }
 }
@@ -313,7 +314,7 @@ TEST_F(IvTablesTest, UnpairedPointsKeepTheirRawCurrent) {
     SCOPED_TRACE("pulldown with a short GND clamp sweep");
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     gndclampsweep(io::gndclamp);
-    modelbuild.dc.gnd_clamp_points = 45;  // up to -0.6 V
+    testmodel.dc.gnd_clamp_points = 45;  // up to -0.6 V
     pulldownsweep(io::pulldown);
     const std::string text = pulldown();
     EXPECT_NEAR(currents(line(text, -0.6))[0], -0.006, 1e-6);
@@ -334,22 +335,22 @@ TEST_F(IvTablesTest, FailedCornersPrintNA) {
     std::string want;
   };
   const Case cases[] = {
-      {"I/O pulldown, minimum GND clamp failed", buffer_type::io, kPd, &modelbuild.gnd_clamp_aborted[corner::min], 2.0,
+      {"I/O pulldown, minimum GND clamp failed", buffer_type::io, kPd, &testmodel.gnd_clamp_aborted[corner::min], 2.0,
        "     2.000      2.000e-02         NA        2.400e-02"},
-      {"Output pulldown, maximum failed", buffer_type::output, kPd, &modelbuild.pulldown_aborted[corner::max], 2.0,
+      {"Output pulldown, maximum failed", buffer_type::output, kPd, &testmodel.pulldown_aborted[corner::max], 2.0,
        "     2.000      2.000e-02     1.600e-02         NA  "},
-      {"3-state pullup, maximum POWER clamp failed", buffer_type::three_state, kPu, &modelbuild.power_clamp_aborted[corner::max],
+      {"3-state pullup, maximum POWER clamp failed", buffer_type::three_state, kPu, &testmodel.power_clamp_aborted[corner::max],
        3.0, "     3.000     -3.000e-02    -2.400e-02         NA  "},
-      {"GND clamp, maximum failed", buffer_type::input, kGc, &modelbuild.gnd_clamp_aborted[corner::max], -1.0,
+      {"GND clamp, maximum failed", buffer_type::input, kGc, &testmodel.gnd_clamp_aborted[corner::max], -1.0,
        "    -1.000     -1.000e-01    -1.000e-01         NA  "},
-      {"POWER clamp, minimum failed", buffer_type::input, kPc, &modelbuild.power_clamp_aborted[corner::min], -1.0,
+      {"POWER clamp, minimum failed", buffer_type::input, kPc, &testmodel.power_clamp_aborted[corner::min], -1.0,
        "    -1.000      1.000e-01         NA        1.000e-01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     pin.model_type = c.type;
     gndclampsweep(io::gndclamp);
     powerclampsweep(io::powerclamp);
@@ -390,45 +391,45 @@ TEST_F(IvTablesTest, AbortedForms) {
     SCOPED_TRACE("typical pulldown failed");
     pin.model_type = buffer_type::output;
     pulldownsweep(kLinear);
-    modelbuild.pulldown_aborted[corner::typ] = 1;
+    testmodel.pulldown_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
   }
   {
     SCOPED_TRACE("typical GND clamp of an I/O model failed: aborted pulldown, no clamp table");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
     pulldownsweep(io::pulldown);
-    modelbuild.gnd_clamp_aborted[corner::typ] = 1;
+    testmodel.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown(), pd);
-    EXPECT_EQ(modelbuild.pulldown_aborted[corner::typ], 1);
+    EXPECT_EQ(testmodel.pulldown_aborted[corner::typ], 1);
     EXPECT_EQ(gndclamp(), "");
-    EXPECT_EQ(modelbuild.gnd_clamp_present, 0);
+    EXPECT_EQ(testmodel.gnd_clamp_present, 0);
   }
   {
     SCOPED_TRACE("typical POWER clamp of a 3-state model failed");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     pin.model_type = buffer_type::three_state;
     powerclampsweep(io::powerclamp);
     pullupsweep(io::pullup);
-    modelbuild.power_clamp_aborted[corner::typ] = 1;
+    testmodel.power_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pullup(), pu);
     EXPECT_EQ(powerclamp(), "");
   }
   {
     SCOPED_TRACE("an Open_drain pulldown does not take the GND clamp's failure");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     pin.model_type = buffer_type::open_drain;
     pulldownsweep(kLinear);
-    modelbuild.gnd_clamp_aborted[corner::typ] = 1;
+    testmodel.gnd_clamp_aborted[corner::typ] = 1;
     EXPECT_EQ(pulldown().substr(0, 14), "[Pulldown]\n|  ");
-    EXPECT_EQ(modelbuild.pulldown_aborted[corner::typ], 0);
+    EXPECT_EQ(testmodel.pulldown_aborted[corner::typ], 0);
   }
 }
 
@@ -439,7 +440,7 @@ TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
   gndclampsweep(io::gndclamp);
   const auto want = join({range(-5.0, 3.5, 0.1), range(3.7, 4.9, 0.2), {5.0}});
   EXPECT_EQ(gndclamp(), table("[GND_clamp]\n", want, io::gndclamp));
-  EXPECT_EQ(modelbuild.gnd_clamp_present, 1);
+  EXPECT_EQ(testmodel.gnd_clamp_present, 1);
 }
 
 // A ground level above 0 V widens the part of the GND clamp sweep every
@@ -448,7 +449,7 @@ TEST_F(IvTablesTest, GndClampIsThinnedNearTheSupply) {
 TEST_F(IvTablesTest, GndClampOfARaisedGroundFitsIn100Rows) {
   pin.model_type = buffer_type::io;
   supply(1.0f, 5.5f, 5.0f, 6.0f);
-  fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -5.5, 0.1, 111, false, 5.5f,
+  fill(testmodel.dc.gnd_clamp_data, testmodel.dc.gnd_clamp_points, -5.5, 0.1, 111, false, 5.5f,
        io::gndclamp);
   const auto v = volts(gndclamp());
   EXPECT_EQ(v.size(), 100u);
@@ -466,7 +467,7 @@ TEST_F(IvTablesTest, PowerClampIsThinnedNearTheSupply) {
   {
     SCOPED_TRACE("1 V supply: every second point above -0.5 V, and 0 V always");
     supply(0.0f, 1.0f, 0.9f, 1.1f);
-    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, 1.0, 0.1, 11, true, 1.0f,
+    fill(testmodel.dc.power_clamp_data, testmodel.dc.power_clamp_points, 1.0, 0.1, 11, true, 1.0f,
          io::powerclamp);
     EXPECT_EQ(powerclamp(), table("[POWER_clamp]\n", {-1.0, -0.9, -0.8, -0.7, -0.6, -0.5, -0.3,
                                                        -0.1, 0.0},
@@ -501,8 +502,8 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     decksettings.clamp_tolerance = c.tolerance;
     pin.model_type = c.type;
     const curve f = [&](int, double v) { return v < 0.0 ? c.below : c.above; };
@@ -510,11 +511,11 @@ TEST_F(IvTablesTest, ClampPresenceAroundTheTolerance) {
     if (c.power) {
       powerclampsweep(f);
       text = powerclamp();
-      EXPECT_EQ(modelbuild.power_clamp_present, c.present ? 1 : 0);
+      EXPECT_EQ(testmodel.power_clamp_present, c.present ? 1 : 0);
     } else {
       gndclampsweep(f);
       text = gndclamp();
-      EXPECT_EQ(modelbuild.gnd_clamp_present, c.present ? 1 : 0);
+      EXPECT_EQ(testmodel.gnd_clamp_present, c.present ? 1 : 0);
     }
     EXPECT_EQ(!text.empty(), c.written);
   }
@@ -540,9 +541,9 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
     for (int n : {0, 1, 2, 3, 7}) {
       SCOPED_TRACE(std::string(c.name) + ", points " + std::to_string(n));
       resetstate();
-      auto& ms = modelbuild.dc;
-      modelbuild.ground_pin = &gnd;
-      modelbuild.power_pin = &pwr;
+      auto& ms = testmodel.dc;
+      testmodel.ground_pin = &gnd;
+      testmodel.power_pin = &pwr;
       pin.model_type = c.type;
       // Clamp currents everywhere, so the presence tests pass with any point.
       const curve f = [&](int, double) { return c.which == 3 ? 1.0 : -1.0; };
@@ -566,14 +567,14 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
       const int rows = c.which >= 2 ? n : n == 3 ? 2 : n == 7 ? 3 : n;
       EXPECT_EQ(volts(text).size(), static_cast<std::size_t>(rows));
       if (c.which < 2) {
-        EXPECT_EQ(static_cast<int>(modelbuild.iv_table.size()), rows);
+        EXPECT_EQ(static_cast<int>(testmodel.iv_table.size()), rows);
       }
     }
   }
   {
     SCOPED_TRACE("an empty table is the head lines and the closing bar");
     pin.model_type = buffer_type::output;
-    modelbuild.dc.sweep_points = 0;
+    testmodel.dc.sweep_points = 0;
     EXPECT_EQ(pulldown(), head("[Pulldown]\n") + "|\n");
   }
 }
@@ -581,7 +582,7 @@ TEST_F(IvTablesTest, ShortAndEmptySweeps) {
 // Sweeps whose voltages never leave a region, or whose count claims more
 // points than the rows hold.
 TEST_F(IvTablesTest, WalksStayInsideTheData) {
-  auto& ms = modelbuild.dc;
+  auto& ms = testmodel.dc;
   {
     SCOPED_TRACE("point count beyond the rows");
     pin.model_type = buffer_type::io;
@@ -595,8 +596,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("every point below the supplies: no anchors, no line");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     supply(0.0f, 20.0f, 19.0f, 21.0f);
     pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
@@ -609,8 +610,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("a maximum supply beyond the sweep: raw maximum currents");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 9.96f);
     pin.model_type = buffer_type::io;
     gndclampsweep(io::gndclamp);
@@ -625,8 +626,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("anchors with fewer than five points below them: raw currents");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     supply(0.0f, 0.1f, 0.1f, 0.1f);
     pin.model_type = buffer_type::three_state;
     fill(ms.gnd_clamp_data, ms.gnd_clamp_points, 0.0, 0.1, 3, false, 0.1f, io::gndclamp);
@@ -638,8 +639,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("pullup anchors with fewer than five points above them: raw currents");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     supply(0.0f, 0.1f, 0.1f, 0.1f);
     pin.model_type = buffer_type::io;
     fill(ms.power_clamp_data, ms.power_clamp_points, 0.1, 0.1, 2, true, 0.1f, io::powerclamp);
@@ -651,8 +652,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
   {
     SCOPED_TRACE("more than 100 rows are thinned to 100, the first and last kept");
     resetstate();
-    modelbuild.ground_pin = &gnd;
-    modelbuild.power_pin = &pwr;
+    testmodel.ground_pin = &gnd;
+    testmodel.power_pin = &pwr;
     supply(0.0f, 5.0f, 4.5f, 5.5f);
     pin.model_type = buffer_type::output;
     fill(ms.sweep_data, ms.sweep_points, -0.9, 0.01, 600, false, 5.0f, kLinear);
@@ -666,8 +667,8 @@ TEST_F(IvTablesTest, WalksStayInsideTheData) {
 TEST_F(IvTablesTest, NonFiniteValuesPrintNA) {
   pin.model_type = buffer_type::output;
   pulldownsweep(kLinear);
-  modelbuild.dc.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
-  modelbuild.dc.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V
+  testmodel.dc.sweep_data.set(kTyp, 50, NAN);      // 0.0 V
+  testmodel.dc.sweep_data.set(kMax, 60, INFINITY);  // 1.0 V
   const std::string text = pulldown();
   EXPECT_EQ(line(text, 0.0), "     0.000          NA        0.000e+00     0.000e+00");
   EXPECT_EQ(line(text, 1.0), "     1.000      1.000e-02     8.000e-03         NA  ");
@@ -695,7 +696,7 @@ TEST_F(IvTablesTest, PullupSubtractsAClampOfItsOwnRailAtThePadVoltage) {
     pin_entry esd;
     esd.model_type = buffer_type::power;
     esd.vpwr_typ = r.typ, esd.vpwr_min = r.min, esd.vpwr_max = r.max, esd.vpwr_given = 3;
-    modelbuild.clamp_rail = &esd;
+    testmodel.clamp_rail = &esd;
     pin.model_type = buffer_type::io;
     // by column: the rail minus the pullup's supply
     const double shift[] = {0, r.typ - 5.0, r.min - 4.5, r.max - 5.5};
@@ -706,7 +707,7 @@ TEST_F(IvTablesTest, PullupSubtractsAClampOfItsOwnRailAtThePadVoltage) {
       return (c == kTyp ? 0.01 : c == kMin ? 0.008 : 0.012) * v;
     };
     const curve measured = [&](int c, double v) { return driver(c, v) + diode(-(v + shift[c])); };
-    fill(modelbuild.dc.power_clamp_data, modelbuild.dc.power_clamp_points, r.typ, 0.1,
+    fill(testmodel.dc.power_clamp_data, testmodel.dc.power_clamp_points, r.typ, 0.1,
          static_cast<int>(std::lround(r.span * 10)) + 1, true, r.typ, clamp);
     pullupsweep(measured);
     const std::string text = pullup();
@@ -738,7 +739,7 @@ TEST_F(IvTablesTest, PulldownSubtractsAClampOfItsOwnRailAtThePadVoltage) {
   pin_entry rail;
   rail.model_type = buffer_type::power;
   rail.vpwr_typ = 1.0f, rail.vpwr_min = 0.9f, rail.vpwr_max = 1.1f, rail.vpwr_given = 3;
-  modelbuild.gnd_clamp_rail = &rail;
+  testmodel.gnd_clamp_rail = &rail;
   pin.model_type = buffer_type::io;
   const double level[] = {0, 1.0, 0.9, 1.1};  // by column
   auto diode = [](double below) { return below > 0.5 ? -(below - 0.5) : 0.0; };
@@ -748,7 +749,7 @@ TEST_F(IvTablesTest, PulldownSubtractsAClampOfItsOwnRailAtThePadVoltage) {
   };
   // The clamp sweep reaches the pulldown's -5 V at every corner: -6.1 V up
   // to 5 V from its rail.
-  fill(modelbuild.dc.gnd_clamp_data, modelbuild.dc.gnd_clamp_points, -6.1, 0.1, 112, false, 5.0f,
+  fill(testmodel.dc.gnd_clamp_data, testmodel.dc.gnd_clamp_points, -6.1, 0.1, 112, false, 5.0f,
        clamp);
   pulldownsweep(measured);
   const std::string text = pulldown();

@@ -115,11 +115,13 @@ TEST_F(ModelTest, HeaderOfAnIOModel) {
                                kTail;
   std::string out = models();
   EXPECT_EQ(head(out, expected.size()), expected);
-  EXPECT_EQ(modelbuild.ground_pin, ground);
-  EXPECT_EQ(modelbuild.power_pin, power);
-  EXPECT_EQ(modelbuild.input_pin, in);
-  EXPECT_EQ(modelbuild.enable_pin, en);
-  EXPECT_FLOAT_EQ(modelbuild.sweep_step, 0.1f);
+  const planned_frame f = planframe(p);
+  EXPECT_EQ(f.gap, frame_gap::none);
+  EXPECT_EQ(f.frame.ground_pin, ground);
+  EXPECT_EQ(f.frame.power_pin, power);
+  EXPECT_EQ(f.frame.input_pin, in);
+  EXPECT_EQ(f.frame.enable_pin, en);
+  EXPECT_FLOAT_EQ(f.frame.sweep_step, 0.1f);
   EXPECT_EQ(totals.models_written, 1);
 }
 
@@ -176,8 +178,9 @@ TEST_F(ModelTest, PolarityAndEnableLines) {
                                  kTypes[static_cast<int>(r.type)] + "\n" + r.lines +
                                  (r.type == buffer_type::output ? "Vinh 2.2\n" : "") + kTail;
     EXPECT_EQ(head(models(), expected.size()), expected);
-    EXPECT_EQ(modelbuild.input_pin, r.type == buffer_type::input ? nullptr : in);
-    EXPECT_EQ(modelbuild.enable_pin,
+    const model_frame f = planframe(p).frame;
+    EXPECT_EQ(f.input_pin, r.type == buffer_type::input ? nullptr : in);
+    EXPECT_EQ(f.enable_pin,
               r.type == buffer_type::io || r.type == buffer_type::three_state ? en : nullptr);
   }
 }
@@ -196,7 +199,7 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
     fresh();
     power->vpwr_typ = r.typ;
     ground->vil = r.gnd;
-    buffer("1", buffer_type::input, "M");
+    const pin_entry& p = buffer("1", buffer_type::input, "M");
     std::string out, err;
     if (r.step == 0.0f) {
       testing::internal::CaptureStderr();
@@ -207,7 +210,7 @@ TEST_F(ModelTest, SweepStepFollowsTheSupplySpan) {
       EXPECT_EQ(totals.models_written, 0);
     } else {
       out = models();
-      EXPECT_FLOAT_EQ(modelbuild.sweep_step, r.step);
+      EXPECT_FLOAT_EQ(planframe(p).frame.sweep_step, r.step);
     }
   }
 }
@@ -265,23 +268,33 @@ TEST_F(ModelTest, FatalFaultsAndWhatTheyLeaveWritten) {
     const char* what;
     std::function<void()> setup;
     const char* message;  // start of standard error
-    bool header_written;  // banner, [Model] and Model_type before the fault
+    const char* type;     // the Model_type written (after the banner and [Model])
+                          // before the fault; nullptr: nothing is written
   } rows[] = {
       {"supply span too wide for 0.5 V steps",
        [this] {
          power->vpwr_typ = 26.0f;
          buffer("1", buffer_type::input, "M");
        },
-       "Voltage range (75 Volts) exceeded. Exiting.\n", false},
+       "Voltage range (75 Volts) exceeded. Exiting.\n", nullptr},
       {"input pin named but missing",
        [this] { buffer("1", buffer_type::output, "M").inpin = "NOPE"; },
-       "tarsel: (getpin) Caution!  Requested pin was not found!\n", true},
+       "tarsel: (getpin) Caution!  Requested pin was not found!\n", "Output"},
+      {"enable pin named but missing",
+       [this] { buffer("1", buffer_type::three_state, "M").enable = "NOPE"; },
+       "tarsel: (getpin) Caution!  Requested pin was not found!\n", "3-state"},
       {"no ground pin",
        [this] {
          pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == buffer_type::gnd; });
          buffer("1", buffer_type::input, "M");
        },
-       "tarsel: (findground()) Caution!  No GND pins in pin list!\n", false},
+       "tarsel: (findground()) Caution!  No GND pins in pin list!\n", nullptr},
+      {"no POWER pin",
+       [this] {
+         pinstate.pins.remove_if([](const pin_entry& p) { return p.model_type == buffer_type::power; });
+         buffer("1", buffer_type::input, "M");
+       },
+       "tarsel: (findpower()) Caution!  No POWER pins in pin list!\n", nullptr},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -298,7 +311,7 @@ TEST_F(ModelTest, FatalFaultsAndWhatTheyLeaveWritten) {
     int c;
     while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char>(c));
     std::fclose(f);
-    EXPECT_EQ(out, r.header_written ? banner("M", 36) + "[Model]\t\tM\nModel_type\tOutput\n" : "");
+    EXPECT_EQ(out, r.type ? banner("M", 36) + "[Model]\t\tM\nModel_type\t" + r.type + "\n" : "");
   }
 }
 

@@ -30,7 +30,7 @@ pin_entry& addsupplyandinput(int polarity) {
   in.vihrt = 3.0f, in.vilrt = 0.5f, in.trt = 1e-10, in.tft = 2e-10;
   in.vihrn = 2.9f, in.vilrn = 0.4f, in.trn = 3e-10, in.tfn = 4e-10;
   in.vihrx = 3.1f, in.vilrx = 0.6f, in.trx = 5e-10, in.tfx = 6e-10;
-  modelbuild.input_pin = &in;
+  testmodel.input_pin = &in;
   return in;
 }
 
@@ -107,7 +107,7 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
     addtestpin("7", "x7", buffer_type::output);  // outputs and other drivers are never held
     addtestpin("8", "x8", buffer_type::open_drain);
     addtestpin("9", "", buffer_type::nc);
-    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, c.at, c.rising); }), c.expected);
+    EXPECT_EQ(capture([&](FILE* f) { rampbody(f, testmodel, m, c.at, c.rising); }), c.expected);
     EXPECT_EQ(nodecount(), 0u);
   }
   resetstate();
@@ -117,7 +117,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   resetstate();
   addsupplyandinput(0);
   pin_entry& en = addtestpin("4", "en4", buffer_type::input, 1);  // active low: enabling level is vil
-  modelbuild.enable_pin = &en;
+  testmodel.enable_pin = &en;
   pin_entry& m = addmodel("out5", buffer_type::io);
   m.enable = "4";
   addtestpin("6", "in6", buffer_type::input);
@@ -126,7 +126,7 @@ TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   addtestpin("10", "vdd", buffer_type::input); // on the supply node
   addtestpin("11", "out5", buffer_type::input); // bonded to the measured pad: left free
   addtestpin("12", "0", buffer_type::input);    // tied to ground: nothing to hold
-  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); }),
+  EXPECT_EQ(capture([&](FILE* f) { rampbody(f, testmodel, m, corner::typ, 1); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VENATSL en4 0 0.800000\n"
             "VINATSL in3 0 0.0 PULSE (0.500000 3.000000 0.0 1.000000e-10 2.000000e-10 1000.000000NS)\n"
@@ -159,7 +159,7 @@ TEST(RampDeck, PspicePrintLineBracketsNamesThatAreNotNumbers) {
     decksettings.spice = static_cast<simulator>(r.spice_version);
     addsupplyandinput(0);
     pin_entry& m = addmodel(r.node, buffer_type::output);
-    const std::string s = capture([&](FILE* f) { rampbody(f, modelbuild, m, corner::typ, 1); });
+    const std::string s = capture([&](FILE* f) { rampbody(f, testmodel, m, corner::typ, 1); });
     ASSERT_GE(s.size(), std::string(r.line).size());
     EXPECT_EQ(s.substr(s.size() - std::string(r.line).size()), r.line);
   }
@@ -209,12 +209,12 @@ TEST(RampLines, ValuesAndNaPerCorner) {
   };
   pin_entry power;
   power.vpwr_typ = 3.3f;
-  modelbuild.power_pin = &power;
+  testmodel.power_pin = &power;
   totals = run_totals{};
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    for (const corner c : kCorners) modelbuild.ramp_results[c] = r.r[cornerindex(c)];
-    EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, r.aborted); }), r.line);
+    for (const corner c : kCorners) testmodel.ramp_results[c] = r.r[cornerindex(c)];
+    EXPECT_EQ(capture([&](FILE* f) { ramplines(f, r.rising, testmodel, r.aborted); }), r.line);
   }
   // A typical NA of a job that ran leaves the file without typical data:
   // the negative time, the flat waveform and the value that is no number.
@@ -225,7 +225,7 @@ TEST(RampLines, ValuesAndNaPerCorner) {
 // The model's [Ramp] rows, as the model driver runs them.
 void ramprows(const pin_entry& m, FILE* f) {
   for (const job_kind k : {job_kind::ramp_rise, job_kind::ramp_fall})
-    if (modelhas(jobkindrow(k), m)) runrow(m, f, jobkindrow(k));
+    if (modelhas(jobkindrow(k), m)) runrow(m, f, jobkindrow(k), testmodel);
 }
 
 class RampSectionTest : public TempDirTest {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ibis/model.h"
+#include "test_model.h"
 #include "base/settings.h"
 #include "results/model_state.h"
 #include "ibis/result_checks.h"
@@ -75,14 +76,14 @@ TEST(ResultChecks, WarningsOnDriverTables) {
     pad.model_name = "m";
     pad.inpin = "3";
     pad.enable = "4";
-    modelbuild.ground_pin = &ground;
-    modelbuild.power_pin = &power;
-    modelbuild.iv_table = c.table;
+    testmodel.ground_pin = &ground;
+    testmodel.power_pin = &power;
+    testmodel.iv_table = c.table;
     decksettings.tech = c.tech;
-    per_corner<int>& flags = c.pullup ? modelbuild.pullup_aborted : modelbuild.pulldown_aborted;
+    per_corner<int>& flags = c.pullup ? testmodel.pullup_aborted : testmodel.pulldown_aborted;
     for (const corner k : kCorners) flags[k] = c.aborted[cornerindex(k)];
     testing::internal::CaptureStderr();
-    checkdrivertable(pad, c.pullup);
+    checkdrivertable(pad, c.pullup, testmodel);
     const std::string err = testing::internal::GetCapturedStderr();
     if (c.warning.empty()) {
       EXPECT_EQ(err, "");
@@ -91,7 +92,7 @@ TEST(ResultChecks, WarningsOnDriverTables) {
       EXPECT_NE(err.find(c.warning), std::string::npos) << err;
       EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     }
-    EXPECT_EQ(modelbuild.iv_table, c.table);  // read, never changed
+    EXPECT_EQ(testmodel.iv_table, c.table);  // read, never changed
   }
 }
 

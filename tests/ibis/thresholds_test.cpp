@@ -62,8 +62,8 @@ class VinLines : public TempDirTest {
     addtestsupply(5.0f, 4.5f, 5.5f);
     pad_ = &addtestpin("5", "pad", buffer_type::input);
     pad_->receiver_output = "y";
-    modelbuild.model_name = "rx";
-    threshold_values& v = modelbuild.thresholds;
+    testmodel.model_name = "rx";
+    threshold_values& v = testmodel.thresholds;
     v.rising[corner::typ] = 1.7, v.falling[corner::typ] = 1.2;
     v.rising[corner::min] = 1.6, v.falling[corner::min] = 1.1;
     v.rising[corner::max] = 1.8, v.falling[corner::max] = 1.3;
@@ -71,7 +71,7 @@ class VinLines : public TempDirTest {
   void TearDown() override { resetstate(); }
   std::string lines(std::string& err) {
     testing::internal::CaptureStderr();
-    const std::string s = capture([&](FILE* f) { vinlines(f, *pad_); });
+    const std::string s = capture([&](FILE* f) { vinlines(f, *pad_, testmodel); });
     err = testing::internal::GetCapturedStderr();
     return s;
   }
@@ -107,7 +107,7 @@ TEST_F(VinLines, TheDecksOwnLineWins) {
 }
 
 TEST_F(VinLines, NoTypicalThresholdLeavesTheDecksLines) {
-  modelbuild.thresholds.rising[corner::typ].reset();
+  testmodel.thresholds.rising[corner::typ].reset();
   pad_->Vinh = "= 2.0V\n";
   std::string err;
   EXPECT_EQ(lines(err), "Vinh = 2.0V\n");
@@ -125,8 +125,8 @@ TEST(ThresholdDecks, BodyAndRows) {
   addtestpin("4", "oe4", buffer_type::input);
   pin_entry& io = addtestpin("5", "pad", buffer_type::io);
   io.inpin = "3", io.enable = "4", io.receiver_output = "y";
-  modelbuild.input_pin = &getpin("3"), modelbuild.enable_pin = &getpin("4");
-  EXPECT_EQ(capture([&](FILE* f) { thresholdjobbody(f, modelbuild, io, jobkindrow(job_kind::threshold_down),
+  testmodel.input_pin = &getpin("3"), testmodel.enable_pin = &getpin("4");
+  EXPECT_EQ(capture([&](FILE* f) { thresholdjobbody(f, testmodel, io, jobkindrow(job_kind::threshold_down),
                                                     corner::min); }),
             "VPWRTSL vdd 0 4.500000\n"
             "VOUTTSL pad 0 DC 0.0\n"
@@ -134,7 +134,7 @@ TEST(ThresholdDecks, BodyAndRows) {
             "V4TSL oe4 0 0.800000\n"
             ".DC VOUTTSL 4.500000 0.000000 -0.005000\n"
             ".PRINT DC V(y)\n");
-  EXPECT_EQ(thresholdpoints(modelbuild, corner::max), 1101u);
+  EXPECT_EQ(thresholdpoints(testmodel, corner::max), 1101u);
 
   // The rows: only a receiver (Input, I/O) whose pin or header names an
   // output node has them.

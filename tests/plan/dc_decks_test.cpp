@@ -30,15 +30,15 @@ pin_entry& addbuffer(const char* name, const char* node, buffer_type type, const
   return p;
 }
 
-// Points modelstate at the model's input and enable pins, as makemodel does.
+// Points testmodel at the model's input and enable pins, as makemodel does.
 void usemodel(const pin_entry& model) {
-  modelbuild.input_pin = has_inpin(model) && model.model_type != buffer_type::input
+  testmodel.input_pin = has_inpin(model) && model.model_type != buffer_type::input
                              ? &getpin(model.inpin.c_str()) : nullptr;
-  modelbuild.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
+  testmodel.enable_pin = has_enable(model) ? &getpin(model.enable.c_str()) : nullptr;
 }
 
 std::string body(const pin_entry& model, job_kind curve, corner c) {
-  std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, model, curve, c); });
+  std::string s = capture([&](FILE* f) { dcbody(f, testmodel, model, curve, c); });
   EXPECT_EQ(nodecount(), 0u) << "node list left filled";
   return s;
 }
@@ -109,18 +109,18 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
   };
   const corner t = corner::typ, n = corner::min, x = corner::max;
   const row rows[] = {
-      {job_kind::gnd_clamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[t]},
-      {job_kind::gnd_clamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[n]},
-      {job_kind::gnd_clamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &modelbuild.gnd_clamp_aborted[x]},
-      {job_kind::pulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[t]},
-      {job_kind::pulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[n]},
-      {job_kind::pulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &modelbuild.pulldown_aborted[x]},
-      {job_kind::power_clamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &modelbuild.power_clamp_aborted[t]},
-      {job_kind::power_clamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &modelbuild.power_clamp_aborted[n]},
-      {job_kind::power_clamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &modelbuild.power_clamp_aborted[x]},
-      {job_kind::pullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &modelbuild.pullup_aborted[t]},
-      {job_kind::pullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &modelbuild.pullup_aborted[n]},
-      {job_kind::pullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &modelbuild.pullup_aborted[x]},
+      {job_kind::gnd_clamp, t, "gct", "5.000000", "-5.000000 5.010000", kStop, &testmodel.gnd_clamp_aborted[t]},
+      {job_kind::gnd_clamp, n, "gcn", "4.500000", "-5.000000 5.010000", kStop, &testmodel.gnd_clamp_aborted[n]},
+      {job_kind::gnd_clamp, x, "gcx", "5.500000", "-5.000000 5.010000", kStop, &testmodel.gnd_clamp_aborted[x]},
+      {job_kind::pulldown, t, "pdt", "5.000000", "-5.000000 10.010000", kNoStop, &testmodel.pulldown_aborted[t]},
+      {job_kind::pulldown, n, "pdn", "4.500000", "-5.000000 10.010000", kNoStop, &testmodel.pulldown_aborted[n]},
+      {job_kind::pulldown, x, "pdx", "5.500000", "-5.000000 10.010000", kNoStop, &testmodel.pulldown_aborted[x]},
+      {job_kind::power_clamp, t, "pct", "5.000000", "5.000000 10.010000", kNoStop, &testmodel.power_clamp_aborted[t]},
+      {job_kind::power_clamp, n, "pcn", "4.500000", "4.500000 9.510000", kNoStop, &testmodel.power_clamp_aborted[n]},
+      {job_kind::power_clamp, x, "pcx", "5.500000", "5.500000 10.510000", kNoStop, &testmodel.power_clamp_aborted[x]},
+      {job_kind::pullup, t, "put", "5.000000", "-5.000000 10.010000", kStop, &testmodel.pullup_aborted[t]},
+      {job_kind::pullup, n, "pun", "4.500000", "-5.500000 9.510000", kStop, &testmodel.pullup_aborted[n]},
+      {job_kind::pullup, x, "pux", "5.500000", "-4.500000 10.510000", kStop, &testmodel.pullup_aborted[x]},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefix);
@@ -131,7 +131,7 @@ TEST_F(DcDeckTest, EveryJobHasItsSweepSupplyNameAndFlag) {
     const auto kind = r.curve;
     EXPECT_EQ(jobprefix(kind, r.at), r.prefix);
     EXPECT_STREQ(jobkindrow(kind).deck_fail_fmt, r.fail);
-    EXPECT_EQ(&abortflag(kind, r.at), r.flag);
+    EXPECT_EQ(&abortflag(testmodel, kind, r.at), r.flag);
   }
 }
 
@@ -143,7 +143,7 @@ TEST(DcDeckSweep, SupplyShiftIsSinglePrecisionOtherSumsDouble) {
   addtestsupply(4.01f, 0.1f, 4.5f);
   pin_entry& in = addtestpin("3", "in3", buffer_type::input);
   pin_entry& out = addbuffer("5", "out5", buffer_type::output, "3");
-  modelbuild.input_pin = &in;
+  testmodel.input_pin = &in;
   const auto dcline = [&](job_kind curve, corner c) {
     const std::vector<std::string> l = lines(body(out, curve, c));
     return l[l.size() - 2];
@@ -182,7 +182,7 @@ TEST(DcDeckModels, InputAndEnableSourcesByModelTypeAndCurve) {
     pin_entry& m = r.type == buffer_type::input ? addtestpin("5", "out5", buffer_type::input)
                                     : addbuffer("5", "out5", r.type, "3", r.enable ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, r.curve, corner::typ); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, testmodel, m, r.curve, corner::typ); });
     EXPECT_EQ(hasline(s, "VINATSL in3 0 "), r.vina) << s;
     EXPECT_EQ(hasline(s, "VENATSL en4 0 "), r.vena) << s;
     // A pin without its own source is held by the pass over the other pins.
@@ -217,7 +217,7 @@ TEST(DcDeckModels, OpenDrainGndClampIsMeasuredReleased) {
     addtestpin("4", "en4", buffer_type::input);
     pin_entry& m = addbuffer("5", "out5", r.type, "3", r.type == buffer_type::io ? "4" : "");
     usemodel(m);
-    const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, r.curve, corner::typ); });
+    const std::string s = capture([&](FILE* f) { dcbody(f, testmodel, m, r.curve, corner::typ); });
     EXPECT_TRUE(hasline(s, r.vina)) << s;
   }
   resetstate();
@@ -238,7 +238,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
   addtestpin("12", "0", buffer_type::input);          // tied to ground: nothing to hold
   usemodel(m);
 
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, testmodel, m, job_kind::pulldown, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VENATSL en4 0 2.000000\n"
@@ -248,7 +248,7 @@ TEST(DcDeckNodes, NodesWithASourceGetNoSecondOne) {
             ".PRINT DC I(VOUTTSL)\n");
   // In a clamp deck the enable node has no source of its own before the
   // holding pass, so the enable pin gets one and pin 9 is skipped.
-  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::gnd_clamp, corner::typ); }),
+  EXPECT_EQ(capture([&](FILE* f) { dcbody(f, testmodel, m, job_kind::gnd_clamp, corner::typ); }),
             "VPWRTSL vdd 0 5.000000\n"
             "VOUTTSL out5 0 DC 0.0\n"
             "VINATSL vdd 0 0.800000\n"
@@ -293,7 +293,7 @@ TEST(DcDeckNodes, FurtherSupplyRailsFollowTheirCorners) {
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.c));
     const std::string deck =
-        capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, r.c); });
+        capture([&](FILE* f) { dcbody(f, testmodel, m, job_kind::pulldown, r.c); });
     EXPECT_EQ(deck.substr(0, std::string(r.cards).size()), r.cards);
     EXPECT_FALSE(hasline(deck, "V4TSL")) << deck;  // no second source on vcore
   }
@@ -326,7 +326,7 @@ TEST(DcDeckHeldLevels, ClampDecksHoldControlPinsByTheLastBufferNamingThem) {
     pin_entry& m = addtestpin("m", "m", buffer_type::input);
     usemodel(m);
     for (job_kind curve : {job_kind::gnd_clamp, job_kind::power_clamp}) {
-      const std::string s = capture([&](FILE* f) { dcbody(f, modelbuild, m, curve, corner::typ); });
+      const std::string s = capture([&](FILE* f) { dcbody(f, testmodel, m, curve, corner::typ); });
       EXPECT_TRUE(hasline(s, r.held)) << s;
     }
   }
@@ -350,20 +350,20 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
     const char* fail_message;
   };
   const row rows[] = {
-      {job_kind::gnd_clamp, {"gct", "gcn", "gcx"}, &modelbuild.gnd_clamp_aborted,
+      {job_kind::gnd_clamp, {"gct", "gcn", "gcx"}, &testmodel.gnd_clamp_aborted,
        "tarsel: unable to open spice deck file gct5.spi.\n"},
-      {job_kind::pulldown, {"pdt", "pdn", "pdx"}, &modelbuild.pulldown_aborted,
+      {job_kind::pulldown, {"pdt", "pdn", "pdx"}, &testmodel.pulldown_aborted,
        "tarsel: unable to open spice deck file pdt5.spi\n"},
-      {job_kind::power_clamp, {"pct", "pcn", "pcx"}, &modelbuild.power_clamp_aborted,
+      {job_kind::power_clamp, {"pct", "pcn", "pcx"}, &testmodel.power_clamp_aborted,
        "tarsel: unable to open spice deck file pct5.spi\n"},
-      {job_kind::pullup, {"put", "pun", "pux"}, &modelbuild.pullup_aborted,
+      {job_kind::pullup, {"put", "pun", "pux"}, &testmodel.pullup_aborted,
        "tarsel: unable to open spice deck file put5.spi.\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prefixes[0]);
     std::filesystem::remove("replay.log");
     testing::internal::CaptureStderr();
-    runkind(*model_, r.curve);
+    runkind(*model_, r.curve, testmodel);
     testing::internal::GetCapturedStderr();
     std::string want;
     for (const char* p : r.prefixes) {
@@ -380,7 +380,7 @@ TEST_F(DcDeckTest, EachCurveRunsItsThreeJobsInOrder) {
     std::filesystem::remove(std::string(r.prefixes[0]) + "5.spi");
     std::filesystem::create_directory(std::string(r.prefixes[0]) + "5.spi");
     testing::internal::CaptureStderr();
-    EXPECT_THROW(runkind(*model_, r.curve), fatal_error);
+    EXPECT_THROW(runkind(*model_, r.curve, testmodel), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.fail_message);
   }
 }
@@ -390,7 +390,7 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
   addtestsupply(5.0f, 4.5f, 5.5f);
   pin_entry& m = addbuffer("5", "out5", buffer_type::output, "99");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, modelbuild, m, job_kind::pulldown, corner::typ); }), fatal_error);
+  EXPECT_THROW(capture([&](FILE* f) { dcbody(f, testmodel, m, job_kind::pulldown, corner::typ); }), fatal_error);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   resetstate();
 }
@@ -405,7 +405,7 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
 TEST(DcDeckNodes, TablesOnRailsOfTheirOwn) {
   resetstate();
   addtestsupply(3.3f, 3.0f, 3.6f).vpwr_given = 3;
-  modelbuild.ground_pin->vil = 0;
+  testmodel.ground_pin->vil = 0;
   pin_entry& m = addbuffer("3", "pad", buffer_type::io, "4", "5");
   addtestpin("4", "a", buffer_type::input);
   addtestpin("5", "oe", buffer_type::input);
@@ -415,10 +415,10 @@ TEST(DcDeckNodes, TablesOnRailsOfTheirOwn) {
   low.vpwr_typ = 1.2f, low.vpwr_min = 1.1f, low.vpwr_max = 1.3f, low.vpwr_given = 3;
   addtestpin("8", "vssl", buffer_type::gnd, 0, 0.5f);
   m.rails = {"6", "7", "8", ""};
-  framerails(modelbuild, m);
+  framerails(testmodel, m);
   usemodel(m);
-  ASSERT_EQ(modelbuild.power_pin, &bank);
-  EXPECT_EQ(modelbuild.clamp_rail, nullptr);  // it follows the pullup's rail
+  ASSERT_EQ(testmodel.power_pin, &bank);
+  EXPECT_EQ(testmodel.clamp_rail, nullptr);  // it follows the pullup's rail
   const struct {
     job_kind kind;
     corner c;
@@ -441,7 +441,7 @@ TEST(DcDeckNodes, TablesOnRailsOfTheirOwn) {
                   lowv + "\nV8TSL vssl 0 0.500000\n")
         << deck;
     EXPECT_TRUE(hasline(deck, r.sweep)) << deck;
-    EXPECT_NEAR(tablereference(modelbuild, r.kind, r.c), r.reference, 1e-6);
+    EXPECT_NEAR(tablereference(testmodel, r.kind, r.c), r.reference, 1e-6);
   }
   resetstate();
 }

@@ -43,13 +43,16 @@ std::string banner(const std::string& name) {
 constexpr char kDot[] = "tarsel: unable to open spice deck file %s.\n";
 constexpr char kNoDot[] = "tarsel: unable to open spice deck file %s\n";
 
-// A job whose body writes one marker card and whose reader only counts.
+// A job whose body writes one marker card, and a reader that only counts.
 struct test_job {
   int reads = 0;
-  int aborted_seen = -1;
-  int aborted = 1;  // the frame must clear it before the reader runs
   FILE* deck_seen = nullptr;
   job_files files;  // what the reader was handed
+  // The reader's part of the turn: handed the files runjob returns.
+  void read(const job_files& f) {
+    ++reads;
+    files = f;
+  }
   // A job of this prefix, at the corner its last letter names.
   job_plan plan(const char* prefix, const char* fail = kDot) {
     const corner at = prefix[2] == 'n' ? corner::min : prefix[2] == 'x' ? corner::max : corner::typ;
@@ -57,11 +60,6 @@ struct test_job {
             [this](FILE* deck) {
               deck_seen = deckstate.spice_deck == deck ? deck : nullptr;
               std::fputs("VOUTTSL out 0 DC 0\n", deck);
-            },
-            [this](const job_files& f) {
-              ++reads;
-              aborted_seen = aborted;
-              files = f;
             }};
   }
 };
@@ -136,7 +134,7 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
     decksettings.tech = static_cast<technology>(r.technology);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), job.plan(r.prefix), job.aborted);
+    job.read(runjob(modelpin("12"), job.plan(r.prefix)));
     testing::internal::GetCapturedStderr();
     const std::string name = std::string(r.prefix) + "12.spi";
     std::string expected = banner(name) + netlist + r.temp + "VOUTTSL out 0 DC 0\n";
@@ -146,7 +144,6 @@ TEST_F(JobTest, DeckFrameByCornerTechnologyAndSimulator) {
     EXPECT_NE(job.deck_seen, nullptr) << "spice_deck is the deck while the body runs";
     EXPECT_EQ(deckstate.spice_deck, nullptr);
     EXPECT_EQ(job.reads, 1);
-    EXPECT_EQ(job.aborted_seen, 0);
   }
 }
 
@@ -157,7 +154,7 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
   writefile("tarsel.tmp", netlist);
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), job.plan("gct"), job.aborted);
+  job.read(runjob(modelpin("1"), job.plan("gct")));
   testing::internal::GetCapturedStderr();
   std::string deck = readfile("gct1.spi");
   std::string head = banner("gct1.spi");
@@ -168,11 +165,9 @@ TEST_F(JobTest, NetlistCopiedByteForByte) {
 TEST_F(JobTest, BodyStartsWithEmptyNodeList) {
   nodepush("stale");
   std::size_t seen = 99;
-  job_plan plan{"gct", corner::typ, kDot, [&](FILE*) { seen = nodecount(); },
-                nullptr};
-  int aborted = 0;
+  job_plan plan{"gct", corner::typ, kDot, [&](FILE*) { seen = nodecount(); }};
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), plan, aborted);
+  runjob(modelpin("1"), plan);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(seen, 0u);
 }
@@ -183,7 +178,7 @@ TEST_F(JobTest, FileNamesFollowPrefixAndPin) {
     SCOPED_TRACE(pin);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin(pin), job.plan("gct"), job.aborted);
+    job.read(runjob(modelpin(pin), job.plan("gct")));
     testing::internal::GetCapturedStderr();
     const std::string base = std::string("gct") + pin;
     EXPECT_EQ(job.files.spice_in, base + ".spi");  // the files the reader is handed
@@ -233,10 +228,9 @@ TEST_F(JobTest, IterateReusesOnlyTheOutputOfThisVeryDeck) {
     jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), job.plan("gct"), job.aborted);
+    job.read(runjob(modelpin("12"), job.plan("gct")));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(job.reads, 1);
-    EXPECT_EQ(job.aborted_seen, 0);
     if (r.reruns) {
       EXPECT_EQ(err, "tarsel: Starting SPICE3 job, input file gct12.spi.\n");
       EXPECT_EQ(readfile("gct12.spi"), current);
@@ -260,7 +254,7 @@ TEST_F(JobTest, MissingNetlistCopyIsFatal) {
   fs::remove("tarsel.tmp");
   test_job job;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
+  EXPECT_THROW(job.read(runjob(modelpin("12"), job.plan("gct"))), fatal_error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open temporary spice deck file tarsel.tmp\n");
   EXPECT_EQ(job.reads, 0);
@@ -275,7 +269,7 @@ TEST_F(JobTest, DeckThatCannotBeCreatedUsesTheJobsWording) {
     fs::create_directory(std::string(prefix) + "12.spi");  // cannot be opened for writing
     test_job job;
     testing::internal::CaptureStderr();
-    EXPECT_THROW(runjob(modelpin("12"), job.plan(prefix, fmt), job.aborted), fatal_error);
+    EXPECT_THROW(job.read(runjob(modelpin("12"), job.plan(prefix, fmt))), fatal_error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     EXPECT_EQ(replaylog(), "");
   }
@@ -295,7 +289,7 @@ TEST_F(JobTest, FailedDeckWriteIsFatalAndRunsNothing) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   test_job job;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
+  EXPECT_THROW(job.read(runjob(modelpin("12"), job.plan("gct"))), fatal_error);
   const std::string err = testing::internal::GetCapturedStderr();
   setrlimit(RLIMIT_FSIZE, &was);
   sigaction(SIGXFSZ, &old_action, nullptr);
@@ -328,7 +322,7 @@ TEST_F(JobTest, LinkInPlaceOfAJobFileIsRefused) {
     decksettings.spice = static_cast<simulator>(r.version);
     test_job job;
     testing::internal::CaptureStderr();
-    EXPECT_THROW(runjob(modelpin("12"), job.plan("gct"), job.aborted), fatal_error);
+    EXPECT_THROW(job.read(runjob(modelpin("12"), job.plan("gct"))), fatal_error);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(std::string("tarsel: (") + r.func + ") " + r.file +
                        " is a symbolic link; tarsel writes no file through a link. Remove it.\n"),
@@ -395,7 +389,7 @@ TEST_F(JobTest, EachSimulatorStartsWithItsArgumentsAndRedirections) {
     decksettings.spice = static_cast<simulator>(r.version);
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), job.plan("gct"), job.aborted);
+    job.read(runjob(modelpin("12"), job.plan("gct")));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, r.message);  // a redirected stream never reaches tarsel's own
     EXPECT_EQ(replaylog(), r.log);
@@ -413,7 +407,7 @@ TEST_F(JobTest, RedirectionsTruncateOldOutput) {
   writefile("gct12.msg", std::string(1000, 'm'));
   test_job job;  // the stand-in has nothing stored: both files end up empty
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), job.plan("gct"), job.aborted);
+  job.read(runjob(modelpin("12"), job.plan("gct")));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(readfile("gct12.out"), "");
   EXPECT_EQ(readfile("gct12.msg"), "");
@@ -427,7 +421,7 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
     jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), job.plan("gct"), job.aborted);
+    job.read(runjob(modelpin("12"), job.plan("gct")));
     std::string err = testing::internal::GetCapturedStderr();
     const std::string prog = version == 2 ? "spice" : "spice3";
     EXPECT_EQ(err, "tarsel: Starting SPICE" + std::to_string(version) +
@@ -436,7 +430,6 @@ TEST_F(JobTest, SimulatorThatCannotStartLeavesTheJobToItsReader) {
                        ": No such file or directory\n");
     EXPECT_EQ(jobstate.jobs_run, 0);
     EXPECT_EQ(job.reads, 1);
-    EXPECT_EQ(job.aborted_seen, 0);
   }
 }
 
@@ -452,7 +445,7 @@ TEST_F(JobTest, RedirectionThatCannotBeCreatedStartsNothing) {
     jobstate.jobs_run = 0;
     test_job job;
     testing::internal::CaptureStderr();
-    runjob(modelpin("12"), job.plan("gct"), job.aborted);
+    job.read(runjob(modelpin("12"), job.plan("gct")));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: Starting SPICE3 job, input file gct12.spi.\n"
                           "tarsel: (callspice) cannot start spice3: cannot create ") +
@@ -472,7 +465,7 @@ TEST_F(JobTest, ChildThatExits127IsReported) {
   scoped_env path("PATH", pathwith(dir_ + "/bin"));
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), job.plan("gct"), job.aborted);
+  job.read(runjob(modelpin("12"), job.plan("gct")));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE2 job, input file gct12.spi.\n"
             "tarsel: (callspice) cannot start spice: command not found (exit status 127)\n");
@@ -483,7 +476,7 @@ TEST_F(JobTest, UnknownSimulatorChoiceRunsNothing) {
   decksettings.spice = static_cast<simulator>(7);
   test_job job;
   testing::internal::CaptureStderr();
-  runjob(modelpin("12"), job.plan("gct"), job.aborted);
+  job.read(runjob(modelpin("12"), job.plan("gct")));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(replaylog(), "");
   EXPECT_EQ(job.reads, 1);
@@ -514,7 +507,7 @@ TEST_F(JobTest, ShellMetacharactersInPinNamesRunNothing) {
       decksettings.spice = static_cast<simulator>(version);
       test_job job;
       testing::internal::CaptureStderr();
-      runjob(modelpin(pin), job.plan("gct"), job.aborted);
+      job.read(runjob(modelpin(pin), job.plan("gct")));
       testing::internal::GetCapturedStderr();
       std::set<std::string> expected{"tarsel.tmp", base + ".spi", base + ".out"};
       if (version == 3 || version == 5) expected.insert(base + ".msg");
@@ -547,7 +540,7 @@ TEST_F(JobTest, ReadPiecesAreAtMost89Characters) {
   FILE* f = std::fopen("long.out", "r");
   ASSERT_NE(f, nullptr);
   std::vector<std::string> pieces;
-  while (readpiece(f)) pieces.emplace_back(modelstate.linebuf);
+  while (const char* piece = readpiece(f)) pieces.emplace_back(piece);
   std::fclose(f);
   EXPECT_EQ(pieces, (std::vector<std::string>{std::string(89, 'a'), std::string(89, 'a'),
                                               std::string(22, 'a') + "\n", "short\n"}));
@@ -568,11 +561,9 @@ TEST_F(JobTest, DcJobThroughNgspice) {
                   std::fputs("VOUTTSL out 0 DC 0\n", deck);
                   std::fputs(".DC VOUTTSL 0 1 0.5\n", deck);
                   std::fputs(".PRINT DC I(VOUTTSL)\n", deck);
-                },
-                nullptr};
-  int aborted = 1;
+                }};
   testing::internal::CaptureStderr();
-  runjob(modelpin("IO1"), plan, aborted);
+  runjob(modelpin("IO1"), plan);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
   EXPECT_EQ(readfile("gcnIO1.spi"), banner("gcnIO1.spi") +
@@ -600,7 +591,7 @@ TEST_F(JobTest, DcJobThroughNgspice) {
   fs::remove("gcnIO1.spi");
   scoped_env replay_path("PATH", pathwith(kReplayBin));
   testing::internal::CaptureStderr();
-  runjob(modelpin("IO1"), plan, aborted);
+  runjob(modelpin("IO1"), plan);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gcnIO1.spi.\n");
   EXPECT_EQ(replaylog(), "spice3 -b gcnIO1.spi\n");
@@ -620,11 +611,9 @@ TEST_F(JobTest, FailedNgspiceJobStaysIncomplete) {
                 [](FILE* deck) {
                   std::fputs("VOUTTSL out 0 DC 0\n.DC VOUTTSL 0 1 0.5\n", deck);
                   std::fputs(".PRINT DC I(VOUTTSL)\n", deck);
-                },
-                nullptr};
-  int aborted = 0;
+                }};
   testing::internal::CaptureStderr();
-  runjob(modelpin("1"), plan, aborted);
+  runjob(modelpin("1"), plan);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: Starting SPICE3 job, input file gct1.spi.\n");
   EXPECT_EQ(readfile("gct1.out").find("CPU"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "exec/job_state.h"
 #include "base/settings.h"
 #include "ibis/model.h"
+#include "test_model.h"
 #include "results/model_state.h"
 #include "results/output_reader.h"
 #include "results/readers.h"
@@ -22,7 +23,7 @@ class DcReader : public TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     power_.vpwr_typ = 5.0f;
-    modelstate.power_pin = &power_;
+    testmodel.reads.power_pin = &power_;
   }
   // Runs the reader on out (and msg, when given) and returns its stderr.
   std::string read(int version, const std::string& out, const char* msg, int& aborted,
@@ -34,7 +35,7 @@ class DcReader : public TempDirTest {
     aborted = 0;
     testing::internal::CaptureStderr();
     getspicedata(job_, aborted, c, first_run, from_supply, from_supply ? 5.0 : 0.0, keep,
-                 modelbuild.dc);
+                 testmodel.dc, testmodel.reads);
     return testing::internal::GetCapturedStderr();
   }
   pin_entry power_;
@@ -127,7 +128,7 @@ TEST_F(DcReader, GrammarsAbortWordsAndMarkers) {
     int aborted;
     const std::string err = read(c.l.version, printed(c.l), c.msg, aborted);
     EXPECT_EQ(aborted, c.aborted);
-    EXPECT_EQ(modelbuild.dc.sweep_points, c.points);
+    EXPECT_EQ(testmodel.dc.sweep_points, c.points);
     // The simulator's own error lines follow (see SimulatorLines below).
     if (c.aborted) EXPECT_EQ(err.rfind(kAbortedLine, 0), 0u) << err;
     else EXPECT_EQ(err, "");
@@ -192,7 +193,7 @@ TEST_F(DcReader, SimulatorLinesOfAnAbortedJob) {
     }
   }
   // The next model shows them again.
-  modelstate = model_state{};
+  testmodel.reads = model_state{};
   int aborted;
   EXPECT_NE(read(kSpice3, printed(broken), vsrc.c_str(), aborted).find("gct1.msg: Error: Transient"),
             std::string::npos);
@@ -204,14 +205,14 @@ TEST_F(DcReader, StoresReversedCurrentsAndVoltages) {
   l.rows = {"-5.0 1.5e-3", "0.0 -2.0e-3"};
   read(kSpice2, printed(l), nullptr, aborted, corner::typ, true, false);
   ASSERT_EQ(aborted, 0);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 0), -5.0);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 0), -1.5e-3);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 1), 2.0e-3);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(0, 0), -5.0);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(1, 0), -1.5e-3);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(1, 1), 2.0e-3);
 
   // Pullup and POWER clamp sweeps are recorded against the typical supply.
   read(kSpice2, printed(l), nullptr, aborted, corner::typ, true, true);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 0), 10.0);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 1), 5.0);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(0, 0), 10.0);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(0, 1), 5.0);
 }
 
 TEST_F(DcReader, RealNgspiceTableWithPageBreaks) {
@@ -222,10 +223,10 @@ TEST_F(DcReader, RealNgspiceTableWithPageBreaks) {
   int aborted;
   read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", nullptr, aborted);
   EXPECT_EQ(aborted, 0);
-  ASSERT_EQ(modelbuild.dc.sweep_points, 101);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 54), 4.0e-1);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(1, 55), 5.0e-4);  // first row after the break
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(0, 100), 5.0);
+  ASSERT_EQ(testmodel.dc.sweep_points, 101);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(0, 54), 4.0e-1);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(1, 55), 5.0e-4);  // first row after the break
+  EXPECT_EQ(testmodel.dc.sweep_data.get(0, 100), 5.0);
 
   // As ngspice leaves it, without the CPU line, the table counts as cut off.
   read(kSpice3, real, nullptr, aborted);
@@ -269,7 +270,7 @@ TEST_F(DcReader, LongLinesArriveInPieces) {
     int aborted;
     read(c.version, printed(c.l), nullptr, aborted);
     EXPECT_EQ(aborted, c.aborted);
-    EXPECT_EQ(modelbuild.dc.sweep_points, c.points);
+    EXPECT_EQ(testmodel.dc.sweep_points, c.points);
   }
 }
 
@@ -280,11 +281,11 @@ TEST_F(DcReader, MissingOutputFile) {
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::gnd_clamp, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::gnd_clamp, testmodel.dc, testmodel.reads);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
     EXPECT_EQ(aborted, 1);
-    EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 0);
+    EXPECT_EQ(testmodel.dc.gnd_clamp_points, 0);
   }
 }
 
@@ -294,9 +295,9 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
   typ.version = kSpice3;
   read(kSpice3, printed(typ), nullptr, aborted, corner::typ, true, false, clamp_copy::gnd_clamp);
   ASSERT_EQ(aborted, 0);
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 3);
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 2), 1.0);
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(1, 2), 2.5e-3);
+  EXPECT_EQ(testmodel.dc.gnd_clamp_points, 3);
+  EXPECT_EQ(testmodel.dc.gnd_clamp_data.get(0, 2), 1.0);
+  EXPECT_EQ(testmodel.dc.gnd_clamp_data.get(1, 2), 2.5e-3);
 
   listing min = typ;  // the minimum run prints one point more
   min.rows.push_back("2.0 -4.0e-3");
@@ -306,23 +307,23 @@ TEST_F(DcReader, CountMismatchAndClampCopies) {
             "tarsel: corresponding TYP simulation.  Considered aborted but may have worked...\n"
             "tarsel: See output file gct1.out for more information.\n");
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(modelbuild.dc.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_points, 3);
+  EXPECT_EQ(testmodel.dc.sweep_data.get(2, 3), 4.0e-3);  // stored all the same
+  EXPECT_EQ(testmodel.dc.gnd_clamp_data.get(2, 0), 0.0);  // but not saved
+  EXPECT_EQ(testmodel.dc.gnd_clamp_points, 3);
 
   // A maximum run that matches is saved into its row; row 0 stays the typical one.
   listing max = typ;
   max.rows = {"9.0 -1.0e-3", "9.0 -2.0e-3", "9.0 -3.0e-3"};
   read(kSpice3, printed(max), nullptr, aborted, corner::max, false, false, clamp_copy::gnd_clamp);
   EXPECT_EQ(aborted, 0);
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(3, 2), 3.0e-3);
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 2), 1.0);
+  EXPECT_EQ(testmodel.dc.gnd_clamp_data.get(3, 2), 3.0e-3);
+  EXPECT_EQ(testmodel.dc.gnd_clamp_data.get(0, 2), 1.0);
 
   // A POWER clamp sweep goes to its own buffer, relative to the supply.
   read(kHspice, printed(with(kHspice, nullptr)), nullptr, aborted, corner::typ, true, true, clamp_copy::power_clamp);
-  EXPECT_EQ(modelbuild.dc.power_clamp_points, 3);
-  EXPECT_EQ(modelbuild.dc.power_clamp_data.get(0, 0), 6.0);
-  EXPECT_EQ(modelbuild.dc.gnd_clamp_data.get(0, 0), -1.0);
+  EXPECT_EQ(testmodel.dc.power_clamp_points, 3);
+  EXPECT_EQ(testmodel.dc.power_clamp_data.get(0, 0), 6.0);
+  EXPECT_EQ(testmodel.dc.gnd_clamp_data.get(0, 0), -1.0);
 }
 
 TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
@@ -333,9 +334,9 @@ TEST_F(DcReader, KeepsEveryPointOfALongSweep) {
   int aborted;
   read(kSpice3, printed(l), nullptr, aborted, corner::typ, true, true, clamp_copy::power_clamp);
   EXPECT_EQ(aborted, 0);
-  EXPECT_EQ(modelbuild.dc.sweep_points, 400);
-  EXPECT_DOUBLE_EQ(modelbuild.dc.sweep_data.get(1, 399), -0.399);
-  EXPECT_DOUBLE_EQ(modelbuild.dc.power_clamp_data.get(0, 399), 5.0 - 39.9);
+  EXPECT_EQ(testmodel.dc.sweep_points, 400);
+  EXPECT_DOUBLE_EQ(testmodel.dc.sweep_data.get(1, 399), -0.399);
+  EXPECT_DOUBLE_EQ(testmodel.dc.power_clamp_data.get(0, 399), 5.0 - 39.9);
 }
 
 }  // namespace
@@ -393,6 +394,6 @@ TEST_F(DcReader, ReaderLimitsFailTheJob) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
     EXPECT_EQ(aborted != 0, c.aborted);
     EXPECT_EQ(points, c.points);
-    EXPECT_EQ(modelbuild.dc.sweep_points, 0);
+    EXPECT_EQ(testmodel.dc.sweep_points, 0);
   }
 }

@@ -15,6 +15,7 @@
 #include "exec/job_state.h"
 #include "base/settings.h"
 #include "ibis/model.h"
+#include "test_model.h"
 #include "results/model_state.h"
 #include "results/readers.h"
 #include "results/ac_reader.h"
@@ -132,14 +133,14 @@ class NgspiceStandins : public TempDirTest {
     TempDirTest::SetUp();
     if (!havengspice()) GTEST_SKIP() << "ngspice is not installed";
     power_.vpwr_typ = 5.0f;
-    modelstate.power_pin = &power_;
+    testmodel.reads.power_pin = &power_;
   }
   // Points of the last DC reading: rows 0 and 1.
   std::vector<double> points(int n) const {
     std::vector<double> p;
     for (int i = 0; i < n; ++i) {
-      p.push_back(modelbuild.dc.sweep_data.get(0, static_cast<std::size_t>(i)));
-      p.push_back(modelbuild.dc.sweep_data.get(1, static_cast<std::size_t>(i)));
+      p.push_back(testmodel.dc.sweep_data.get(0, static_cast<std::size_t>(i)));
+      p.push_back(testmodel.dc.sweep_data.get(1, static_cast<std::size_t>(i)));
     }
     return p;
   }
@@ -151,21 +152,21 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, modelbuild.dc);
+  getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, testmodel.dc, testmodel.reads);
   ASSERT_EQ(aborted, 0);
-  ASSERT_EQ(modelbuild.dc.sweep_points, 51);
+  ASSERT_EQ(testmodel.dc.sweep_points, 51);
   const std::vector<double> want = points(51);
-  EXPECT_GT(modelbuild.dc.sweep_data.get(1, 50), 1e-3);  // the pulldown sinks current at 5 V
+  EXPECT_GT(testmodel.dc.sweep_data.get(1, 50), 1e-3);  // the pulldown sinks current at 5 V
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
     decksettings.spice = static_cast<simulator>(version);
-    modelbuild.dc.sweep_data = sweep_buffer{};
+    testmodel.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, modelbuild.dc);
+    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, testmodel.dc, testmodel.reads);
     EXPECT_EQ(aborted, 0);
-    EXPECT_EQ(modelbuild.dc.sweep_points, 51);
+    EXPECT_EQ(testmodel.dc.sweep_points, 51);
     EXPECT_EQ(points(51), want);
   }
 }
@@ -174,26 +175,26 @@ TEST_F(NgspiceStandins, WaveformReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, true));
   int aborted = 0;
-  getrampdata(job_, aborted, corner::typ, true, modelbuild.ramp_results);
+  getrampdata(job_, aborted, corner::typ, true, testmodel.ramp_results, testmodel.reads);
   ASSERT_EQ(aborted, 0);
-  const ramp_result want = modelbuild.ramp_results[corner::typ];
+  const ramp_result want = testmodel.ramp_results[corner::typ];
   // Each reading starts from fresh rows, so equal rows mean equal points.
-  const sweep_buffer wantrows = modelstate.sweep_data;
+  const sweep_buffer wantrows = testmodel.reads.sweep_data;
   EXPECT_GT(want.volt80 - want.volt20, 1.5);  // a real edge into 50 ohm
   EXPECT_LT(want.time20, want.time80);
 
   for (int version : {kSpice2, kPspice, kHspice}) {
     SCOPED_TRACE(version);
     decksettings.spice = static_cast<simulator>(version);
-    modelstate.sweep_data = sweep_buffer{};
-    modelbuild.ramp_results[corner::typ] = ramp_result{};
+    testmodel.reads.sweep_data = sweep_buffer{};
+    testmodel.ramp_results[corner::typ] = ramp_result{};
     simulate(version, deck(version, true));
     aborted = 0;
-    getrampdata(job_, aborted, corner::typ, true, modelbuild.ramp_results);
+    getrampdata(job_, aborted, corner::typ, true, testmodel.ramp_results, testmodel.reads);
     EXPECT_EQ(aborted, 0);
-    EXPECT_EQ(modelstate.sweep_data.rows[0], wantrows.rows[0]);
-    EXPECT_EQ(modelstate.sweep_data.rows[1], wantrows.rows[1]);
-    const ramp_result& r = modelbuild.ramp_results[corner::typ];
+    EXPECT_EQ(testmodel.reads.sweep_data.rows[0], wantrows.rows[0]);
+    EXPECT_EQ(testmodel.reads.sweep_data.rows[1], wantrows.rows[1]);
+    const ramp_result& r = testmodel.ramp_results[corner::typ];
     EXPECT_EQ(r.volt20, want.volt20);
     EXPECT_EQ(r.volt80, want.volt80);
     EXPECT_EQ(r.time20, want.time20);
@@ -245,9 +246,9 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       int aborted = 0;
       testing::internal::CaptureStderr();
       if (transient)
-        getrampdata(job_, aborted, corner::min, true, modelbuild.ramp_results);
+        getrampdata(job_, aborted, corner::min, true, testmodel.ramp_results, testmodel.reads);
       else
-        getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, modelbuild.dc);
+        getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, testmodel.dc, testmodel.reads);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ibis/model.h"
+#include "test_model.h"
 #include "exec/job_state.h"
 #include "base/settings.h"
 #include "plan/deck_cards.h"
@@ -27,7 +28,7 @@ class RampReader : public TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     power_.vpwr_typ = 5.0f;
-    modelstate.power_pin = &power_;
+    testmodel.reads.power_pin = &power_;
     names();
   }
   void names() {
@@ -41,7 +42,7 @@ class RampReader : public TempDirTest {
     if (msg) writefile("rut1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getrampdata(job_, aborted, c, rising, modelbuild.ramp_results);
+    getrampdata(job_, aborted, c, rising, testmodel.ramp_results, testmodel.reads);
     return testing::internal::GetCapturedStderr();
   }
   static listing waveform(int version, const std::vector<sample>& w) {
@@ -72,7 +73,7 @@ TEST_F(RampReader, CleanEdgesInEveryForm) {
           read(version, printed(waveform(version, rising ? kRise : kFall)), aborted, c, rising);
       EXPECT_EQ(err, "");
       EXPECT_EQ(aborted, 0);
-      const ramp_result& r = modelbuild.ramp_results[c];
+      const ramp_result& r = testmodel.ramp_results[c];
       EXPECT_DOUBLE_EQ(r.volt20, rising ? 1.0 : 4.0);
       EXPECT_DOUBLE_EQ(r.volt80, rising ? 4.0 : 1.0);
       EXPECT_DOUBLE_EQ(r.time20, 1.4e-9);  // between the samples around the level
@@ -127,8 +128,8 @@ TEST_F(RampReader, Crossings) {
     EXPECT_EQ(err, expected);
     EXPECT_EQ(aborted, c.aborted);
     if (!c.aborted) {
-      EXPECT_NEAR(modelbuild.ramp_results[corner::typ].time20, c.time20 * 1e-9, 1e-21);
-      EXPECT_NEAR(modelbuild.ramp_results[corner::typ].time80, c.time80 * 1e-9, 1e-21);
+      EXPECT_NEAR(testmodel.ramp_results[corner::typ].time20, c.time20 * 1e-9, 1e-21);
+      EXPECT_NEAR(testmodel.ramp_results[corner::typ].time80, c.time80 * 1e-9, 1e-21);
     }
   }
 }
@@ -137,8 +138,8 @@ TEST_F(RampReader, RecordIsWrittenEvenWithoutACrossing) {
   int aborted;
   read(kHspice, printed(waveform(kHspice, kFall)), aborted, corner::min, true);
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(modelbuild.ramp_results[corner::min].volt20, 4.0);
-  EXPECT_EQ(modelbuild.ramp_results[corner::min].volt80, 1.0);
+  EXPECT_EQ(testmodel.ramp_results[corner::min].volt20, 4.0);
+  EXPECT_EQ(testmodel.ramp_results[corner::min].volt80, 1.0);
 }
 
 TEST_F(RampReader, AbortFormsLeaveTheRecord) {
@@ -175,9 +176,9 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       SCOPED_TRACE(testing::Message() << c.name << ", corner " << cornerletter(at));
       resetstate();
       power_.vpwr_typ = 5.0f;
-      modelstate.power_pin = &power_;
+      testmodel.reads.power_pin = &power_;
       names();
-      modelbuild.ramp_results[at].volt20 = 99.0;
+      testmodel.ramp_results[at].volt20 = 99.0;
       listing l = waveform(c.version, kRise);
       if (c.edit) c.edit(l);
       int aborted;
@@ -187,7 +188,7 @@ TEST_F(RampReader, AbortFormsLeaveTheRecord) {
       const std::string head =
           at == corner::typ ? std::string(kAborted) + kNote : std::string(kAborted);
       EXPECT_EQ(err.rfind(head, 0), 0u) << err;
-      EXPECT_EQ(modelbuild.ramp_results[at].volt20, 99.0);
+      EXPECT_EQ(testmodel.ramp_results[at].volt20, 99.0);
     }
   }
 }
@@ -196,17 +197,17 @@ TEST_F(RampReader, MissingOutputAndEmptyTable) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   int aborted = 0;
   testing::internal::CaptureStderr();
-  getrampdata(job_, aborted, corner::min, false, modelbuild.ramp_results);
+  getrampdata(job_, aborted, corner::min, false, testmodel.ramp_results, testmodel.reads);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tarsel: unable to open spice deck output file rut1.out\n" + std::string(kAborted));
   EXPECT_EQ(aborted, 1);
 
   // A table without a single point has nothing to measure.
   listing empty = waveform(kSpice2, {});
-  modelbuild.ramp_results[corner::typ].volt20 = 99.0;
+  testmodel.ramp_results[corner::typ].volt20 = 99.0;
   const std::string err = read(kSpice2, printed(empty), aborted);
   EXPECT_EQ(err, std::string(kAborted) + kNote);
-  EXPECT_EQ(modelbuild.ramp_results[corner::typ].volt20, 99.0);
+  EXPECT_EQ(testmodel.ramp_results[corner::typ].volt20, 99.0);
 }
 
 TEST_F(RampReader, RealNgspiceWaveform) {
@@ -219,7 +220,7 @@ TEST_F(RampReader, RealNgspiceWaveform) {
       read(kSpice3, real + "CPU time since last call: 0.010 seconds.\n", aborted);
   EXPECT_EQ(err, "");
   EXPECT_EQ(aborted, 0);
-  const ramp_result& r = modelbuild.ramp_results[corner::typ];
+  const ramp_result& r = testmodel.ramp_results[corner::typ];
   EXPECT_NEAR(r.volt20, 0.2 * 5.0 * 50 / 51, 0.01);
   EXPECT_NEAR(r.volt80, 0.8 * 5.0 * 50 / 51, 0.01);
   EXPECT_NEAR(r.time20, 1.02e-9, 3e-12);
@@ -232,8 +233,8 @@ TEST_F(RampReader, KeepsEveryPointOfALongWaveform) {
   int aborted;
   read(kPspice, printed(waveform(kPspice, w)), aborted);
   EXPECT_EQ(aborted, 0);
-  EXPECT_EQ(modelstate.sweep_data.get(0, 299), 299e-11);
-  EXPECT_NEAR(modelbuild.ramp_results[corner::typ].time80, 180e-11, 1e-20);
+  EXPECT_EQ(testmodel.reads.sweep_data.get(0, 299), 299e-11);
+  EXPECT_NEAR(testmodel.ramp_results[corner::typ].time80, 180e-11, 1e-20);
 }
 
 TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
@@ -259,7 +260,7 @@ TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
     power.vpwr_typ = 5.0f;
     power.vpwr_min = 4.5f;
     power.vpwr_max = 5.5f;
-    modelbuild.power_pin = &power;
+    testmodel.power_pin = &power;
     pin_entry in;
     in.vih = 2.0f;
     in.vil = 0.8f;
@@ -269,8 +270,8 @@ TEST(InputEdge, ThresholdLevelsOnlyWhenTheTypicalOnesAreMissing) {
     in.vilrn = c.vilrn;
     in.trt = 2e-10;
     const pin_entry before = in;
-    const input_edge t = inputedge(modelbuild, in, corner::typ), n = inputedge(modelbuild, in, corner::min),
-                     x = inputedge(modelbuild, in, corner::max);
+    const input_edge t = inputedge(testmodel, in, corner::typ), n = inputedge(testmodel, in, corner::min),
+                     x = inputedge(testmodel, in, corner::max);
     const float got[6] = {t.high, t.low, n.high, n.low, x.high, x.low};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(got[k], c.want[k]) << "level " << k;
     EXPECT_EQ(t.rise, 2e-10);

@@ -48,16 +48,16 @@ TEST(TransistorDeck, VtDeckDriveWithTheCheckLoad) {
     addtestsupply(3.3f, 3.0f, 3.6f);
     pin_entry& in = addtestpin("3", "in3", buffer_type::input, r.polarity);
     in.vihrt = 3.3f, in.vihrn = 3.0f, in.vihrx = 3.6f, in.trt = in.tft = 1e-10;
-    modelbuild.input_pin = &in;
+    testmodel.input_pin = &in;
     pin_entry& m = addtestpin("5", "out5", buffer_type::output);
     m.inpin = "3";
     m.ramp_sim_time = 1e-8;
     addtestpin("6", "in6", buffer_type::input);  // held in both decks
     const bool rising = r.vt == job_kind::vt_rise_ground || r.vt == job_kind::vt_rise_supply;
     const std::string vt =
-        capture([&](FILE* f) { vtjobbody(f, modelbuild, m, jobkindrow(r.vt), r.at); });
+        capture([&](FILE* f) { vtjobbody(f, testmodel, m, jobkindrow(r.vt), r.at); });
     const std::string check = capture([&](FILE* f) {
-      checkbody(f, modelbuild, m, r.at, rising, r.load, chk_line::tline, 2e-12);
+      checkbody(f, testmodel, m, r.at, rising, r.load, chk_line::tline, 2e-12);
     });
     ASSERT_NE(vt.find(r.fixture), std::string::npos);
     const std::string tran = ".TRAN 0.010000NS 10.000000NS\n";
