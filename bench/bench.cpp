@@ -317,23 +317,46 @@ std::vector<std::string> directdecks(const fs::path& from, const fs::path& to) {
 }
 
 // What a run leaves that must not depend on -j or on where the jobs ran:
-// the IBIS file without its [Date] line, the messages without the elapsed
-// time of the summary, and every deck, by name.
-std::string runoutputs(const fs::path& dir, const std::string& ibis) {
+// every file tarsel wrote (the IBIS file, or the incomplete one it set
+// aside, the check's reports, every deck), by name, without the IBIS
+// file's [Date] line, and the messages without the elapsed time of the
+// summary and without the line that says the cluster kept the run waiting
+// for its allocation (the cluster's doing: a run just before may still be
+// giving its CPUs back). The simulators' own .out and .msg files are left
+// out: they may carry their times.
+std::string runoutputs(const fs::path& dir, const std::string& deck) {
+  static constexpr char kWaiting[] = "tarsel: waiting for a Slurm allocation ";
   std::string all, line;
-  std::istringstream in(readtext(dir / ibis));
-  while (std::getline(in, line))
-    if (line.rfind("[Date]", 0) != 0) all += line + "\n";
   std::istringstream log(readtext(dir / "log"));
-  while (std::getline(log, line))
+  while (std::getline(log, line)) {
+    if (line.rfind(kWaiting, 0) == 0) continue;
     all += line.rfind("tarsel: Summary: ", 0) == 0 ? line.substr(0, line.rfind(", ")) + "\n"
                                                     : line + "\n";
-  std::vector<fs::path> decks;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".spi") decks.push_back(e.path());
-  std::sort(decks.begin(), decks.end());
-  for (auto& d : decks) all += "== " + d.filename().string() + "\n" + readtext(d);
+  }
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    const auto ext = e.path().extension();
+    if (e.is_regular_file() && name != deck && name != "log" && name != "tarsel.lock" &&
+        ext != ".out" && ext != ".msg")
+      files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (auto& f : files) {
+    all += "== " + f.filename().string() + "\n";
+    std::istringstream in(readtext(f));
+    while (std::getline(in, line))
+      if (line.rfind("[Date]", 0) != 0) all += line + "\n";
+  }
   return all;
+}
+
+// Before a run whose outputs are compared: every file of the folder but
+// the deck, so that no run finds the one before's IBIS file (an incomplete
+// run sets its own aside beside an older one, and says so).
+void cleanrun(const fs::path& dir, const std::string& deck) {
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename() != deck) fs::remove(e.path());
 }
 
 // Writes a synthetic netlist of about `bytes` bytes to f: short and long
@@ -475,14 +498,14 @@ int main(int argc, char** argv) {
       g_path = adapter.string() + ":" + syspath;
       g_threads = "";
       auto run_j = [&](int n, const std::vector<std::string>& more = {}) {
-        cleanjobs(d);
+        cleanrun(d, deck);
         std::vector<std::string> args = {tarsel.string(), "-j", std::to_string(n)};
         args.insert(args.end(), more.begin(), more.end());
         args.insert(args.end(), {deck, ibis});
         return spawn(args, d.string(), "", (d / "log").string()).wall;
       };
       run_j(1);  // warm-up, and the decks, outputs and messages every run must match
-      const std::string expected = runoutputs(d, ibis);
+      const std::string expected = runoutputs(d, deck);
       const std::vector<std::string> jobs = directdecks(d, direct);
       auto run_direct = [&] {  // ngspice alone, one deck after another
         g_threads = "";
@@ -499,7 +522,7 @@ int main(int argc, char** argv) {
       bool same = true;
       auto run_checked = [&](int n, const std::vector<std::string>& more = {}) {
         const double t = run_j(n, more);
-        if (runoutputs(d, ibis) != expected) same = false;
+        if (runoutputs(d, deck) != expected) same = false;
         return t;
       };
 
@@ -711,13 +734,13 @@ int main(int argc, char** argv) {
         std::size_t jobs = 0;
       };
       auto runit = [&](subject& sj, const std::vector<std::string>& how) {
-        cleanjobs(sj.dir);
+        cleanrun(sj.dir, sj.deck);
         std::vector<std::string> args = {tarsel.string()};
         args.insert(args.end(), sj.common.begin(), sj.common.end());
         args.insert(args.end(), how.begin(), how.end());
         args.insert(args.end(), {sj.deck, sj.ibis});
         const double t = spawn(args, sj.dir.string(), "", (sj.dir / "log").string()).wall;
-        const std::string got = runoutputs(sj.dir, sj.ibis);
+        const std::string got = runoutputs(sj.dir, sj.deck);
         if (sj.expected.empty()) {
           sj.expected = got;
           sj.jobs = startedjobs(sj.dir / "log").size();

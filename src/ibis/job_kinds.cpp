@@ -94,7 +94,7 @@ constexpr job_kind_row ramprow(job_kind kind, const char* prefix, bool rising,
                                void (*after)(FILE*, const pin_entry&, const job_kind_row&, model_build&)) {
   return {{kind, rising},   prefix, kDrivers, false, job_stage::tables,
           kFail,            rampjobbody, readrampjob, &model_build::ramp_aborted,
-          false,            clamp_copy::none, before, after, nullptr};
+          false,            clamp_copy::none, before, after, nullptr, true};
 }
 
 // An IBIS 2.1 V-T table: its edge into 50 ohm to ground or to the supply

@@ -278,25 +278,30 @@ static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corn
                        model_build& m) {
   static constexpr char kKeptFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
-      "whose edge has only %d printed points between 20 %% and 80 %%.\n";
+      "whose edge %s.\n";
   static constexpr char kStillFmt[] =
       "tarsel: warning: edge refinement job %s%s.spi of model %s has only %d printed points "
       "between 20 %% and 80 %% of its edge.\n";
+  static constexpr char kStillMovesFmt[] =
+      "tarsel: warning: edge refinement job %s%s.spi of model %s: its 20 %%-80 %% time moves by "
+      "%.1f %% at twice its printed step.\n";
   const printed_edge coarse = printededge(m.reads, row.rising);
   const double step = finestep(coarse);
   if (step <= 0) return;
   const model_build kept = m;  // the coarse rows, should the refinement fail
-  deck_facts fine = row;
+  // The row as its refinement sees it: its deck and its reader are told
+  // the fine step.
+  job_kind_row fine = row;
   fine.fine_step = step;
   job_plan job{refineprefix(row.kind, c), c, row.deck_fail_fmt,
-               [&model_pin, f = model_frame(m), fine, &row, c](FILE* deck) {
-                 row.body(deck, f, model_pin, fine, c);
+               [&model_pin, f = model_frame(m), fine, c](FILE* deck) {
+                 fine.body(deck, f, model_pin, fine, c);
                }};
   progressaddjob();
   progressjob();
   const job_files files = runfollowup(model_pin, job);
   int aborted = 0;
-  row.reader(files, row, c, aborted, m);
+  fine.reader(files, fine, c, aborted, m);
   const char* pin = model_pin.pin.c_str();
   if (aborted) {
     ++totals.refine_aborted;
@@ -304,12 +309,15 @@ static void refineedge(const pin_entry& model_pin, const job_kind_row& row, corn
     m = kept;
     m.reads = std::move(reads);
     std::fprintf(stderr, kKeptFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
-                 jobprefix(row.kind, c).c_str(), pin, coarse.inside);
+                 jobprefix(row.kind, c).c_str(), pin, edgefault(coarse).c_str());
     return;
   }
   const printed_edge e = printededge(m.reads, row.rising);
   if (e.found && e.inside < kEdgeMinPoints)
     std::fprintf(stderr, kStillFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(), e.inside);
+  else if (twicemove(e) > kEdgeTwiceMove)
+    std::fprintf(stderr, kStillMovesFmt, job.prefix.c_str(), pin, model_pin.model_name.c_str(),
+                 100 * twicemove(e));
 }
 
 void runkind(const pin_entry& model_pin, job_kind kind, model_build& m) {

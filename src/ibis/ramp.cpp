@@ -18,6 +18,12 @@ void ramplines(FILE* out, int rising, const model_build& m, const per_corner<int
   static constexpr char kFallingLabel[] = "dV/dt_f        ";
   static constexpr char kValueFmt[] = "%4.2f/%.2fn   ";
   static constexpr char kLastValueFmt[] = "%4.2f/%.2fn\n";
+  // An edge under kPicoEdge ns would print as 0.00n (a dV/dt dividing by
+  // zero) or with one digit: it is written in picoseconds with three
+  // significant digits ("1.80/3.12p", "1.80/0.500p").
+  static constexpr double kPicoEdge = 0.01;
+  static constexpr char kPicoValueFmt[] = "%4.2f/%#.3gp   ";
+  static constexpr char kLastPicoValueFmt[] = "%4.2f/%#.3gp\n";
   static constexpr char kNa[] = "    NA       ";
   static constexpr char kLastNa[] = "    NA\n";
   static constexpr char kNoSlopeFmt[] =
@@ -41,7 +47,7 @@ void ramplines(FILE* out, int rising, const model_build& m, const per_corner<int
     // the wrong sign, or a driver that does not switch (a swing below 1 %
     // of the supply).
     const bool usable = std::isfinite(dv) && std::isfinite(dt) && dt > 0 && swing > 0 &&
-                        dv >= 0.01 * std::fabs(supply);
+                        dv >= kLeastEdge * std::fabs(supply);
     if (!aborted[c] && !usable && model)
       std::fprintf(stderr, kNoSlopeFmt, model, kCornerWords[static_cast<int>(c)],
                    rising ? "rising" : "falling", swing, dt);
@@ -49,6 +55,8 @@ void ramplines(FILE* out, int rising, const model_build& m, const per_corner<int
       std::fputs(last ? kLastNa : kNa, out);
       if (c == corner::typ && !aborted[c]) ++totals.typ_na;  // an aborted job is counted as such
     }
+    else if (dt < kPicoEdge)
+      std::fprintf(out, last ? kLastPicoValueFmt : kPicoValueFmt, dv, dt * 1e3);
     else
       std::fprintf(out, last ? kLastValueFmt : kValueFmt, dv, dt);
   }
@@ -56,9 +64,11 @@ void ramplines(FILE* out, int rising, const model_build& m, const per_corner<int
 
 // ======================================================= the section
 
+// A refinement (a fine step) reads an edge already read once: its swing
+// was warned of, and should it fail the coarse job's rows stay.
 void readrampjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
                  model_build& m) {
-  getrampdata(job, aborted, c, row.rising, m.ramp_results, m.reads);
+  getrampdata(job, aborted, c, row.rising, m.ramp_results, m.reads, row.fine_step == 0);
 }
 
 void ramphead(FILE* out, const pin_entry&, const job_kind_row&, model_build&) {

@@ -317,19 +317,35 @@ bool readshown(FILE* f, char (&piece)[kShownBytes]) {
   return n > 0 || c != EOF;
 }
 
+// The prefix of the lines a launcher (--launcher) writes of its own into
+// the job's files: its program's name and a colon, as srun writes
+// "srun: error: node1: task 0: Exited with exit code 1" after a simulator
+// that failed. Empty without a launcher.
+std::string launcherprefix() {
+  if (settings.launcher.empty()) return {};
+  const std::string& program = settings.launcher.front();
+  return program.substr(program.rfind('/') + 1) + ": ";
+}
+
 // The first two distinct error lines among the lines it is given: lines
-// with an error word first, then lines that only tell of the failure.
+// with an error word first, then lines that only tell of the failure; the
+// launcher's own lines only when the simulator said nothing of an error:
+// the simulator's words are the same whether a launcher ran it or not.
 struct error_lines {
-  std::vector<std::string> strong, weak;
+  std::vector<std::string> strong, weak, launcher;
+  std::string prefix = launcherprefix();
 
   bool full() const { return strong.size() >= 2; }
   void take(const std::string& line) {
-    if (holdsany(line, kErrorWords)) add(strong, line);
+    const bool theirs = !prefix.empty() && line.rfind(prefix, 0) == 0;
+    if (theirs) {
+      if (holdsany(line, kErrorWords) || holdsany(line, kFailWords)) add(launcher, line);
+    } else if (holdsany(line, kErrorWords)) add(strong, line);
     else if (holdsany(line, kFailWords)) add(weak, line);
   }
   std::vector<std::string> lines() {
     for (const auto& w : weak) add(strong, w);
-    return strong;
+    return strong.empty() ? launcher : strong;
   }
   static void add(std::vector<std::string>& to, const std::string& text) {
     if (to.size() < 2 && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);

@@ -77,7 +77,10 @@ void reportaborted(const job_files& job, std::vector<std::string>& shown);
 
 // The simulator's own words about the job: the first one
 // or two lines of its message file (else of its printed output) that tell
-// of an error, as errorlinesin gives them, and the file they come from.
+// of an error, as errorlinesin gives them, and the file they come from. A
+// launcher's own lines in them ("srun: error: ...") are taken only when
+// the simulator said nothing of an error, so a job tells the same through
+// a launcher as without one.
 struct simulator_words {
   std::string file;
   std::vector<std::string> lines;

@@ -25,14 +25,14 @@ struct crossings {
   bool found80 = false;
 };
 
-// Time at which the segment from sample i to i+1 passes level, when it
-// does so in the edge's direction (strictly), or when sample i sits on it.
-// Tests every segment: a waveform that rings through a level is measured
-// at its last passage.
-void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
+// Time at which the segment from sample i to sample j passes level, when
+// it does so in the edge's direction (strictly), or when sample i sits on
+// it. Tests every segment: a waveform that rings through a level is
+// measured at its last passage.
+void crossing(const sweep_buffer& w, std::size_t i, std::size_t j, bool rising, double level,
               double& time, bool& found) {
   const double t0 = w.get(0, i), v0 = w.get(1, i);
-  const double t1 = w.get(0, i + 1), v1 = w.get(1, i + 1);
+  const double t1 = w.get(0, j), v1 = w.get(1, j);
   if (v0 == level) {
     time = t0;
     found = true;
@@ -45,16 +45,20 @@ void crossing(const sweep_buffer& w, std::size_t i, bool rising, double level,
   }
 }
 
-// The 20 % and 80 % passages of the first n points of the waveform w.
-crossings findcrossings(const sweep_buffer& w, std::size_t n, bool rising) {
+// The 20 % and 80 % passages of the first n points of the waveform w, or
+// of every stride-th of them (the last point always among them, so the
+// levels are the same).
+crossings findcrossings(const sweep_buffer& w, std::size_t n, bool rising,
+                        std::size_t stride = 1) {
   crossings c;
   const double first = w.get(1, 0);
   const double swing = w.get(1, n - 1) - first;
   c.levels.volt20 = first + 0.2 * swing;
   c.levels.volt80 = first + 0.8 * swing;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    crossing(w, i, rising, c.levels.volt20, c.levels.time20, c.found20);
-    crossing(w, i, rising, c.levels.volt80, c.levels.time80, c.found80);
+  for (std::size_t i = 0; i + 1 < n; i += stride) {
+    const std::size_t j = std::min(i + stride, n - 1);
+    crossing(w, i, j, rising, c.levels.volt20, c.levels.time20, c.found20);
+    crossing(w, i, j, rising, c.levels.volt80, c.levels.time80, c.found80);
   }
   // Extreme samples can make the interpolation overflow; such a time is
   // no measurement. Nor are two times whose distance in nanoseconds, the
@@ -88,18 +92,19 @@ void warnunfinished(const job_files& job, const sweep_buffer& w, std::size_t n) 
     std::fprintf(stderr, kMovingFmt, job.spice_in.c_str(), 100 * moved);
 }
 
-crossings measure(const job_files& job, const model_state& reads, std::size_t n, bool rising) {
+crossings measure(const job_files& job, const model_state& reads, std::size_t n, bool rising,
+                  bool first) {
   const sweep_buffer& w = reads.sweep_data;
   const double swing = w.get(1, n - 1) - w.get(1, 0);
   const pin_entry* p = reads.power_pin;
   const double supply = p ? static_cast<double>(p->vpwr_typ) : 0.0;
   static constexpr char kSwingFmt[] = "tarsel: Warning: RAMP swing only %6.2f V.\n";
   static constexpr char kSeeFmt[] = "tarsel: See output file %s.\n";
-  if (std::fabs(swing) < supply / 2) {
+  if (first && std::fabs(swing) < supply / 2) {
     std::fprintf(stderr, kSwingFmt, swing);
     std::fprintf(stderr, kSeeFmt, job.spice_out.c_str());
   }
-  warnunfinished(job, w, n);
+  if (first) warnunfinished(job, w, n);
   return findcrossings(w, n, rising);
 }
 
@@ -124,12 +129,12 @@ constexpr char kAbortedFmt[] = "tarsel: SPICE job %s aborted.  Output in %s.\n";
 }  // namespace
 
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into, model_state& reads) {
+                 per_corner<ramp_result>& into, model_state& reads, bool first) {
   // An empty waveform has no levels to measure; it is left as a failed
   // reading, with the corner's record untouched.
   const std::size_t n = readwaveform(job, aborted, reads);
   if (!aborted) {
-    const crossings found = measure(job, reads, n, rising);
+    const crossings found = measure(job, reads, n, rising, first);
     if (!found.found20 || !found.found80) aborted = 1;
     // Written even for a level without a crossing; the NA rule keeps such
     // a record out of the IBIS file.
@@ -140,7 +145,7 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
       "tarsel: Please Note: [Ramp] table will not meet IBIS specification.\n";
   if (aborted) {
     std::fprintf(stderr, kAbortedFmt, job.spice_in.c_str(), job.spice_out.c_str());
-    if (c == corner::typ) std::fputs(kNote, stderr);
+    if (c == corner::typ && first) std::fputs(kNote, stderr);
     showsimulatorlines(job, reads.simulator_lines);
   }
 }
@@ -180,13 +185,26 @@ printed_edge printededge(const model_state& reads, bool rising) {
   const crossings c = findcrossings(w, n, rising);
   e.window = w.get(0, n - 1);
   if (!c.found20 || !c.found80) return e;
-  e.found = true;
+  // A waveform that does not switch has no edge to resolve: no step, or
+  // one under kLeastEdge of the supply (its [Ramp] value is NA).
+  const pin_entry* p = reads.power_pin;
+  const double supply = p ? std::fabs(static_cast<double>(p->vpwr_typ)) : 0.0;
+  const double dv = std::fabs(c.levels.volt80 - c.levels.volt20);
+  if (!(dv > 0) || dv < kLeastEdge * supply) return e;
   e.t20 = std::min(c.levels.time20, c.levels.time80);
   e.t80 = std::max(c.levels.time20, c.levels.time80);
+  if (!(e.t80 > e.t20)) return e;
+  e.found = true;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = w.get(0, i);
     if (t > e.t20 && t < e.t80) ++e.inside;
+    // the printed steps the span takes in
+    if (i + 1 < n && w.get(0, i + 1) > e.t20 && t < e.t80)
+      e.step = std::max(e.step, w.get(0, i + 1) - t);
   }
+  const crossings half = findcrossings(w, n, rising, 2);
+  if (half.found20 && half.found80)
+    e.span_at_twice = std::fabs(half.levels.time80 - half.levels.time20);
   return e;
 }
 

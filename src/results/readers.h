@@ -30,8 +30,13 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
 
 // Reads a job's waveform into reads and records its 20 %/80 % crossings
 // in the corner's record of into (a model's [Ramp] results).
+// first: the edge's first reading, which warns of a swing under half the
+// supply or an edge still moving as the run ends and, for a failed typical
+// job, that the [Ramp] section will lack it; a refinement's reading repeats
+// none of these (it runs the same edge over the same window, and a failed
+// refinement leaves the coarse job's record).
 void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
-                 per_corner<ramp_result>& into, model_state& reads);
+                 per_corner<ramp_result>& into, model_state& reads, bool first = true);
 
 // Reads one job of a V-T table (IBIS 2.1) in the grammar of getrampdata:
 // the whole waveform goes into kept, which is not present when the reading
@@ -42,15 +47,24 @@ void getrampdata(const job_files& job, int& aborted, corner c, bool rising,
 void getwavedata(const job_files& job, int& aborted, vt_wave& kept, double time_limit,
                  double volt_limit, model_state& reads);
 
+// A step from 20 % to 80 % of an edge under this fraction of the supply
+// is no edge: the driver did not switch ([Ramp] writes NA, no refinement
+// runs).
+inline constexpr double kLeastEdge = 0.01;
+
 // The edge of the transient waveform read last into reads (getrampdata,
 // getwavedata):
 // where it passes 20 % and 80 % of its total change, as [Ramp] measures
-// it, and how many printed points lie strictly between those times.
+// it, how many printed points lie strictly between those times, and the
+// same span measured on every other printed point (the waveform at twice
+// its step).
 struct printed_edge {
-  bool found = false;  // both levels passed
+  bool found = false;  // both levels passed, one after the other, in a swing
   double t20 = 0, t80 = 0;  // s
   int inside = 0;      // printed points inside the 20-80 % span
   double window = 0;   // the last printed time (s)
+  double step = 0;     // the longest printed step within the span (s)
+  double span_at_twice = 0;  // the 20-80 % time on every other point (s); 0: not found
 };
 printed_edge printededge(const model_state& reads, bool rising);
 

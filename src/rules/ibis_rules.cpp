@@ -504,6 +504,21 @@ void rampswing(const rule_input& in, rule_sink& out) {
   }
 }
 
+// [Ramp] dt above 0: a dV/dt over no time (a fast edge rounded to 0.00n)
+// divides by zero in every reader.
+void ramptime(const rule_input& in, rule_sink& out) {
+  for (const chk_model& m : in.models) {
+    if (!m.ramp.present) continue;
+    for (int rising = 1; rising >= 0; --rising)
+      for (int k : kCorners) {
+        const double dt = rising ? m.ramp.dt_r[k] : m.ramp.dt_f[k];
+        if (std::isnan(dt) || dt > 0) continue;  // NA, or a time
+        out.add(rule_grade::error, &m, "[Ramp] dV/dt_%s %s: dt %g ns, not above 0.",
+                rising ? "r" : "f", cornername(at(k)), dt * 1e9);
+      }
+  }
+}
+
 // ======================================================= the quality checklist
 
 // Vinl and Vinh on every model that receives, Vinl below Vinh, both within
@@ -647,6 +662,9 @@ const std::vector<ibis_rule>& ibisrules() {
        "[Ramp] dV at 60 % of the swing the I-V tables give into R_load (warn over 2 %, error "
        "over 10 % of the swing)",
        "the parser's [Ramp] against I-V check", rampswing},
+      {"RAMP-DT", rule_grade::error, rule_scope::drivers,
+       "[Ramp] dt above 0 in every column that is not NA", "IBIS 1.1/2.1 [Ramp] (dV/dt is a ratio)",
+       ramptime},
       {"Q-VIN", rule_grade::warn, rule_scope::receivers,
        "Vinl and Vinh on Input and I/O models, 0 <= Vinl < Vinh <= Vcc",
        "quality checklist: Vinl and Vinh complete", thresholds},

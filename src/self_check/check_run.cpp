@@ -96,7 +96,7 @@ std::vector<corner> checkedcorners() {
 }
 
 // What a job of the second round is for.
-enum class rerun { none, other_line, longer_run, half_step };
+enum class rerun { none, other_line, longer_run, half_step, coarse_step };
 
 // A case that did not settle runs once more, kChkLongerRun times as long.
 inline constexpr double kChkLongerRun = 4;
@@ -118,7 +118,10 @@ struct planned_case {
 
 // The job prefixes: the transistor circuit and the behavioural circuit;
 // the same on the other line model (a retry); the transistor circuit at
-// half the reference step (the convergence self-test).
+// half the reference step (the convergence self-test); the same on a run
+// kChkLongerRun times as long; the transistor circuit at the print step
+// (the last try of one that stopped at the reference step), with its
+// behavioural circuit when that try is a longer run.
 constexpr const char* kTransistorSide = "c";
 constexpr const char* kBehaviourSide = "chk";
 constexpr const char* kRetryTransistorSide = "cr";
@@ -126,6 +129,8 @@ constexpr const char* kRetryBehaviourSide = "chkr";
 constexpr const char* kHalfStepSide = "ch";
 constexpr const char* kLongerTransistorSide = "cw";
 constexpr const char* kLongerBehaviourSide = "chkw";
+constexpr const char* kCoarseSide = "cs";
+constexpr const char* kCoarseBehaviourSide = "chks";
 
 std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
   std::vector<planned_case> cases;
@@ -333,7 +338,8 @@ std::string failnote(const check_job& j, bool transistor) {
 void judgecase(chk_case& c, const chk_model& m) {
   static constexpr char kUnsettledFmt[] =
       "not settled by the end of the %.3g ns run (within %g %% of the swing over its last "
-      "tenth): figures not scored; a longer transient run on the pin's type line";
+      "tenth; there the transistor circuit moves %.2g %%, the behavioural %.2g %%): figures not "
+      "scored; a longer transient run on the pin's type line";
   c.figures = comparewaves(c.transistor, c.ibis, c.t_edge);
   if (!c.figures.ok) {
     c.note = c.figures.why;
@@ -348,7 +354,8 @@ void judgecase(chk_case& c, const chk_model& m) {
     c.left_tables = true;
     c.note = left + ": figures not scored";
   } else if (!c.figures.settled) {
-    std::snprintf(text, sizeof text, kUnsettledFmt, c.run_time * 1e9, kChkSettleBand * 100);
+    std::snprintf(text, sizeof text, kUnsettledFmt, c.run_time * 1e9, kChkSettleBand * 100,
+                  c.figures.tail_move[0], c.figures.tail_move[1]);
     c.note = text;
   }
   if (switching(m, c.corner, c.rising).clamped) {
@@ -386,6 +393,38 @@ planned_case longer(const planned_case& k) {
   r.transistor = kLongerTransistorSide + k.transistor.substr(std::strlen(kTransistorSide));
   r.behaviour = kLongerBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
   return r;
+}
+
+// The last try of a case whose transistor circuit stopped at the reference
+// step (and on the other line, when it was retried there): the transistor
+// circuit on the case's own line at the print step, the step of the run's
+// own transient jobs, where the simulator takes steps of its own choosing
+// and may pass what it could not at the finer one. Its behavioural
+// waveform is the first round's; when that had not settled by the end of
+// its run, both circuits run kChkLongerRun times as long (at the same
+// step). Only where the print step is the longer.
+inline constexpr double kChkPrintSteps = 1000;  // a run's print step: its length over this
+bool coarsens(const planned_case& k) { return k.max_step < k.run_time / kChkPrintSteps; }
+planned_case coarse(const planned_case& k, bool longer) {
+  planned_case r = k;
+  r.purpose = rerun::coarse_step;
+  r.max_step = k.run_time / kChkPrintSteps;
+  r.transistor = kCoarseSide + k.transistor.substr(std::strlen(kTransistorSide));
+  if (longer) {
+    r.run_time = k.run_time * kChkLongerRun;
+    r.behaviour = kCoarseBehaviourSide + k.behaviour.substr(std::strlen(kBehaviourSide));
+  }
+  return r;
+}
+
+bool longercoarse(const planned_case& k) {
+  return k.behaviour.rfind(kCoarseBehaviourSide, 0) == 0;
+}
+
+// Whether a waveform that completed had not settled by the end of its run.
+bool stillmoving(const chk_wave& w) {
+  const chk_measure m = measurewave(w, 0);
+  return m.ok && !settledwave(w, m.swing);
 }
 
 // Whether the two waveforms of a case, measurable, have not both settled.
@@ -426,28 +465,26 @@ std::vector<std::string> checkjobfiles() {
           for (const chk_load load : kLoads)
             for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
                                      kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
-                                     kLongerBehaviourSide})
+                                     kLongerBehaviourSide, kCoarseSide, kCoarseBehaviourSide})
               for (const char* ext : kExtensions)
                 names.push_back(side + casename(rising, load, c, p->pin) + ext);
   }
   return names;
 }
 
+double checkjoblimit(double user, double before_check) {
+  if (user > 0) return user;
+  return std::max(kChkShortestTimeout, kChkTimeoutFactor * before_check);
+}
+
 namespace {
 
-// The time limit of the check's jobs while they run: the user's
-// (--job-timeout), else one derived from the model's own jobs, which ran
-// before it: kChkTimeoutFactor times as long as all of them took, at least
-// kChkShortestTimeout. A check job is at most a few times a table's job
-// (a finer step), so only a job that has stopped making progress reaches
-// it; the run's length stays bounded.
-inline constexpr double kChkTimeoutFactor = 20;
-inline constexpr double kChkShortestTimeout = 60;
+// The time limit of the check's jobs while they run (checkjoblimit), the
+// run's own again after them.
 struct check_timeout {
   double before = settings.job_timeout;
   explicit check_timeout(double tables_took) {
-    if (before <= 0)
-      settings.job_timeout = std::max(kChkShortestTimeout, kChkTimeoutFactor * tables_took);
+    settings.job_timeout = checkjoblimit(before, tables_took);
   }
   ~check_timeout() { settings.job_timeout = before; }
   check_timeout(const check_timeout&) = delete;
@@ -504,11 +541,34 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
   }
   const std::vector<check_job> got2 = second.empty() ? std::vector<check_job>{} : runround(second, shown);
 
-  // The case's jobs: the first round's, or its rerun's where that is the
-  // one to take.
+  // The third round: the transistor circuit at the print step of each case
+  // whose transistor circuit stopped at the reference step, on every line
+  // it was tried on, and whose behavioural circuit completed.
   std::vector<std::size_t> rerun_of(cases.size(), SIZE_MAX);
   for (std::size_t a = 0; a < again.size(); ++a)
     if (again[a].purpose != rerun::half_step) rerun_of[of[a]] = a;
+  std::vector<planned_case> last;
+  std::vector<std::size_t> coarse_of(cases.size(), SIZE_MAX);
+  last.reserve(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::size_t a = rerun_of[i];
+    const bool stopped = got[2 * i].failed && !got[2 * i + 1].failed &&
+                         (a == SIZE_MAX || again[a].purpose != rerun::other_line ||
+                          got2[first_job[a]].failed);
+    if (stopped && coarsens(cases[i]))
+      coarse_of[i] = last.size(), last.push_back(coarse(cases[i], stillmoving(got[2 * i + 1].wave)));
+  }
+  std::vector<round_job> third;
+  std::vector<std::size_t> third_job(last.size());
+  for (std::size_t q = 0; q < last.size(); ++q) {
+    third_job[q] = third.size();
+    third.push_back({&last[q], true});
+    if (longercoarse(last[q])) third.push_back({&last[q], false});
+  }
+  const std::vector<check_job> got3 = third.empty() ? std::vector<check_job>{} : runround(third, shown);
+
+  // The case's jobs: the first round's, or its rerun's where that is the
+  // one to take.
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const planned_case* k = &cases[i];
     const check_job *tr = &got[2 * i], *be = &got[2 * i + 1];
@@ -520,6 +580,34 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
       // failure is the case's. A longer run is taken when it completed.
       if (again[a].purpose == rerun::other_line) before = failnote(*tr, true);
       if (!tr2.failed && !be2.failed) tr = &tr2, be = &be2, k = &again[a];
+    }
+    // The print step's transistor waveform, beside the first round's
+    // behavioural one, when it completed.
+    std::string coarse_note;
+    if (coarse_of[i] != SIZE_MAX) {
+      static constexpr char kCoarseFmt[] =
+          "measured with the transistor circuit at the print step, %.3g ps (not tested at half "
+          "that step)%s; at the reference step, %.3g ps: %s";
+      static constexpr char kCoarseLongerFmt[] = ", on a run %g times as long (%.3g ns)";
+      static constexpr char kCoarseStopFmt[] = "; at the print step, %.3g ps, it also stopped";
+      const planned_case& q = last[coarse_of[i]];
+      const bool longer = longercoarse(q);
+      const check_job& tr3 = got3[third_job[coarse_of[i]]];
+      const check_job& be3 = longer ? got3[third_job[coarse_of[i]] + 1] : got[2 * i + 1];
+      char text[1024], run[128] = "";
+      if (longer) std::snprintf(run, sizeof run, kCoarseLongerFmt, kChkLongerRun, q.run_time * 1e9);
+      if (!tr3.failed && !be3.failed) {
+        const std::string first_stop =
+            before.empty() ? failnote(*tr, true)
+                           : before + "; on the " + linename(chk_line::ltra) + " it stopped too";
+        std::snprintf(text, sizeof text, kCoarseFmt, q.max_step * 1e12, run,
+                      cases[i].max_step * 1e12, first_stop.c_str());
+        tr = &tr3, be = &be3, k = &q;
+        before.clear();
+      } else {
+        std::snprintf(text, sizeof text, kCoarseStopFmt, q.max_step * 1e12);
+      }
+      coarse_note = text;
     }
     chk_case c;
     c.model = k->model->name;
@@ -534,7 +622,9 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     if (tr->failed) c.note = failnote(*tr, true);
     else if (be->failed) c.note = failnote(*be, false);
     else judgecase(c, *k->model);
-    if (!before.empty()) {
+    if (k->purpose == rerun::coarse_step) {
+      c.note = c.note.empty() ? coarse_note : coarse_note + "; " + c.note;
+    } else if (!before.empty()) {
       static constexpr char kRetryFmt[] = "%s on the %s; on the %s: %s";
       const std::string how = c.line == chk_line::ltra ? "measured" : "also stopped";
       char text[1024];
@@ -550,6 +640,7 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
                     cases[i].run_time * 1e9);
       c.note = text;
     }
+    if (k->purpose != rerun::coarse_step) c.note += coarse_note;  // it stopped there too
     report.cases.push_back(std::move(c));
   }
   for (std::size_t a = 0; a < again.size(); ++a)

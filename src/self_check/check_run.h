@@ -27,6 +27,19 @@ FILE* copyingstream(FILE* out, std::string& text);
 // checks of the input deck and the output against them.
 std::vector<std::string> checkjobfiles();
 
+// The time limit of a check job: the user's (--job-timeout, above 0) when
+// given, else the check's own, there only so that a job that has stopped
+// making progress cannot hold the run for ever: kChkTimeoutFactor times as
+// long as the run took before the check (the model's own jobs), at least
+// kChkShortestTimeout. A check job is at most a few times a table's job (a
+// finer step), and the shortest limit is many times what a check job of a
+// buffer cell takes on a loaded machine: a check that completes is never
+// cut short by the load of the machine it runs on, so its page and messages
+// are those of every other run of the deck.
+inline constexpr double kChkTimeoutFactor = 20;
+inline constexpr double kChkShortestTimeout = 600;  // s
+double checkjoblimit(double user, double before_check);
+
 // The check of the IBIS file's text (ibis_name names it in messages and on
 // the page); the report is written into csv, html and rules_csv (the IBIS
 // rules' verdicts, rules, also on the page), the caller's to make whole and

@@ -78,6 +78,19 @@ chk_measure measurewave(const chk_wave& w, double t_edge) {
   return m;
 }
 
+double tailmove(const chk_wave& w, double swing) {
+  if (w.t.size() < 2) return std::nan("");
+  const double tail_from = w.t.back() - kChkSettleTail * (w.t.back() - w.t.front());
+  // A sample counts when the time settles() would give from it, its
+  // follower's, falls in the tail.
+  double most = 0;
+  for (std::size_t i = w.t.size(); i-- > 0;) {
+    if (w.t[std::min(i + 1, w.t.size() - 1)] <= tail_from) break;
+    most = std::max(most, std::fabs(w.v[i] - w.v.back()));
+  }
+  return 100.0 * most / swing;
+}
+
 bool settledwave(const chk_wave& w, double swing) {
   if (w.t.size() < 2) return false;
   const double tail_from = w.t.back() - kChkSettleTail * (w.t.back() - w.t.front());
@@ -120,6 +133,8 @@ chk_figures comparewaves(const chk_wave& transistor, const chk_wave& ibis, doubl
     if (e[k] > f.worst_error) f.worst_error = e[k], f.worst = static_cast<chk_figure>(k);
   }
   f.settled = settledwave(transistor, swing) && settledwave(ibis, swing);
+  f.tail_move[0] = tailmove(transistor, swing);
+  f.tail_move[1] = tailmove(ibis, swing);
   f.ok = true;
   return f;
 }

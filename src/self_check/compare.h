@@ -51,6 +51,9 @@ inline constexpr double kChkShortestEdge = 1e-15;
 inline constexpr double kChkSettleBand = 0.02;
 inline constexpr double kChkSettleTail = 0.1;
 bool settledwave(const chk_wave& w, double swing);
+// How far the waveform gets from its last level over the last
+// kChkSettleTail of its run (the samples settledwave weighs), % of swing.
+double tailmove(const chk_wave& w, double swing);
 
 // The figures that compare: every error as a percentage, of the transistor
 // waveform's swing (levels, overshoot, undershoot, waveform difference) or
@@ -64,6 +67,7 @@ struct chk_figures {
   bool ok = false;       // false: a waveform could not be measured
   std::string why;       // when not ok: why not ("transistor waveform: no swing")
   bool settled = false;  // both waveforms settled by the end of their runs
+  double tail_move[2] = {};  // transistor's, behavioural's: tailmove, %
   chk_measure transistor, ibis;
   double error[kChkFigures] = {};  // by chk_figure, %
   chk_figure worst = chk_figure::level;

@@ -16,6 +16,7 @@
 #include "plan/edge_decks.h"
 #include "pin_builder.h"
 #include "pins/pin_queries.h"
+#include "results/output_reader_fixtures.h"
 #include "test_support.h"
 
 using namespace tarsel;
@@ -203,6 +204,14 @@ TEST(RampLines, ValuesAndNaPerCorner) {
       {"swing below 1 % of the 3.3 V supply", 0,
        {typf, minf, {1.0, 0.98, 1e-9, 2e-9}}, {{0, 0, 0}},
        "dV/dt_f        2.00/1.50n   1.80/2.00n       NA\n"},
+      // An edge under 0.01 ns keeps three significant digits, in ps; one
+      // at 0.01 ns and above prints in ns as it always did.
+      {"picosecond edges: never 0.00n", 1,
+       {{1.0, 3.0, 1e-9, 1.003123e-9}, {0.9, 2.7, 1e-9, 1.0005e-9}, {1.1, 3.3, 1e-9, 1.0099996e-9}},
+       {{0, 0, 0}}, "dV/dt_r        2.00/3.12p   1.80/0.500p   2.20/10.0p\n"},
+      {"0.01 ns and above as before", 0,
+       {{3.0, 1.0, 1e-9, 1.0100001e-9}, {2.7, 0.9, 1e-9, 1.0149e-9}, maxf}, {{0, 0, 0}},
+       "dV/dt_f        2.00/0.01n   1.80/0.01n   2.20/1.00n\n"},
       {"not a number never reaches the file", 1,
        {{nan, 3.0, 1e-9, 2e-9}, {1.0, 2.0, 1e-9, inf}, max}, {{0, 0, 0}},
        "dV/dt_r            NA           NA       2.20/1.00n\n"},
@@ -275,6 +284,46 @@ TEST_F(RampSectionTest, FailedJobsGiveTheSectionWithNaColumns) {
   const std::string want = "\ntarsel: unable to open spice deck file rdx5.spi\n";
   ASSERT_GE(err.size(), want.size());
   EXPECT_EQ(err.substr(err.size() - want.size()), want);
+}
+
+// A printed edge of ten points in 20-80 % whose last stretch, 3 V to 5 V,
+// falls within one step (0.2 V/ns from 1 ns to 16 ns, then 10 V/ns): the
+// span moves by 4.8 % at twice the step, so the rising typical job is
+// refined, the refinement's deck takes the span over 30 as its step, and
+// the [Ramp] line takes the refinement's edge (6 ns to 16.1 ns) in place
+// of the coarse one (6 ns to 16.5 ns).
+TEST_F(RampSectionTest, AnEdgeThatMovesAtTwiceTheStepIsRefined) {
+  auto edge = [](double t) { return t <= 1 ? 0 : t <= 16 ? 0.2 * (t - 1) : t <= 16.2 ? 3 + 10 * (t - 16) : 5.0; };
+  auto listed = [&](double step) {
+    listing l;
+    l.transient = true;
+    l.rows.clear();
+    char row[64];
+    for (int i = 0; i * step <= 20 + 1e-9; ++i) {
+      std::snprintf(row, sizeof row, "%e %e", i * step * 1e-9, edge(i * step));
+      l.rows.push_back(row);
+    }
+    return printed(l);
+  };
+  writefile("tarsel.tmp", "* netlist\n");
+  std::filesystem::create_directory("sim");
+  writefile("sim/rut5.out", listed(1));
+  writefile("sim/frut5.out", listed(0.1));
+  scoped_env path("PATH", pathwith(kReplayBin));
+  scoped_env replay("REPLAY_DIR", dir_ + "/sim");
+  scoped_env log("REPLAY_LOG", dir_ + "/replay.log");
+  addsupplyandinput(0);
+  pin_entry& m = addmodel("out5", buffer_type::output, 2e-8);
+  testing::internal::CaptureStderr();
+  const std::string ramp = capture([&](FILE* f) { ramprows(m, f); });
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(ramp.find("dV/dt_r        3.00/10.10n       NA           NA\n"), std::string::npos) << ramp;
+  const std::string first = "spice rut5.spi rut5.out\nspice frut5.spi frut5.out\n";  // the next turn
+  EXPECT_EQ(readfile("replay.log").substr(0, first.size()), first);
+  EXPECT_NE(readfile("frut5.spi").find(".TRAN 0.350000NS 20.000000NS 0NS 0.35NS\n"), std::string::npos)
+      << readfile("frut5.spi");
+  // the failed jobs print no edge, and run no refinement
+  EXPECT_EQ(readfile("replay.log").find("frun5"), std::string::npos);
 }
 
 }  // namespace

@@ -173,8 +173,9 @@ typical='tarsel: 6 typical simulator jobs failed: the IBIS file lacks typical da
 corners='tarsel: warning: 12 minimum or maximum simulator jobs failed; their columns show NA.'
 dir="which cannot be read from here: the simulator runs every deck in this directory; give the path from here or in full."
 
+# the 18 jobs and the refinements of the 6 under-resolved ramp edges
 row correct-deck gf180 0 whole out.ibs '' \
-  '!^tarsel: (warning|[0-9]+ typical)' '~^tarsel: Summary: 1 model written, 18 simulator jobs run, 0 jobs aborted, [0-9.]+ s elapsed\.$'
+  '!^tarsel: (warning|[0-9]+ typical)' '~^tarsel: Summary: 1 model written, 24 simulator jobs run, 0 jobs aborted, [0-9.]+ s elapsed\.$'
 
 row supply-source-left-in gf180 1 whole out.ibs 's/^\* (left out) //' \
   'tarsel: warning: the netlist has a voltage source on the POWER node VDD: tarsel adds its own supply source to every deck, and two make the simulator fail. Remove this line:' \

@@ -25,7 +25,10 @@ trap 'rm -rf "$root"' EXIT
 #     file on standard output, and standard error into the same file);
 #     missing (no simulator on the search path: no job starts); launcher
 #     (every simulator command run through --launcher 'launch --tag x', a
-#     script that notes its arguments in launch.log and runs the rest);
+#     script that notes its arguments in launch.log, runs the rest and, as
+#     srun does, adds a line of its own to the job's standard error when the
+#     job fails: its messages must also be those of a run without it, but
+#     for that line where the simulator itself said nothing);
 #     timeout (the listed
 #     jobs sleep 3 s first, and --job-timeout 1 ends them); folders (the
 #     listed jobs' .msg files are folders, so those jobs cannot start)
@@ -42,6 +45,7 @@ every job ends at once      | hspice | exit   |                     | base    | 
 simulator missing           | spice3 | ok     |                     | base    | missing
 iterate, some outputs there | spice3 | ok     |                     | iterate | outputs
 through a launcher          | spice3 | signal | pdn6 rux6           | base    | launcher
+launcher adds its own words| spice3 | chatter| gct5 pdn6           | base    | launcher
 jobs past the time limit    | spice3 | ok     | gcn3 pdt6 rux7      | base    | timeout
 a job file is a folder      | spice3 | ok     | pdn6 rux7           | base    | folders
 '
@@ -81,7 +85,7 @@ runtarsel() {
     elif [ "$3" = timeout ]; then
       SLOW_JOBS="$4" FAILSIM_ONLY= "$tarsel" -j "$2" --job-timeout 1 deck.in out.ibs >stdout 2>stderr
     elif [ "$3" = launcher ]; then
-      printf '#!/bin/sh\necho "$*" >>launch.log\nshift 2\nexec "$@"\n' >"$root/bin-$2/launch"
+      printf '#!/bin/sh\necho "$*" >>launch.log\nshift 2\n"$@"\ns=$?\n[ $s = 0 ] || echo "launch: error: task 0: Exited with exit code $s" >&2\nexit $s\n' >"$root/bin-$2/launch"
       chmod +x "$root/bin-$2/launch"
       "$tarsel" -j "$2" --launcher 'launch --tag x' deck.in out.ibs >stdout 2>stderr
     else
@@ -141,6 +145,12 @@ while IFS='|' read -r name sim mode only deck setup; do
     [ "$started" -gt 0 ] || bad="$bad no-job-started"
   fi
   if [ "$setup" = launcher ]; then
+    cp -R "$w/seed" "$w/plain"
+    runtarsel "$w/plain" 4 none "$only"
+    # A job that dies silently (SIGSEGV, 139) may carry the launcher's line.
+    cmp -s <(mask <"$w/plain/stderr") \
+      <(mask <"$w/j4/stderr" | grep -v '^tarsel: [a-z0-9]*\.msg: launch: .* exit code 139$') ||
+      bad="$bad stderr-of-a-run-without-it"
     for j in j1 j4; do
       n=$(grep -c '^--tag x spice3 -b [a-z]*[0-9]*\.spi$' "$w/$j/launch.log")
       [ "$n" = "$started" ] || bad="$bad $j-launched-$n-of-$started"

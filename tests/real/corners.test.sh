@@ -44,11 +44,14 @@ for run in plain corners; do
 done
 
 # ---- the cards in the decks and in the model
+# (a refinement, f + its job's name, is at its job's corner)
 for f in corners/*.spi; do
-  case $(basename "$f") in ??t*) c=typical ;; ??n*) c=ss ;; *) c=ff ;; esac
+  b=$(basename "$f"); b=${b#f}
+  case $b in ??t*) c=typical ;; ??n*) c=ss ;; *) c=ff ;; esac
   [ "$(sed -n 6,9p "$f")" = "$(cards $c)" ] || fail "$f: not the $c cards after the banner"
 done
-[ "$(ls corners/*.spi | wc -l)" = 18 ] || fail "$(ls corners/*.spi | wc -l) decks, 18 expected"
+n=$(ls corners | grep -v '^f' | grep -c '\.spi$')
+[ "$n" = 18 ] || fail "$n decks, 18 expected"
 want="| typ corner: .lib .../sm141064.ngspice typical, diode_typical, res_typical, ...
 | min corner: .lib .../sm141064.ngspice ss, diode_ss, res_ss, moscap_ss
 | max corner: .lib .../sm141064.ngspice ff, diode_ff, res_ff, moscap_ff"

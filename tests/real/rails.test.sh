@@ -40,8 +40,10 @@ for run in rails fixed; do
 done
 
 # ---- the core supply in every deck
+# (a refinement, f + its job's name, is at its job's corner)
 for f in rails/*.spi; do
-  case $(basename "$f") in ??t*) v=3.300000 ;; ??n*) v=3.000000 ;; *) v=3.600000 ;; esac
+  b=$(basename "$f"); b=${b#f}
+  case $b in ??t*) v=3.300000 ;; ??n*) v=3.000000 ;; *) v=3.600000 ;; esac
   [ "$(grep -c '^V6TSL VDD 0 ' "$f")" = 1 ] && grep -q "^V6TSL VDD 0 $v\$" "$f" ||
     fail "$f: not one core supply source at $v V"
 done

@@ -276,8 +276,41 @@ while read -r d model type edges pad bias; do
 done < <(expect)
 
 [ "$total_jobs" -gt 0 ] || { echo "no expectations for $name"; exit 1; }
-decks=$(ls -- *.spi | grep -v '^direct\.spi$' | wc -l)
+# The refinements of under-resolved edges (f + the job's name) come on top:
+# every transient job whose printed edge has fewer than 10 points in
+# 20-80 % has one, and each refinement's edge has 10 at least.
+decks=$(ls -- *.spi | grep -v -e '^direct\.spi$' -e '^f' | wc -l)
 [ "$decks" = "$total_jobs" ] || fail "$decks decks written, $total_jobs jobs expected"
+edgepoints() {  # printed SPICE3 waveform: the points strictly inside its 20-80 % span
+  awk 'BEGIN { n = 0 } NF == 3 && $1 ~ /^[0-9]+$/ && (n == 0 || $2 + 0 > t[n - 1]) { t[n] = $2 + 0; v[n] = $3 + 0; n++ }
+       END {
+         sw = v[n - 1] - v[0]; l2 = v[0] + 0.2 * sw; l8 = v[0] + 0.8 * sw
+         for (i = 0; i + 1 < n; i++) {
+           if ((v[i] - l2) * (v[i + 1] - l2) < 0) t2 = t[i] + (l2 - v[i]) * (t[i + 1] - t[i]) / (v[i + 1] - v[i])
+           if ((v[i] - l8) * (v[i + 1] - l8) < 0) t8 = t[i] + (l8 - v[i]) * (t[i + 1] - t[i]) / (v[i + 1] - v[i])
+         }
+         if (t8 < t2) { x = t2; t2 = t8; t8 = x }
+         for (i = 0; i < n; i++) if (t[i] > t2 && t[i] < t8) k++
+         print k + 0
+       }' "$1"
+}
+refined=0
+for j in r[ud]?*.spi [ud][gs]?*.spi; do
+  [ -e "$j" ] || continue
+  b=${j%.spi} k=$(edgepoints "${j%.spi}.out")
+  if [ -e "f$j" ]; then
+    refined=$((refined + 1))
+    fk=$(edgepoints "f$b.out")
+    [ "$fk" -ge 10 ] || fail "refinement f$j: $fk points in 20-80 %"
+  else
+    [ "$k" -ge 10 ] || fail "$j: $k points in 20-80 % and no refinement"
+  fi
+done
+for f in f*.spi; do
+  [ -e "$f" ] || continue
+  [ -e "${f#f}" ] || fail "refinement $f of no job"
+done
+note "refinement jobs: $refined"
 
 # ---------------------------------------------------------------- [Iterate]
 # The second run writes the same decks (a header line is in none of them),

@@ -134,6 +134,50 @@ TEST_F(RampReader, Crossings) {
   }
 }
 
+// The printed edge the refinement rule reads: its span, the points inside
+// it, the printed step there and the span on every other point.
+TEST_F(RampReader, PrintedEdges) {
+  struct row {
+    const char* name;
+    std::vector<sample> w;  // ns, V
+    int rising;
+    printed_edge e;         // ns
+  };
+  // A slow rise to 3 V (0.2 V/ns from 1 ns) and the rest within one
+  // printed step: 10 points inside 20-80 %, the 80 % passage in the last
+  // step, so at twice the step the span grows by 4.8 %.
+  std::vector<sample> kink;
+  for (int t = 0; t <= 20; ++t)
+    kink.push_back({double(t), t <= 1 ? 0 : t <= 16 ? 0.2 * (t - 1) : 5.0});
+  const std::vector<sample> rise = {{0, 0}, {1, 0}, {2, 2.5}, {3, 5}, {4, 5}};
+  const std::vector<sample> fall = {{0, 5}, {1, 5}, {2, 2.5}, {3, 0}, {4, 0}};
+  const std::vector<row> cases = {
+      {"a clean edge", rise, 1, {true, 1.4, 2.6, 1, 4, 1, 2.4}},
+      {"a falling edge", fall, 0, {true, 1.4, 2.6, 1, 4, 1, 2.4}},
+      {"an edge with a kink within one step", kink, 1, {true, 6, 16.5, 10, 20, 1, 11}},
+      {"flat: no edge", {{0, 2}, {1, 2}, {2, 2}, {3, 2}}, 1, {false, 0, 0, 0, 3}},
+      {"a step under 1 % of the supply: no edge",
+       {{0, 0}, {1, 0}, {2, 0.08}, {3, 0.08}}, 1, {false, 0, 0, 0, 3}},
+      {"an edge the other way: none", fall, 1, {false, 0, 0, 0, 4}},
+  };
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<sample> w = c.w;
+    for (sample& s : w) s.t *= 1e-9;
+    int aborted;
+    read(kSpice3, printed(waveform(kSpice3, w)), aborted, corner::typ, c.rising);
+    const printed_edge e = printededge(testmodel.reads, c.rising);
+    EXPECT_EQ(e.found, c.e.found);
+    EXPECT_EQ(e.inside, c.e.inside);
+    EXPECT_NEAR(e.window, c.e.window * 1e-9, 1e-18);
+    if (!c.e.found) continue;
+    EXPECT_NEAR(e.t20, c.e.t20 * 1e-9, 1e-18);
+    EXPECT_NEAR(e.t80, c.e.t80 * 1e-9, 1e-18);
+    EXPECT_NEAR(e.step, c.e.step * 1e-9, 1e-18);
+    EXPECT_NEAR(e.span_at_twice, c.e.span_at_twice * 1e-9, 1e-18);
+  }
+}
+
 TEST_F(RampReader, RecordIsWrittenEvenWithoutACrossing) {
   int aborted;
   read(kHspice, printed(waveform(kHspice, kFall)), aborted, corner::min, true);

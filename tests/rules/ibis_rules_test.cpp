@@ -36,6 +36,7 @@ struct faults {
   double vt_step = 0.05e-9;         // row step of the I/O's rising waveform into 50 ohm to Vcc
   double falling_delay = 0.2e-9;    // start of the I/O's falling edge into 50 ohm to Vcc
   double ramp_dv_r = 0;             // the Output's dV/dt_r typ; 0: the clean one
+  const char* ramp_dt_f = "1.0n";   // the Output's dV/dt_f max time
   const char* ccomp = "C_comp  3.0pF  2.5pF  3.5pF";
   const char* io_ccomp = nullptr;   // the I/O model's C_comp line; nullptr: as ccomp
   const char* l_pkg = "L_pkg  2.0nH  1.5nH  2.5nH";
@@ -116,7 +117,7 @@ std::string cleanfile(const faults& f) {
   };
   auto ramp = [&](double dv_r) {
     add(s, "[Ramp]\ndV/dt_r  %.3f/1.0n  %.3f/1.0n  %.3f/1.0n\n", dv_r, dv, dv);
-    add(s, "dV/dt_f  %.3f/1.0n  %.3f/1.0n  %.3f/1.0n\n", dv, dv, dv);
+    add(s, "dV/dt_f  %.3f/1.0n  %.3f/1.0n  %.3f/%s\n", dv, dv, dv, f.ramp_dt_f);
   };
 
   header("in_buf", "Input", f.ccomp);
@@ -214,6 +215,10 @@ TEST(IbisRulesTest, EachFaultFiresItsRuleAlone) {
        with([](faults& f) { f.falling_delay = 5e-9; })},
       {"a dV/dt_r of 1.0 V for a 2.36 V swing", "RAMP-DV", rule_grade::error,
        with([](faults& f) { f.ramp_dv_r = 1.0; })},
+      {"a dV/dt_f over 0.00n", "RAMP-DT", rule_grade::error,
+       with([](faults& f) { f.ramp_dt_f = "0.00n"; })},
+      {"a dV/dt_f over -1p", "RAMP-DT", rule_grade::error,
+       with([](faults& f) { f.ramp_dt_f = "-1p"; })},
       {"an Input model without Vinl", "Q-VIN", rule_grade::warn,
        with([](faults& f) { f.vinl = false; })},
       {"a C_comp of 30 pF", "Q-CCOMP", rule_grade::warn,

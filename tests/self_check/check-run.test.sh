@@ -6,7 +6,8 @@
 #  - the IBIS file on the standard output: the report is named from the
 #    deck (TARSEL_CHECK=1 turns the check on);
 #  - --check-limit: exit 1 above the limit, with the closing summary;
-#  - a check job that fails is told, its case has no figures, no crash;
+#  - a check job that fails is told, its case has no figures, no crash; one
+#    past the user's --job-timeout is ended there;
 #  - a report file that cannot be written is told, with exit status 1;
 #  - headless Chromium (when installed) draws every plot of the page made
 #    by the run; its screenshot goes into the build's test-output/check.
@@ -98,13 +99,28 @@ grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: the beh
   bad "the failed case's cause is not told"
 grep -q '^tarsel: Summary: .* 1 job aborted' fail.err || bad "the summary does not count the failed check job"
 
+# A check job past the user's time limit (--job-timeout): ended at that
+# limit, not at the check's own longer one; the case is measured on the
+# transistor circuit at the print step, and its note says why.
+cat >slowone <<'EOS'
+#!/bin/sh
+for a; do [ "$a" = cugt9.spi ] && sleep 30; done
+exec "$@"
+EOS
+chmod +x slowone
+PATH="$bin:$PATH" "$tarsel" -j 6 --job-timeout 4 --check --launcher ./slowone demo.deck demo.ibs >/dev/null 2>slow.err
+grep -q '^tarsel: (callspice) SPICE job cugt9.spi ended: still running after the job time limit of 4 s\.$' slow.err ||
+  bad "the check job is not ended at the user's time limit"
+grep -q '^dm_ts,ground,rising,typ,yes,.*at the reference step, [0-9.]* ps: the transistor circuit stopped: still running after the job time limit"$' demo.check.csv ||
+  bad "the case ended at the time limit does not say so"
+
 # A line case whose transistor circuit stops: its cause in the simulator's
 # words, one retry on the LTRA line, measured there; when the retry stops
 # too, the case says so and stays unmeasured.
 cat >stopline <<'EOS'
 #!/bin/sh
-for a; do case $a in cdlt9.spi|cr*.spi)
-  [ "$a" = cdlt9.spi ] || [ -n "${STOP_RETRY-}" ] || continue
+for a; do case $a in cdlt9.spi|cr*.spi|cs*.spi)
+  case $a in cr*) [ -n "${STOP_RETRY-}" ] || continue;; cs*) [ -n "${STOP_COARSE-}" ] || continue;; esac
   printf ' Reference value :  5.14e-09\rdoAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, timestep = 1.25e-23\n\nrun simulation(s) aborted\n' >&2
   exit 1;; esac; done
 exec "$@"
@@ -119,10 +135,32 @@ grep -q '^tarsel: cdlt9.msg: doAnalyses: TRAN:  Timestep too small; time = 5.147
 grep -q '^dm_ts,line,falling,typ,yes,.*,yes,measured on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns$' demo.check.csv ||
   bad "the retried case is not measured on the LTRA line with its note"
 grep -q '^tarsel: Summary: .* 1 job aborted' stop.err || bad "the stopped check job is not counted"
+# Stopped on both lines: the transistor circuit once more at the print step
+# (10 ps), on the T line, beside the first behavioural waveform; when that
+# stops too, the case says so and stays unmeasured.
 PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop2.err
-grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also stopped on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns$' stop2.err ||
-  bad "a retry that stops too is not told"
-grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped twice has figures"
+grep -q '^\.TRAN .* 0\.01NS$' csdlt9.spi && [ ! -e chksdlt9.spi ] ||
+  bad "no transistor job at the print step after the retry stopped"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured with the transistor circuit at the print step, 10 ps (not tested at half that step); at the reference step, [0-9.]* ps: the transistor circuit stopped: Timestep too small at 5.15 ns; on the LTRA line it stopped too"$' demo.check.csv ||
+  bad "the case is not measured at the print step with its note"
+PATH="$bin:$PATH" STOP_RETRY=1 STOP_COARSE=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop3.err
+grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also stopped on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns; at the print step, 10 ps, it also stopped$' stop3.err ||
+  bad "a case stopped at every try is not told"
+grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped three times has figures"
+
+# The same, with the first behavioural waveform unsettled (its run cut to
+# 3 ns, mid-edge): the print-step try runs both circuits 4 times as long.
+cat >stopcut <<'EOS'
+#!/bin/sh
+for a; do [ "$a" = chkdlt9.spi ] && sed -i 's/^\(\.TRAN [^ ]*\) [^ ]*/\1 3NS/' "$a"; done
+exec ./stopline "$@"
+EOS
+chmod +x stopcut
+PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopcut demo.deck demo.ibs >/dev/null 2>stop4.err
+grep -q '^\.TRAN [^ ]* 40\.000000NS 0NS 0\.01NS$' csdlt9.spi && grep -q '^\.TRAN [^ ]* 40\.000000NS ' chksdlt9.spi ||
+  bad "the print-step try of an unsettled case is not a longer run of both circuits"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured with the transistor circuit at the print step, 10 ps (not tested at half that step), on a run 4 times as long (40 ns); at the reference step' demo.check.csv ||
+  bad "the longer print-step try is not measured with its note"
 
 # A case that has not settled by the end of its run (the launcher cuts the
 # transistor job's run to 3 ns, mid-edge) runs once more, 4 times as long.

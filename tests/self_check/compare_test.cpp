@@ -141,16 +141,25 @@ TEST(Compare, UnsettledCaseIsMarkedAndNotScored) {
   EXPECT_TRUE(settledwave(settled, 3.0));
   EXPECT_FALSE(settledwave(late, 3.0));
   // Ringing within 2 % of the swing in the last tenth is settled.
-  EXPECT_TRUE(settledwave(sampled([](double t) {
-                            return ramp(1e-9, 1e-9)(t) + 0.02 * std::sin(t * 1e10);
-                          }),
-                          3.0));
+  // How far each rings in the tail, % of the swing, names the one that has
+  // not settled: ringing of 0.02 V on a 3 V swing is settled, of 0.1 V not.
+  for (const double ring : {0.02, 0.1}) {
+    const chk_wave w = sampled([ring](double t) {
+      return ramp(1e-9, 1e-9)(t) + ring * std::sin(t * 1e10);
+    });
+    EXPECT_EQ(settledwave(w, 3.0), ring < 0.06) << ring;
+    // from its last level, ring * sin(100), to a trough of the tail
+    const double most = ring * (1 - std::sin(100.0));
+    EXPECT_NEAR(tailmove(w, 3.0), 100 * most / 3.0, 100 * most / 3.0 * 0.01) << ring;
+  }
   std::vector<chk_case> cases(2);
   cases[0].model = cases[1].model = "a";
   cases[0].figures = comparewaves(settled, sampled(ramp(1e-9, 1.1e-9)), 0);
   cases[1].figures = comparewaves(late, settled, 0);
   ASSERT_TRUE(cases[1].figures.ok);
   EXPECT_FALSE(cases[1].figures.settled);
+  EXPECT_GT(cases[1].figures.tail_move[0], 2.0);  // the transistor side is the late one
+  EXPECT_LT(cases[1].figures.tail_move[1], 2.0);
   EXPECT_FALSE(scored(cases[1]));
   EXPECT_EQ(worstof(cases, "a").where, &cases[0]);
   // A behavioural circuit that left its tables is not scored either.

@@ -239,8 +239,9 @@ wait "$pid"; status=$?
 [ "$status" = 0 ] || { echo "FAIL: killed: status $status"; tail -5 stderr; fail=1; }
 grep -qE '^tarsel: \(callspice\) SPICE job rdn11.spi failed: its Slurm slot step on node .* ended under it \(srun (exit status 137|signal 9)\); the slot was started again\.$' stderr ||
   { echo "FAIL: killed: the job's failure is not named"; cat stderr; fail=1; }
+# (66 jobs and the refinements of the 24 [Ramp] edges less the killed one's)
 grep -qxF 'tarsel: SPICE job rdn11.spi aborted.  Output in rdn11.out.' stderr &&
-  grep -q '^tarsel: Summary: 5 models written, 66 simulator jobs run, 1 job aborted' stderr ||
+  grep -q '^tarsel: Summary: 5 models written, 89 simulator jobs run, 1 job aborted' stderr ||
   { echo "FAIL: killed: the job is not counted as failed"; cat stderr; fail=1; }
 slurm_wait 15 slurm_no_jobs || { echo "FAIL: killed: a Slurm job is left"; squeue; fail=1; }
 cat steps.pids steps.parents >procs

@@ -50,14 +50,15 @@ diff v21-less-tables.ibs v11-nodate.ibs || { echo "1.1 file is not the 2.1 file 
 # six of the Open_drain model) with the 1.1 run's twenty-four, and the
 # fifteen refinements of the V-T jobs whose stand-in edges print 5 or 6
 # points in 20-80 %, which find no output here: each keeps its coarse rows,
-# with a warning, and counts as aborted.
+# with a warning, and counts as aborted. The twelve [Ramp] jobs print 5 or
+# 6 points too, and their refinements fail alike in both runs.
 grep -v -e 'input file f\?\(ug\|us\|dg\|ds\)' -e 'job f\?\(ug\|us\|dg\|ds\)' -e 'Waveform' \
   -e 'simulator jobs\? failed' -e '^tarsel: Summary: ' stderr |
   diff - <(grep -v -e '^tarsel: Summary: ' -e '^tarsel: warning: rule ' \
              -e 'findings\? of error grade' v11/stderr) || { echo "1.1 messages differ"; fail=1; }
-grep -q '^tarsel: Summary: 2 models written, 57 simulator jobs run, 18 jobs aborted, ' stderr ||
+grep -q '^tarsel: Summary: 2 models written, 69 simulator jobs run, 30 jobs aborted, ' stderr ||
   { echo "2.1 summary: $(grep Summary stderr)"; fail=1; }
-grep -q '^tarsel: Summary: 2 models written, 24 simulator jobs run, 0 jobs aborted, ' v11/stderr ||
+grep -q '^tarsel: Summary: 2 models written, 36 simulator jobs run, 12 jobs aborted, ' v11/stderr ||
   { echo "1.1 summary: $(grep Summary v11/stderr)"; fail=1; }
 for d in *.spi; do
   case $d in ug*|us*|dg*|ds*|fug*|fus*|fdg*|fds*) [ ! -e "v11/$d" ] || { echo "1.1 run wrote $d"; fail=1; } ;;

@@ -1,5 +1,6 @@
-# The V-T jobs of a fast edge in a long window (40 ns here, to keep the
-# test short; the edge prints 2 points in 20-80 % as it does in 200 ns):
+# The V-T and [Ramp] jobs of a fast edge in a long window (40 ns here, to
+# keep the test short; the edge prints 2 points in 20-80 % as it does in
+# 200 ns, the [Ramp] decks one at most):
 # each is refined, the refinement resolves the edge over the same window,
 # and the tables are drawn from it.
 set -u
@@ -21,7 +22,7 @@ edge() {
        }' "$1"
 }
 holds() { awk "BEGIN { exit !($*) }"; }
-for k in ug us dg ds; do
+for k in ug us dg ds ru rd; do
   for c in t n x; do
     j=$k${c}4
     [ -f f$j.spi ] && [ -f f$j.out ] || { echo "$j: no refinement job f$j"; fail=1; continue; }
@@ -50,6 +51,12 @@ set -- $(edge table.rows); tab=$1
 set -- $(edge fugt4.out); fine=$1
 holds "$tab > 0 && ($tab - $fine) / $fine < 0.01 && ($fine - $tab) / $fine < 0.01" ||
   { echo "rising table: edge $tab s, refinement $fine s"; fail=1; }
-# Counted: 24 jobs of the plan and 12 refinements.
-grep -q "36 simulator jobs run, 0 jobs aborted" stderr || { echo "summary: $(grep Summary stderr)"; fail=1; }
+# The [Ramp] lines take the refined edges: the typical rising dt is the
+# rising refinement's 20-80 % time (to the line's 0.01 ns).
+set -- $(edge frut4.out); fine=$1
+dt=$(awk '/^dV\/dt_r/ { split($2, v, "/"); sub("n$", "", v[2]); print v[2] * 1e-9 }' out.ibs)
+holds "($dt - $fine) < 0.0051e-9 && ($fine - $dt) < 0.0051e-9" ||
+  { echo "[Ramp] rising typ dt $dt s, refinement $fine s"; fail=1; }
+# Counted: 24 jobs of the plan, 12 V-T and 6 [Ramp] refinements.
+grep -q "42 simulator jobs run, 0 jobs aborted" stderr || { echo "summary: $(grep Summary stderr)"; fail=1; }
 exit $fail
