@@ -361,10 +361,11 @@ TEST_F(DeckHeader, RailLines) {
     EXPECT_EQ(h.fatal, r.pin == nullptr);
     for (std::size_t k = 0; k < 4; ++k)
       EXPECT_EQ(decksettings.table_rails[k], k == r.table && r.pin ? r.pin : "") << k;
-    if (!r.pin)
+    if (!r.pin) {
       EXPECT_NE(h.err.find(std::string(" line must name one pin. Problem line follows:\n") + r.line),
                 std::string::npos)
           << h.err;
+    }
   }
   resetstate();
   header_run h = runheader(kTop + "*[Notes] a note\n*[Pullup_rail] 6\n*more\n" + kPinLine);
