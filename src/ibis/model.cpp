@@ -306,10 +306,10 @@ static bool settleedge(const pin_entry& model_pin, const job_kind_row& row,
       "tarsel: warning: longer rerun job %s%s.spi failed: model %s keeps the rows of %s%s.spi, "
       "whose edge still moves by %.2f %% of its swing in the last tenth of its run.\n";
   static constexpr char kStillFmt[] =
-      "tarsel: warning: the edge of job %s%s.spi is still moving when its run, %g times the "
-      "pin's, ends: %.2f %% of its swing in the last tenth of the run, so its %s is measured on "
-      "an edge that has not finished. Give the pin a longer transient run length on its type "
-      "line.\n";
+      "tarsel: warning: the edge of job %s%s.spi of model %s is still moving when its run, %g "
+      "times the pin's, ends: %.2f %% of its swing in the last tenth of the run, so its %s is "
+      "measured on an edge that has not finished. Give the pin a longer transient run length "
+      "on its type line.\n";
   if (!unfinished(e)) return false;
   const std::string prefix = edgeprefix(row.kind, c, true);
   const char* pin = model_pin.pin.c_str();
@@ -319,9 +319,12 @@ static bool settleedge(const pin_entry& model_pin, const job_kind_row& row,
     return false;
   }
   e = printededge(m.reads, row.rising);
-  const char* table = !row.ibis21 ? "[Ramp]" : row.rising ? "[Rising Waveform]" : "[Falling Waveform]";
+  const char* table = !row.ibis21   ? "[Ramp]"
+                      : row.rising ? "[Rising Waveform]"
+                                   : "[Falling Waveform]";
   if (unfinished(e))
-    std::fprintf(stderr, kStillFmt, prefix.c_str(), pin, kEdgeLongerRun, 100 * e.end_move, table);
+    std::fprintf(stderr, kStillFmt, prefix.c_str(), pin, model_pin.model_name.c_str(),
+                 kEdgeLongerRun, 100 * e.end_move, table);
   return true;
 }
 

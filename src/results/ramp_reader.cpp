@@ -69,9 +69,10 @@ crossings findcrossings(const sweep_buffer& w, std::size_t n, bool rising,
   return c;
 }
 
-// The share of its swing the waveform of n points moves over the last
-// tenth of its run (from its first point to its last); 0 when it has no
-// swing or no point in that tenth but the last.
+// The share of its swing (from its first point to its last) the waveform
+// of n points moves over the last tenth of its run: from its last point at
+// or before nine tenths of the run to its last point; 0 when it has no
+// swing or no point before its last.
 double endmove(const sweep_buffer& w, std::size_t n) {
   const double end = w.get(0, n - 1);
   const double swing = w.get(1, n - 1) - w.get(1, 0);

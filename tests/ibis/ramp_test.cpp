@@ -114,6 +114,34 @@ TEST(RampDeck, BodiesByEdgePolarityCornerAndModelType) {
   resetstate();
 }
 
+// The longer rerun of an edge is the job's deck of a run that long: its
+// pulse, print step and stop time scale, every other card stays (an I/O
+// model, whose pad and held pins are looked up by the model pin).
+TEST(RampDeck, TheLongerRerunIsTheDeckOfALongerRun) {
+  for (const job_kind kind : {job_kind::ramp_fall, job_kind::vt_rise_supply}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    resetstate();
+    addsupplyandinput(0);
+    pin_entry& en = addtestpin("4", "en4", buffer_type::input, 1);
+    testmodel.enable_pin = &en;
+    pin_entry& m = addmodel("out5", buffer_type::io);
+    m.enable = "4";
+    addtestpin("6", "in6", buffer_type::input);
+    addtestpin("7", "io7", buffer_type::io);
+    addtestpin("11", "out5", buffer_type::input);  // bonded to the measured pad: left free
+    const job_kind_row& row = jobkindrow(kind);
+    job_kind_row longer = row;
+    longer.run_length = 4e-8;
+    const std::string rerun =
+        capture([&](FILE* f) { row.body(f, testmodel, m, longer, corner::min); });
+    m.ramp_sim_time = 4e-8;
+    EXPECT_EQ(rerun, capture([&](FILE* f) { row.body(f, testmodel, m, row, corner::min); }));
+    EXPECT_NE(rerun.find("40.000000NS\n"), std::string::npos) << rerun;
+    EXPECT_EQ(rerun.find("out5 0 0.0"), std::string::npos) << rerun;
+  }
+  resetstate();
+}
+
 TEST(RampDeck, IoModelHoldsEveryOtherInputOnceAndNotItself) {
   resetstate();
   addsupplyandinput(0);
@@ -409,10 +437,11 @@ TEST_F(RampSectionTest, ALongerRerunThatFailsOrStillMovesIsWarnedOf) {
                          {"lrut5.out", listedwave(0.4, 40, slowest)}});
   EXPECT_NE(r.ramp.find("dV/dt_r        2.34/23.40n       NA           NA\n"), std::string::npos)
       << r.ramp;
-  EXPECT_NE(r.err.find("tarsel: warning: the edge of job lrut5.spi is still moving when its "
-                       "run, 4 times the pin's, ends: 10.26 % of its swing in the last tenth of "
-                       "the run, so its [Ramp] is measured on an edge that has not finished. "
-                       "Give the pin a longer transient run length on its type line.\n"),
+  EXPECT_NE(r.err.find("tarsel: warning: the edge of job lrut5.spi of model slow is still "
+                       "moving when its run, 4 times the pin's, ends: 10.26 % of its swing in "
+                       "the last tenth of the run, so its [Ramp] is measured on an edge that has "
+                       "not finished. Give the pin a longer transient run length on its type "
+                       "line.\n"),
             std::string::npos)
       << r.err;
 }
