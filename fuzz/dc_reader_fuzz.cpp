@@ -49,7 +49,8 @@ void read_job(int row, bool first_run, bool from_supply, clamp_copy keep) {
   fuzz_quiet_begin();
   try {
     getspicedata(jobfiles("pdtA"), aborted, static_cast<corner>(row - 1), first_run, from_supply,
-                 keep, results, fuzz_reads);
+                 from_supply && fuzz_reads.power_pin ? fuzz_reads.power_pin->vpwr_typ : 0.0, keep,
+                 results, fuzz_reads);
   } catch (const fatal_error&) {
     // a reader never ends the run, but a fatal error is not a memory fault
   }

@@ -9,6 +9,7 @@
 // tables and the IBIS header read them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ enum class ibis_version : int { v1_1 = 11, v2_1 = 21, v3_2 = 32 };
 // at all three.
 enum class check_mode : int { off = 0, typ = 1, all = 3 };
 
+// The header's rail keywords, in the order of deck_settings::table_rails.
+inline constexpr const char* kRailHeaderKeys[4] = {"[Pullup_rail]", "[Pulldown_rail]",
+                                                   "[GND_clamp_rail]", "[POWER_clamp_rail]"};
+
 // What the deck header chose. Reset with `decksettings = deck_settings{};`.
 struct deck_settings {
   simulator spice = simulator::spice2;   // SPICE2 unless "[Spice]" says otherwise
@@ -43,6 +48,11 @@ struct deck_settings {
   bool c_comp_extract = false;           // "[C_comp] extract": C_comp measured by AC jobs
   std::string receiver_output;           // "[Receiver_output] node": every Input and I/O
                                          // model's Vinh and Vinl measured at that node
+  // "[Pullup_rail] PIN", "[Pulldown_rail]", "[GND_clamp_rail]",
+  // "[POWER_clamp_rail]" in that order: the rail of that table of every
+  // model that names none of its own ("" none), and the deck line of each
+  std::array<std::string, 4> table_rails;
+  std::array<long, 4> table_rails_at{};
 };
 extern deck_settings decksettings;
 

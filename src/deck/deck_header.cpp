@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ bool endssection(const char* line) {
       "[C_comp]", "[Receiver_output]"};
   for (const char* k : kKeywords)
     if (strfind(line, k)) return true;
+  for (const char* k : kRailHeaderKeys)
+    if (strfind(line, k)) return true;
   return false;
 }
 
@@ -142,7 +145,8 @@ bool endssection(const char* line) {
 const std::vector<const char*> kHeaderKeywords = {
     "Pin",     "Spice",   "Source",     "Disclaimer", "Notes",      "Package",  "Clamp_Tolerance",
     "Iterate", "File Rev", "Endpin", "Corner typ", "Corner min", "Corner max", "IBIS Ver",
-    "C_comp", "Receiver_output"};
+    "C_comp", "Receiver_output", "Pullup_rail", "Pulldown_rail", "GND_clamp_rail",
+    "POWER_clamp_rail"};
 
 // Warns about a header line that holds no keyword but a bracketed word
 // close to one: "*[Spcie] 3" would otherwise be passed over in silence.
@@ -291,23 +295,46 @@ void readccomp(const char* line, const char* key) {
   fatal();
 }
 
-// "[Receiver_output] NODE": the receiver output node of every Input and
-// I/O model that names none of its own; one word.
-void readreceiver(const char* line, const char* key) {
-  static constexpr char kReceiverFmt[] =
-      "tarsel: (addheader) The [Receiver_output] line must name one node. Problem line "
-      "follows:\n%s";
-  const char* w = key + std::strlen("[Receiver_output]");
+// The one word after a header keyword (keyword, found at key), or the
+// line refused with a message that it must name one what ("node", "pin").
+std::string oneword(const char* line, const char* key, const char* keyword, const char* what) {
+  static constexpr char kOneWordFmt[] =
+      "tarsel: (addheader) The %s line must name one %s. Problem line follows:\n%s";
+  const char* w = key + std::strlen(keyword);
   while (*w == ' ' || *w == '\t') ++w;
   const char* e = w;
   while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
   const char* rest = e;
   while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
   if (e == w || *rest != '\0') {
-    std::fprintf(stderr, kReceiverFmt, line);
+    std::fprintf(stderr, kOneWordFmt, keyword, what, line);
     fatal();
   }
-  decksettings.receiver_output.assign(w, e);
+  return std::string(w, e);
+}
+
+// "[Receiver_output] NODE": the receiver output node of every Input and
+// I/O model that names none of its own.
+void readreceiver(const char* line, const char* key) {
+  decksettings.receiver_output = oneword(line, key, "[Receiver_output]", "node");
+}
+
+// "[Pullup_rail] PIN" and the other rail keywords: the pin of that
+// table's rail for every model that names none of its own, checked against
+// the pin list once it is read.
+void readrail(const char* line, const char* key, std::size_t k) {
+  decksettings.table_rails[k] = oneword(line, key, kRailHeaderKeys[k], "pin");
+  decksettings.table_rails_at[k] = deckplace.line;
+}
+
+// The rail keyword a header line holds, if any.
+bool railline(const char* line) {
+  for (std::size_t k = 0; k < std::size(kRailHeaderKeys); ++k)
+    if (const char* key = strfind(line, kRailHeaderKeys[k])) {
+      readrail(line, key, k);
+      return true;
+    }
+  return false;
 }
 
 technology technologycode(char first) {
@@ -400,6 +427,7 @@ void addheader(FILE* in, FILE* out, const char* out_name) {
       readccomp(line.text, key);
     } else if ((key = strfind(line.text, "[Receiver_output]"))) {
       readreceiver(line.text, key);
+    } else if (railline(line.text)) {
     } else {
       warnnearmiss(line.text);
     }

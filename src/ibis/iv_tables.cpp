@@ -123,8 +123,9 @@ struct iv_pass {
   std::vector<std::array<double, 4>>& rows;  // the table it makes
   bool pullup;                  // the line rule of the pullup pass
   per_corner<anchor_pair> anchors;
-  // A POWER clamp on a rail of its own is paired by pad voltage instead:
-  // its table voltage is the pullup's plus each corner's rail difference.
+  // A clamp on another rail than its driver table's is paired by pad
+  // voltage instead: its table voltage is the driver's plus each corner's
+  // rail difference.
   bool by_voltage = false;
   per_corner<double> clamp_shift{};
 };
@@ -132,16 +133,20 @@ struct iv_pass {
 double voltage(const iv_pass& p, std::size_t s) { return p.sweep.get(0, s); }
 
 // Clamp current of column col at clamp table voltage v, interpolated between
-// the two clamp points around it (the clamp's voltages fall with the point
-// index); false outside the clamp sweep. A voltage within 1 uV beyond its
-// ends (the rails' single-precision differences) is read at the end.
+// the two clamp points around it (the POWER clamp's voltages fall with the
+// point index, the GND clamp's rise); false outside the clamp sweep. A
+// voltage within 1 uV beyond its ends (the rails' single-precision
+// differences) is read at the end.
 bool clampat(const iv_pass& p, int col, double v, double& i) {
   constexpr double kEdge = 1e-6;
+  if (p.m < 2) return false;
+  const double first = p.clamp.get(0, 0), last = p.clamp.get(0, p.m - 1);
+  const double lo = std::min(first, last), hi = std::max(first, last);
+  if (v < lo && v >= lo - kEdge) v = lo;
+  if (v > hi && v <= hi + kEdge) v = hi;
   for (std::size_t q = 0; q + 1 < p.m; ++q) {
     const double v0 = p.clamp.get(0, q), v1 = p.clamp.get(0, q + 1);
-    if (q == 0 && v > v0 && v <= v0 + kEdge) v = v0;
-    if (q + 2 == p.m && v < v1 && v >= v1 - kEdge) v = v1;
-    if (!(v1 <= v && v <= v0)) continue;
+    if (!(std::min(v0, v1) <= v && v <= std::max(v0, v1))) continue;
     const double i0 = p.clamp.get(col, q), i1 = p.clamp.get(col, q + 1);
     i = v0 == v1 ? i0 : i0 + (v - v0) * (i1 - i0) / (v1 - v0);
     return true;
@@ -155,7 +160,8 @@ double current(const iv_pass& p, corner c, std::size_t s, rule r) {
   const int col = cornercolumn(c);
   const double raw = p.sweep.get(col, s);
   // Paired by pad voltage, the clamp is taken out wherever its sweep
-  // reaches: on a rail below the pullup's it conducts below that supply.
+  // reaches: on a rail below the pullup's (above the pulldown's) it
+  // conducts inside the driver's own range.
   if ((r == rule::subtracted || r == rule::raw) && p.by_voltage) {
     double clamp = 0;
     return clampat(p, col, voltage(p, s) + p.clamp_shift[c], clamp) ? raw - clamp : raw;
@@ -227,12 +233,13 @@ bool subtracting(const pin_entry& model_pin) {
          model_pin.model_type == buffer_type::three_state;
 }
 
-// The pulldown walk, up the sweep with rising output voltage.
+// The pulldown walk, up the sweep with rising output voltage. Its supplies
+// are the pullup rail's above the pulldown's reference.
 void pulldownpass(iv_pass& p, bool sub, const model_frame& mb) {
   const double g = mb.ground_pin->vil;
-  const double t = mb.power_pin->vpwr_typ;
-  const double tmin = mb.power_pin->vpwr_min;
-  const double tmax = mb.power_pin->vpwr_max;
+  const double t = mb.power_pin->vpwr_typ - tablereference(mb, job_kind::pulldown, corner::typ);
+  const double tmin = mb.power_pin->vpwr_min - tablereference(mb, job_kind::pulldown, corner::min);
+  const double tmax = mb.power_pin->vpwr_max - tablereference(mb, job_kind::pulldown, corner::max);
   const std::size_t n = p.n;
   auto v = [&](std::size_t s) { return voltage(p, s); };
   const rule edge = sub ? rule::subtracted : rule::raw;
@@ -348,6 +355,12 @@ void pulldowntable(FILE* out, const pin_entry& model_pin, model_build& mb) {
             mb.iv_table,
             false,
             {}};
+  if (mb.pulldown_rail != mb.gnd_clamp_rail && sub) {
+    p.by_voltage = true;
+    for (const corner c : kCorners)
+      p.clamp_shift[c] = tablereference(mb, job_kind::pulldown, c) -
+                         tablereference(mb, job_kind::gnd_clamp, c);
+  }
   pulldownpass(p, sub, mb);
   writetable(out, "[Pulldown]\n", mb.pulldown_aborted, mb.iv_table);
 }
@@ -368,9 +381,9 @@ void gndclamptable(FILE* out, const pin_entry& model_pin, model_build& mb) {
   if (!mb.gnd_clamp_present || mb.gnd_clamp_aborted[corner::typ] ||
       model_pin.model_type == buffer_type::output)
     return;
-  // Every point up to 1.5 V below the supply, every second one above, and
-  // the last point of the sweep always.
-  const double t = mb.power_pin->vpwr_typ;
+  // Every point up to 1.5 V below the supply (above the clamp's reference),
+  // every second one above, and the last point of the sweep always.
+  const double t = mb.power_pin->vpwr_typ - tablereference(mb, job_kind::gnd_clamp, corner::typ);
   mb.iv_table.clear();
   std::size_t s = 0;
   while (s < m) {
@@ -407,8 +420,8 @@ void pulluptable(FILE* out, const pin_entry& model_pin, model_build& mb) {
   if (mb.clamp_rail && sub) {
     p.by_voltage = true;
     for (const corner c : kCorners)
-      p.clamp_shift[c] = static_cast<double>(railsupply(*mb.clamp_rail, c)) -
-                         static_cast<double>(cornersupply(*mb.power_pin, c));
+      p.clamp_shift[c] = tablereference(mb, job_kind::power_clamp, c) -
+                         tablereference(mb, job_kind::pullup, c);
   }
   pulluppass(p, sub, mb);
   writetable(out, "[Pullup]\n", mb.pullup_aborted, mb.iv_table);

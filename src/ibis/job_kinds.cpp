@@ -17,6 +17,7 @@
 #include "ibis/waveforms.h"
 #include "plan/ac_decks.h"
 #include "plan/dc_decks.h"
+#include "plan/deck_cards.h"
 #include "plan/edge_decks.h"
 #include "plan/threshold_decks.h"
 #include "results/model_state.h"
@@ -33,7 +34,8 @@ namespace {
 void readdcjob(const job_files& job, const job_kind_row& row, corner c, int& aborted,
                model_build& m) {
   const std::size_t most = sweeppoints(m, row.kind, c);
-  getspicedata(job, aborted, c, c == corner::typ, row.from_supply, row.keep, m.dc, m.reads, most);
+  getspicedata(job, aborted, c, c == corner::typ, row.from_supply,
+               tablereference(m, row.kind, corner::typ), row.keep, m.dc, m.reads, most);
 }
 
 constexpr unsigned kDrivers =

@@ -31,6 +31,7 @@
 #include "ibis/thresholds.h"
 #include "plan/threshold_decks.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_rails.h"
 #include "pins/pin_settings.h"
 #include "plan/ac_decks.h"
 #include "plan/deck_cards.h"
@@ -108,16 +109,20 @@ static job_plan plannedjob(const pin_entry& model_pin, const model_frame& f, job
 
 // ======================================================= references
 
-// After [Voltage range] (the pullup's rail): the rail of a POWER clamp that
-// goes to another supply, at the three corners, as the clamp decks drive it.
-static void referencelines(FILE* out, const model_frame& f) {
-  static constexpr char kPowerClampRefFmt[] =
-      "[POWER Clamp Reference] %7.3f       %7.3f       %7.3f\n";
-  if (!f.clamp_rail) return;
-  const pin_entry& rail = *f.clamp_rail;
-  std::fprintf(out, kPowerClampRefFmt, static_cast<double>(railsupply(rail, corner::typ)),
-               static_cast<double>(railsupply(rail, corner::min)),
-               static_cast<double>(railsupply(rail, corner::max)));
+// After [Voltage range] (the pullup's rail): each table that goes to
+// another rail than the default (the first POWER pin, the first GND pin)
+// names it, at the three corners, as its decks drive it. The pullup's line
+// repeats [Voltage range], saying that it is not the first POWER pin's.
+static void referencelines(FILE* out, const model_frame& f, const pin_entry& pin) {
+  static constexpr char kReferenceFmt[] = "%s %7.3f       %7.3f       %7.3f\n";
+  for (const table_rail t : kTableRails) {
+    if (!hasreference(pin, t)) continue;
+    const pin_entry* rail = t == table_rail::pullup ? f.power_pin : tablerail(pin, t);
+    std::fprintf(out, kReferenceFmt, railfacts(t).reference,
+                 static_cast<double>(raillevel(f, *rail, corner::typ)),
+                 static_cast<double>(raillevel(f, *rail, corner::min)),
+                 static_cast<double>(raillevel(f, *rail, corner::max)));
+  }
 }
 
 // ======================================================= the plan
@@ -144,10 +149,9 @@ planned_frame planframe(const pin_entry& pin, const pin_names& names) {
   model_frame& f = r.frame;
   f.ground_pin = firstoftype(buffer_type::gnd);
   if (f.ground_pin == nullptr) return r.gap = frame_gap::ground, r;
-  f.power_pin = firstoftype(buffer_type::power);
-  if (f.power_pin == nullptr) return r.gap = frame_gap::power, r;
+  if (firstoftype(buffer_type::power) == nullptr) return r.gap = frame_gap::power, r;
+  framerails(f, pin);
   f.sweep_step = sweepstep(*f.power_pin, *f.ground_pin);
-  f.clamp_rail = powerclamprail(pin);
   if (f.sweep_step == 0.0f) return r.gap = frame_gap::sweep_range, r;
   if (isdriver(pin.model_type) && (f.input_pin = named(names, pin.inpin)) == nullptr)
     return r.gap = frame_gap::input, r;
@@ -383,7 +387,6 @@ void makemodel(const pin_entry& pin, const pin_names& names, FILE* out) {
   if (planned.gap != frame_gap::none && planned.gap < frame_gap::input) tellgap(pin, planned.gap);
   static_cast<model_frame&>(m) = planned.frame;
   m.reads.power_pin = m.power_pin;
-  m.reads.clamp_rail = m.clamp_rail;
 
   modelbanner(out, pin.model_name);
   std::fprintf(out, kModelFmt, pin.model_name.c_str());
@@ -409,7 +412,7 @@ void makemodel(const pin_entry& pin, const pin_names& names, FILE* out) {
   const pin_entry& power = *m.power_pin;
   std::fprintf(out, kVoltageFmt, static_cast<double>(power.vpwr_typ),
                static_cast<double>(power.vpwr_min), static_cast<double>(power.vpwr_max));
-  referencelines(out, m);
+  referencelines(out, m, pin);
   writecornercomments(out);  // what the min and max models were, when the deck chose them
   std::fputs("|\n", out);
   std::fputs(kBar, out);

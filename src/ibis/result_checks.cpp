@@ -40,6 +40,13 @@ constexpr char kOrderFmt[] =
     "min, typ, max (min %.3e, typ %.3e, max %.3e A); check the corner supplies of the POWER "
     "line and the technology line.\n";
 
+// The level the pin's low side stands on: the pulldown's own rail, else
+// the ground level.
+double lowlevel(const model_frame& m) {
+  return m.pulldown_rail ? tablereference(m, job_kind::pulldown, corner::typ)
+                         : static_cast<double>(m.ground_pin->vil);
+}
+
 // After the order warning: the input and enable pins whose held levels in
 // the table's decks lie between ground and the supply of a corner. Core
 // logic fed from the pad's supply and held at, say, 2.0 V on a 3.6 V corner
@@ -49,7 +56,7 @@ void heldlevels(const pin_entry& model_pin, bool pullup, const model_frame& m) {
   static constexpr char kHeldFmt[] =
       "tarsel: warning: model %s: its %s decks hold %s at %.3f V, below the %.3f V supply of "
       "the %s corner; hold the inputs at 0 V and the supply.\n";
-  const double g = m.ground_pin->vil;
+  const double g = lowlevel(m);
   const double top = std::max(m.power_pin->vpwr_min, m.power_pin->vpwr_max);
   const char* corner_name = m.power_pin->vpwr_max >= m.power_pin->vpwr_min ? "maximum" : "minimum";
   auto tell = [&](const pin_entry* pin, const char* role, double level) {
@@ -85,8 +92,11 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup, const model_build
   const char* table = pullup ? "[Pullup]" : "[Pulldown]";
   const char* name = model_pin.model_name.c_str();
   const double tol = decksettings.clamp_tolerance;
-  const double g = m.ground_pin->vil;
+  // The pin's low level (ground, or the pulldown's own rail) and supply;
+  // the pulldown's voltages are the pad's above its reference.
+  const double g = lowlevel(m);
   const double t = m.power_pin->vpwr_typ;
+  const double ref = tablereference(m, job_kind::pulldown, corner::typ);
 
   bool zero = true;
   for (const auto& row : m.iv_table)
@@ -100,12 +110,12 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup, const model_build
     return;
   }
 
-  // The pin between ground and the supply: table voltage from G to T for
-  // the pulldown, from 0 to T - G for the pullup. The largest current there
+  // The pin between its low level and the supply: table voltage from G to
+  // T for the pulldown (less its reference), from 0 to T - G for the pullup. The largest current there
   // tells the way the driver pushes.
   // A driver that is never switched on (an inverted enable) leaves only
   // leakage there; an inverted input makes it push the other way.
-  const double lo = pullup ? 0.0 : g, hi = pullup ? t - g : t;
+  const double lo = pullup ? 0.0 : g - ref, hi = pullup ? t - g : t - ref;
   const std::array<double, 4>* big = nullptr;
   for (const auto& row : m.iv_table)
     if (row[0] >= lo - 1e-6 && row[0] <= hi + 1e-6 && std::isfinite(row[kTypColumn]) &&
@@ -128,7 +138,7 @@ void checkdrivertable(const pin_entry& model_pin, bool pullup, const model_build
   }
 
   if (decksettings.tech != technology::cmos || aborted[corner::min] || aborted[corner::max]) return;
-  const double v = pullup ? t - g : t;
+  const double v = pullup ? t - g : t - ref;
   double typ, min, max;
   if (!at(m.iv_table, corner::typ, v, typ) || !at(m.iv_table, corner::min, v, min) ||
       !at(m.iv_table, corner::max, v, max))

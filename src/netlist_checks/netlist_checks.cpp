@@ -29,6 +29,7 @@
 #include "deck/netlist.h"
 #include "pins/pin_entry.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_rails.h"
 
 namespace tarsel {
 
@@ -429,6 +430,19 @@ void checknetlist() {
     if (r != rails.front() && asciilower(r->spice_node) == ground) continue;
     s.power.push_back(asciilower(r->spice_node));
     s.power_name.push_back(r->spice_node);
+  }
+  // So does a GND pin of its own node that a model's pulldown or GND clamp
+  // stands on.
+  for (const auto& p : pinstate.pins) {
+    if (!buildsmodel(p.model_type) || p.no_model) continue;
+    for (const table_rail t : {table_rail::pulldown, table_rail::gnd_clamp}) {
+      const pin_entry* r = tablerail(p, t);
+      if (!r || r->model_type != buffer_type::gnd) continue;
+      const std::string node = asciilower(r->spice_node);
+      if (std::find(s.power.begin(), s.power.end(), node) != s.power.end()) continue;
+      s.power.push_back(node);
+      s.power_name.push_back(r->spice_node);
+    }
   }
   scanfile(s, kTempFile, kTempFile, 0);
   if (s.unreadable) return;  // the missing node may be in the file not read

@@ -3,6 +3,7 @@
 // model names already built, in order of first use).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <list>
 #include <string>
@@ -60,6 +61,12 @@ static constexpr char kVinhLineFmt[] = "Vinh %s";
 static constexpr char kVinlLineFmt[] = "Vinl %s";
 static constexpr char kCcompLineFmt[] = "C_comp %s";
 
+// The four I-V tables of a model, each of which may go to a rail of its
+// own (pin_rails.h); the order of the pin's rails array.
+enum class table_rail : int { pullup = 0, pulldown = 1, gnd_clamp = 2, power_clamp = 3 };
+inline constexpr std::array<table_rail, 4> kTableRails = {
+    table_rail::pullup, table_rail::pulldown, table_rail::gnd_clamp, table_rail::power_clamp};
+
 // One pin of the component. Single-precision fields are floats on purpose:
 // sweep steps and ranges are computed from these rounded values.
 struct pin_entry {
@@ -91,8 +98,9 @@ struct pin_entry {
   std::string Vinh, Vinl;   // texts after "Vinh " / "Vinl ", newline included
   std::string receiver_output;  // Input/I-O: node of the receiver's output ("" none):
                                 // Vinh and Vinl measured (**Receiver_output)
-  std::string power_clamp_rail; // POWER pin whose rail the POWER clamp goes to ("" the
-                                // first POWER pin's; **POWER_clamp_rail)
+  // by table_rail: the pin whose rail the table goes to, as the pin's
+  // "**Pullup_rail PIN" ... "**POWER_clamp_rail PIN" lines name it ("" none)
+  std::array<std::string, 4> rails;
   float vihrt = 0, vihrn = 0, vihrx = 0;  // input ramp high level typ/min/max (V)
   float vilrt = 0, vilrn = 0, vilrx = 0;  // input ramp low level typ/min/max (V)
   double trt = 1e-10, trn = 1e-10, trx = 1e-10;  // input rise time typ/min/max (s)
@@ -103,9 +111,10 @@ struct pin_entry {
                                         // their product becomes settings (checksettings)
   const pin_setting* setting = nullptr;  // a setting's model pin: the setting its decks hold
   // Deck lines (1 is the first) of the type line and of the last C_comp,
-  // Vinh and Vinl lines, for the place shown under a message about them; 0
-  // for none.
-  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0, rail_at = 0;
+  // Vinh, Vinl and rail lines, for the place shown under a message about
+  // them; 0 for none.
+  long type_at = 0, c_comp_at = 0, vinh_at = 0, vinl_at = 0;
+  std::array<long, 4> rail_at{};  // by table_rail
 };
 
 // Run-wide state of the pin unit. Reset with `pinstate = pin_state{};`.

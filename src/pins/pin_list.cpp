@@ -22,6 +22,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_rails.h"
 #include "pins/pin_settings.h"
 
 namespace tarsel {
@@ -93,22 +94,28 @@ constexpr char kSamePin[] =
     "held sources would have one name (SPICE names ignore case). Problem line "
     "follows:\n";
 constexpr char kNoReceiverNode[] =
-    "tarsel: (addpinlist) pin %s: Receiver_output names no node. Problem line follows:\n";
+    "tarsel: (addpinlist) pin %s: %s names no node. Problem line follows:\n";
 constexpr char kNoReceiverFmt[] =
     "tarsel: warning: (addpinlist) pin %s is no Input or I/O buffer: it has no receiver whose "
     "thresholds its Receiver_output line could measure; the line is ignored.\n";
-constexpr char kNoRailPin[] =
-    "tarsel: (addpinlist) pin %s: POWER_clamp_rail names no pin. Problem line follows:\n";
-constexpr char kNoClampFmt[] =
-    "tarsel: warning: (addpinlist) pin %s is no Input, I/O or 3-state buffer: it has no POWER "
-    "clamp table to put on another rail; the POWER_clamp_rail line is ignored.\n";
+constexpr char kNoRailPinFmt[] =
+    "tarsel: (addpinlist) pin %s: %s names no pin. Problem line follows:\n";
+constexpr char kNoTableFmt[] =
+    "tarsel: warning: (addpinlist) pin %s is no %s buffer: it has no %s table to put on another "
+    "rail; the %s line is ignored.\n";
 constexpr char kRailNotPowerFmt[] =
-    "tarsel: (addpinlist) model %s: its POWER_clamp_rail line names pin %s, which is no "
-    "POWER pin; name the POWER pin of the rail the clamp goes to.\n";
+    "tarsel: (addpinlist) model %s: %s names pin %s, which is no POWER pin; name the POWER "
+    "pin of the rail the %s goes to.\n";
+constexpr char kRailNotLowFmt[] =
+    "tarsel: (addpinlist) model %s: %s names pin %s, which is no GND or POWER pin; name the "
+    "pin of the rail the %s goes to.\n";
 constexpr char kRailNeeds21Fmt[] =
-    "tarsel: (addpinlist) model %s: its POWER clamp goes to rail %s, not to the first POWER "
-    "pin's, and needs a [POWER Clamp Reference] line, which IBIS 1.1 does not have; ask for "
-    "IBIS 2.1 with a \"[IBIS Ver] 2.1\" header line.\n";
+    "tarsel: (addpinlist) model %s: its %s goes to rail %s, not to %s, and needs a %s line, "
+    "which IBIS 1.1 does not have; ask for IBIS 2.1 with a \"[IBIS Ver] 2.1\" header line.\n";
+constexpr char kRailCornersFmt[] =
+    "tarsel: (addpinlist) model %s: its pullup goes to rail %s, whose POWER line gives no "
+    "minimum and maximum supply; the model's [Voltage range] needs all three "
+    "(\"*POWER node typ min max\").\n";
 constexpr char kNotFinite[] =
     "tarsel: (%s) Number is nan, inf or out of range for pin %s. Problem line "
     "follows:\n";
@@ -466,7 +473,8 @@ void readramp(pin_entry& p, const char* from, const char* line, float& vil, floa
 const std::vector<const char*> kPinKeywords = {
     "C_comp", "Vinh", "Vinl", "NoEnable", "Enable", "NoPolarity", "Polarity", "NoModel",
     "Input_ramp_typ", "Input_ramp_min", "Input_ramp_max", "PrintPinList", "Receiver_output",
-    "Setting", "Setting_drive", "Setting_slew", "Setting_option", "POWER_clamp_rail"};
+    "Setting", "Setting_drive", "Setting_slew", "Setting_option", "Pullup_rail", "Pulldown_rail",
+    "GND_clamp_rail", "POWER_clamp_rail"};
 
 // A "**" line with no keyword is a remark, unless its first word is close
 // to a keyword: "**C_cmop 3pF" is a mistyped C_comp, not a remark.
@@ -492,7 +500,7 @@ void readword(std::string& field, const pin_entry& p, const char* k, const char*
   const char* e = w;
   while (*e && *e != ' ' && *e != '\t' && *e != '\n' && *e != '\r') ++e;
   if (e == w) {
-    std::fprintf(stderr, message, p.pin.c_str());
+    std::fprintf(stderr, message, p.pin.c_str(), keyword);
     showline(line);
     fatal();
   }
@@ -510,19 +518,30 @@ void readreceiver(pin_entry& p, const char* k, const char* line) {
   }
 }
 
-// "**POWER_clamp_rail PIN": the POWER pin whose rail the model's POWER clamp
-// goes to; checked against the whole list (the POWER pin may come later) by
-// checkrail.
-void readrail(pin_entry& p, const char* k, const char* line) {
-  readword(p.power_clamp_rail, p, k, "POWER_clamp_rail", kPinNameMax, "POWER_clamp_rail pin",
-           kNoRailPin, line);
-  p.rail_at = deckplace.line;
-  if (p.model_type != buffer_type::input && p.model_type != buffer_type::io &&
-      p.model_type != buffer_type::three_state) {
-    std::fprintf(stderr, kNoClampFmt, p.pin.c_str());
+// "**Pullup_rail PIN" and the other rail lines: the pin whose rail the
+// model's table goes to; checked against the whole list (the pin may come
+// later) by checkrail. A buffer type without that table is warned of.
+void readrail(pin_entry& p, table_rail t, const char* k, const char* line) {
+  const rail_facts& r = railfacts(t);
+  std::string& field = p.rails[static_cast<std::size_t>(t)];
+  readword(field, p, k, r.keyword, kPinNameMax, (std::string(r.keyword) + " pin").c_str(),
+           kNoRailPinFmt, line);
+  p.rail_at[static_cast<std::size_t>(t)] = deckplace.line;
+  if (!hastable(p.model_type, t)) {
+    std::fprintf(stderr, kNoTableFmt, p.pin.c_str(), r.types, r.table, r.keyword);
     showline(line);
-    p.power_clamp_rail.clear();
+    field.clear();
   }
+}
+
+// The rail line a "**" line holds, if any.
+bool railkeyword(pin_entry& p, const char* line) {
+  for (const table_rail t : kTableRails)
+    if (const char* k = strfind(line, railfacts(t).keyword)) {
+      readrail(p, t, k, line);
+      return true;
+    }
+  return false;
 }
 
 // Applies one "**" line to the pin just read: the first keyword found
@@ -541,8 +560,7 @@ void pinkeyword(pin_entry& p, const char* line) {
     readfactor(p, factor_kind::option, k, line);
   } else if ((k = strfind(line, "Setting "))) {
     readsetting(p, k, line);
-  } else if ((k = strfind(line, "POWER_clamp_rail"))) {
-    readrail(p, k, line);
+  } else if (railkeyword(p, line)) {
   } else if ((k = strfind(line, "C_comp"))) {
     p.c_comp_at = deckplace.line;
     // "**C_comp extract": the model's C_comp is measured.
@@ -608,21 +626,55 @@ void checkthreshold(const pin_entry& p, const char* name, const std::string& tex
   }
 }
 
-// A model's POWER_clamp_rail line names a POWER pin; a rail other than the
-// first POWER pin's is written as a [POWER Clamp Reference] line, an IBIS
-// 2.1 keyword.
+// A model's rail lines (its own, else the header's) name a POWER pin for
+// the pullup and the POWER clamp, a GND or POWER pin for the pulldown and
+// the GND clamp. A table on a rail other than the default gets its IBIS 2.1
+// reference line, and a pullup rail (the model's [Voltage range]) must give
+// all three supplies.
 void checkrail(const pin_entry& p) {
-  if (p.power_clamp_rail.empty()) return;
-  const pin_entry* rail = pinnamed(p.power_clamp_rail);
-  if (!rail || rail->model_type != buffer_type::power) {
-    std::fprintf(stderr, kRailNotPowerFmt, p.model_name.c_str(), p.power_clamp_rail.c_str());
-    showplace(p.rail_at);
-    fatal();
+  for (const table_rail t : kTableRails) {
+    const std::size_t k = static_cast<std::size_t>(t);
+    const rail_facts& r = railfacts(t);
+    const std::string& name = railpin(p, t);
+    if (name.empty() || !hastable(p.model_type, t)) continue;
+    const bool own = !p.rails[k].empty();
+    const long at = own ? p.rail_at[k] : decksettings.table_rails_at[k];
+    char said[64];  // which line names the pin: "its Pullup_rail line"
+    std::snprintf(said, sizeof said, own ? "its %s line" : "the header's %s line",
+                  own ? r.keyword : kRailHeaderKeys[k]);
+    const pin_entry* named = pinnamed(name);
+    const bool power = named && named->model_type == buffer_type::power;
+    const bool low = power || (named && named->model_type == buffer_type::gnd);
+    if (r.high ? !power : !low) {
+      std::fprintf(stderr, r.high ? kRailNotPowerFmt : kRailNotLowFmt, p.model_name.c_str(), said,
+                   name.c_str(), r.goes);
+      showplace(at);
+      fatal();
+    }
   }
-  if (powerclamprail(p) && decksettings.ibis != ibis_version::v2_1) {
-    std::fprintf(stderr, kRailNeeds21Fmt, p.model_name.c_str(), p.power_clamp_rail.c_str());
-    showplace(p.rail_at);
-    fatal();
+  for (const table_rail t : kTableRails) {
+    const pin_entry* rail = tablerail(p, t);
+    if (!rail) continue;
+    // The GND clamp that follows the pulldown's rail is named by its line.
+    const table_rail by = railpin(p, t).empty() ? table_rail::pulldown : t;
+    const std::size_t b = static_cast<std::size_t>(by);
+    const long at = !p.rails[b].empty() ? p.rail_at[b] : decksettings.table_rails_at[b];
+    const rail_facts& r = railfacts(t);
+    if (decksettings.ibis < ibis_version::v2_1 && hasreference(p, t)) {
+      const char* from = !r.high ? "the first GND pin's"
+                         : t == table_rail::power_clamp && tablerail(p, table_rail::pullup)
+                             ? "the pullup's"
+                             : "the first POWER pin's";
+      std::fprintf(stderr, kRailNeeds21Fmt, p.model_name.c_str(), r.table, railpin(p, by).c_str(),
+                   from, r.reference);
+      showplace(at);
+      fatal();
+    }
+    if (t == table_rail::pullup && rail->vpwr_given < 3) {
+      std::fprintf(stderr, kRailCornersFmt, p.model_name.c_str(), railpin(p, t).c_str());
+      showplace(at);
+      fatal();
+    }
   }
 }
 

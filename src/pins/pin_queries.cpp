@@ -10,6 +10,7 @@
 
 #include "base/fatal.h"
 #include "base/text.h"
+#include "pins/pin_rails.h"
 
 namespace tarsel {
 
@@ -84,17 +85,6 @@ std::vector<const pin_entry*> supplyrails() {
 const pin_entry* pinnamed(const std::string& name) {
   for (const auto& p : pinstate.pins)
     if (p.pin == name) return &p;
-  return nullptr;
-}
-
-const pin_entry* powerclamprail(const pin_entry& model_pin) {
-  if (model_pin.power_clamp_rail.empty()) return nullptr;
-  const pin_entry* named = pinnamed(model_pin.power_clamp_rail);
-  if (!named || named->model_type != buffer_type::power) return nullptr;
-  const std::string node = asciilower(named->spice_node);
-  const std::vector<const pin_entry*> rails = supplyrails();
-  for (const pin_entry* r : rails)
-    if (asciilower(r->spice_node) == node) return r == rails.front() ? nullptr : r;
   return nullptr;
 }
 
@@ -174,6 +164,11 @@ void printpinlist() {
     std::fprintf(e, "tfn %le\n", p.tfn);
     std::fprintf(e, "tfx %le\n", p.tfx);
     std::fprintf(e, "no_model %d\n", p.no_model);
+    // A rail line's pin, only where the pin has one.
+    static constexpr char kRailFmt[] = "%s %s\n";
+    for (const table_rail t : kTableRails)
+      if (!p.rails[static_cast<std::size_t>(t)].empty())
+        std::fprintf(e, kRailFmt, railfacts(t).keyword, p.rails[static_cast<std::size_t>(t)].c_str());
     std::fputs(kBar, e);
   }
   std::fputs(kEnd, e);

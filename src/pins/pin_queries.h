@@ -17,10 +17,6 @@ pin_entry& findpower();               // first POWER pin; fatal if none
 // ignore case), in deck order, so the first is findpower's.
 std::vector<const pin_entry*> supplyrails();
 const pin_entry* pinnamed(const std::string& name);  // first pin of that name, or nullptr
-// The rail model_pin's POWER clamp goes to when it is not the first POWER
-// pin's: the first POWER pin on the node of the pin its POWER_clamp_rail
-// line names; nullptr for the first rail (no line, or a pin of that rail).
-const pin_entry* powerclamprail(const pin_entry& model_pin);
 bool has_inpin(const pin_entry& pin);  // whether the buffer has an input pin
 bool has_enable(const pin_entry& pin); // whether the buffer has an enable pin
 bool addmod(const char* name);        // true if registered already, else registers it, false

@@ -34,13 +34,33 @@ static void sweeprange(const model_frame& f, job_kind kind, corner c, double& st
   if (kind == job_kind::power_clamp && f.clamp_rail) {
     const pin_entry& rail = *f.clamp_rail;
     const double r = rail.vpwr_typ;
-    const float e = rail.vpwr_typ - railsupply(rail, c);
+    const float e = rail.vpwr_typ - raillevel(f, rail, c);
     double span = r;
     for (const corner k : kCorners)
       span = std::max(span, t + static_cast<double>(cornersupply(power, k)) -
-                                static_cast<double>(railsupply(rail, k)));
+                                static_cast<double>(raillevel(f, rail, k)));
     start = r - e;
     stop = start + span + 0.01;
+    return;
+  }
+  // A pulldown or GND clamp on a low rail of its own is swept around that
+  // rail's level at the corner, so its points lie as far from it as the
+  // ground pin's from the ground. A GND clamp on a rail above the
+  // pulldown's reaches down to the pulldown's lowest pad voltage too, at
+  // every corner (one span for all, so each gives the same points), so that
+  // the pulldown finds the clamp current to take out.
+  const pin_entry* low = kind == job_kind::pulldown    ? f.pulldown_rail
+                         : kind == job_kind::gnd_clamp ? f.gnd_clamp_rail
+                                                       : nullptr;
+  if (low || (kind == job_kind::gnd_clamp && f.pulldown_rail)) {
+    const double r = low ? raillevel(f, *low, c) : 0.0;
+    double below = t;
+    if (kind == job_kind::gnd_clamp)
+      for (const corner k : kCorners)
+        below = std::max(below, t + tablereference(f, job_kind::gnd_clamp, k) -
+                                    tablereference(f, job_kind::pulldown, k));
+    start = r - below;
+    stop = r + (kind == job_kind::pulldown ? 2.0 * t : t) + 0.01;
     return;
   }
   switch (kind) {

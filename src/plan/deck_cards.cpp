@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_rails.h"
 #include "plan/deck_state.h"
 
 namespace tarsel {
@@ -73,6 +74,31 @@ float railsupply(const pin_entry& rail, corner c) {
   if (c == corner::min && rail.vpwr_given >= 2) return rail.vpwr_min;
   if (c == corner::max && rail.vpwr_given >= 3) return rail.vpwr_max;
   return rail.vpwr_typ;
+}
+
+void framerails(model_frame& f, const pin_entry& model_pin) {
+  f.power_pin = &pulluprail(model_pin);
+  f.clamp_rail = tablerail(model_pin, table_rail::power_clamp);
+  f.pulldown_rail = tablerail(model_pin, table_rail::pulldown);
+  f.gnd_clamp_rail = tablerail(model_pin, table_rail::gnd_clamp);
+}
+
+float raillevel(const model_frame& f, const pin_entry& rail, corner c) {
+  if (rail.model_type == buffer_type::gnd) return rail.vil - f.ground_pin->vil;
+  if (&rail == f.power_pin) return cornersupply(rail, c);
+  return railsupply(rail, c);
+}
+
+double tablereference(const model_frame& f, job_kind kind, corner c) {
+  const pin_entry* rail = nullptr;
+  switch (kind) {
+    case job_kind::pullup: rail = f.power_pin; break;
+    case job_kind::power_clamp: rail = f.clamp_rail ? f.clamp_rail : f.power_pin; break;
+    case job_kind::pulldown: rail = f.pulldown_rail; break;
+    case job_kind::gnd_clamp: rail = f.gnd_clamp_rail; break;
+    default: break;
+  }
+  return rail ? static_cast<double>(raillevel(f, *rail, c)) : 0.0;
 }
 
 input_edge inputedge(const model_frame& f, const pin_entry& in, corner c) {
@@ -172,15 +198,17 @@ void supplycard(FILE* deck, const model_frame& f, corner c) {
                  f.ground_pin->spice_node.c_str(), railsupply(*r, c));
     nodepush(r->spice_node);
   }
+  // A low rail on a GND pin of its own node is held at its ground level.
+  for (const pin_entry* r : {f.pulldown_rail, f.gnd_clamp_rail}) {
+    if (!r || r->model_type != buffer_type::gnd || nodecheck(r->spice_node)) continue;
+    std::fprintf(deck, kRailFmt, r->pin.c_str(), r->spice_node.c_str(),
+                 f.ground_pin->spice_node.c_str(), raillevel(f, *r, c));
+    nodepush(r->spice_node);
+  }
 }
 
 float settinglevel(const model_frame& f, const held_level& level, corner c) {
-  const pin_entry& rail = *level.rail_pin;
-  float at = 0;
-  if (rail.model_type == buffer_type::gnd) at = rail.vil - f.ground_pin->vil;
-  else if (&rail == f.power_pin) at = cornersupply(rail, c);
-  else at = railsupply(rail, c);
-  return at + level.offset;
+  return raillevel(f, *level.rail_pin, c) + level.offset;
 }
 
 void settingcards(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c) {

@@ -9,6 +9,7 @@
 
 #include "base/corner.h"
 #include "pins/pin_entry.h"
+#include "plan/job_kind.h"
 
 namespace tarsel {
 
@@ -29,6 +30,19 @@ float cornersupply(const pin_entry& power, corner c);
 // Supply of a corner on a further rail (a POWER pin on a node of its own):
 // a corner its type line leaves out keeps the typical supply.
 float railsupply(const pin_entry& rail, corner c);
+
+// The rails of model_pin's tables into its frame, as its decks drive
+// them: power_pin (the pullup's rail), clamp_rail, pulldown_rail and
+// gnd_clamp_rail (pins/pin_rails.h).
+void framerails(model_frame& f, const pin_entry& model_pin);
+// The level of a rail at a corner, from the ground pin's node: a GND pin's
+// ground level, the pullup rail's corner supply, another POWER pin's
+// railsupply.
+float raillevel(const model_frame& f, const pin_entry& rail, corner c);
+// The level a table of the DC kind kind (pulldown, GND clamp, pullup,
+// POWER clamp) is relative to at a corner: its rail's, 0 for a low table
+// on the ground pin.
+double tablereference(const model_frame& f, job_kind kind, corner c);
 
 // The input edge of a driver's input pin at one corner: levels and times.
 struct input_edge {
@@ -65,7 +79,9 @@ int ongroundnode(const model_frame& f, const pin_entry& pin);
 void printvoltage(FILE* deck, const char* analysis, const std::string& node);
 
 // The supply sources of a corner: on the POWER pin's node (VPWRTSL), then
-// on the node of every further rail not on the ground node (V + pin + TSL).
+// on the node of every further rail not on the ground node (V + pin + TSL),
+// and on a low rail of the model that is a GND pin off the ground pin's
+// node (V + pin + TSL, at its ground level).
 void supplycard(FILE* deck, const model_frame& f, corner c);
 // The sources of a setting's model pin (pins/pin_setting.h): each
 // configuration node at its rail's level of the corner plus its offset

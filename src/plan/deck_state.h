@@ -18,8 +18,11 @@ namespace tarsel {
 // planned: the reference pins, the sweep step, the input and enable pins.
 struct model_frame {
   pin_entry* ground_pin = nullptr;  // first GND pin: reference node, level G
-  pin_entry* power_pin = nullptr;   // first POWER pin: the three supplies
+  pin_entry* power_pin = nullptr;   // the pullup's rail (the first POWER pin unless the
+                                    // model names another): the three supplies
   const pin_entry* clamp_rail = nullptr;  // the POWER clamp's own rail; nullptr: power_pin's
+  const pin_entry* pulldown_rail = nullptr;   // the pulldown's low rail; nullptr: ground_pin
+  const pin_entry* gnd_clamp_rail = nullptr;  // the GND clamp's low rail; nullptr: ground_pin
   float sweep_step = 0.1f;          // V: 0.1, 0.2 or 0.5
   pin_entry* input_pin = nullptr;   // pin named by inpin; none for Input models
   pin_entry* enable_pin = nullptr;  // pin named by enable (I/O, 3-state)

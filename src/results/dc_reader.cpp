@@ -17,15 +17,6 @@ namespace tarsel {
 
 namespace {
 
-// The typical supply, the reference of pullup and POWER clamp voltages; a
-// POWER clamp on a rail of its own is relative to that rail.
-double typicalsupply(clamp_copy keep, const model_state& reads) {
-  const pin_entry* p = keep == clamp_copy::power_clamp && reads.clamp_rail
-                           ? reads.clamp_rail
-                           : reads.power_pin;
-  return p ? static_cast<double>(p->vpwr_typ) : 0.0;
-}
-
 // Copies the current run's row (and, for the typical run, the voltages) into
 // a clamp buffer, so that later sweeps may overwrite sweep_data.
 void saveclamp(const dc_results& m, sweep_buffer& clamp, int& clamp_points, int row,
@@ -49,7 +40,7 @@ dc_read readdcsweep(const job_files& job, std::size_t max_points) {
 }
 
 void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
-                  clamp_copy keep, dc_results& m, model_state& reads,
+                  double reference, clamp_copy keep, dc_results& m, model_state& reads,
                   std::size_t max_points) {
   const int row = cornercolumn(c);
   if (first_run) m.sweep_points = 0;
@@ -58,10 +49,9 @@ void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, 
   if (read.aborted) aborted = 1;
   int points = 0;  // this run's points, for the comparison with the typical run
   std::size_t i = 0;
-  const double supply = typicalsupply(keep, reads);
   for (const auto& [v, current] : read.points) {
     if (first_run) {
-      m.sweep_data.set(0, i, from_supply ? supply - v : v);
+      m.sweep_data.set(0, i, from_supply ? reference - v : v - reference);
       ++m.sweep_points;
     } else {
       ++points;

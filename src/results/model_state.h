@@ -89,8 +89,6 @@ struct dc_read {
 // of one model's reads reaches the next; the readers are handed it.
 struct model_state {
   const pin_entry* power_pin = nullptr;  // the model's POWER pin: the typical supply
-  const pin_entry* clamp_rail = nullptr;  // the POWER clamp's own rail, the reference of
-                                          // its voltages; nullptr: power_pin
 
   // ---- the waveform of the transient job being read (rows 0 and 1)
   sweep_buffer sweep_data;

@@ -19,13 +19,13 @@ dc_read readdcsweep(const job_files& job, std::size_t max_points = 0);
 // Reads a job's DC sweep (readdcsweep) into the corner's row of
 // into.sweep_data, checks the minimum and maximum runs against the typical
 // one and keeps a copy of a clamp sweep for its table (keep); see
-// dc_reader.cpp. The typical run (first_run) sets the sweep's voltages,
-// measured down from the supply when from_supply (reads' typical supply,
-// or its POWER clamp's rail for that clamp). Sets aborted to 1 when the
-// job failed.
+// dc_reader.cpp. The typical run (first_run) sets the sweep's voltages
+// relative to the table's typical reference: measured down from it when
+// from_supply (reference minus pad), else up from it. Sets aborted to 1
+// when the job failed.
 enum class clamp_copy { none, gnd_clamp, power_clamp };
 void getspicedata(const job_files& job, int& aborted, corner c, bool first_run, bool from_supply,
-                  clamp_copy keep, dc_results& into, model_state& reads,
+                  double reference, clamp_copy keep, dc_results& into, model_state& reads,
                   std::size_t max_points = 0);
 
 // Reads a job's waveform into reads and records its 20 %/80 % crossings

@@ -213,14 +213,18 @@ int turnsback(const std::vector<double>& i) {
 }
 
 // The pin's whole current at each row of a driving table, as the
-// simulator sums it: the table plus both clamps at the same pin voltage.
+// simulator sums it: the table plus both clamps at the same pin voltage,
+// each table on its own rail's axis.
 std::vector<double> combined(const chk_model& m, const chk_iv_table& t, bool pullup, int k) {
   std::vector<double> sum;
-  const double v_cc = atcorner(m.vrange, at(k));
+  const double vpu = tablerail(m, chk_table::pullup, at(k));
+  const double vpd = tablerail(m, chk_table::pulldown, at(k));
+  const double vgc = tablerail(m, chk_table::gnd_clamp, at(k));
+  const double vpc = tablerail(m, chk_table::power_clamp, at(k));
   for (const chk_iv_row& r : t.rows) {
-    const double pin = pullup ? v_cc - r.v : r.v;
-    sum.push_back(r.i[k] + ivcurrent(m.gnd_clamp, at(k), pin) +
-                  ivcurrent(m.power_clamp, at(k), v_cc - pin));
+    const double pin = pullup ? vpu - r.v : vpd + r.v;
+    sum.push_back(r.i[k] + ivcurrent(m.gnd_clamp, at(k), pin - vgc) +
+                  ivcurrent(m.power_clamp, at(k), vpc - pin));
   }
   return sum;
 }
@@ -264,13 +268,17 @@ void clampalwayson(const rule_input& in, rule_sink& out) {
     for (int k : kCorners) {
       const double v_cc = atcorner(m.vrange, at(k));
       if (!std::isfinite(v_cc)) continue;
+      // halfway between the GND clamp's rail and the supply; the POWER
+      // clamp at its own rail
+      const double vgc = tablerail(m, chk_table::gnd_clamp, at(k));
+      const double vpc = tablerail(m, chk_table::power_clamp, at(k));
       const struct {
         const char* name;
         const chk_iv_table* t;
         double v;
         double pin;
-      } clamps[] = {{"[GND_clamp]", &m.gnd_clamp, 0.5 * v_cc, 0.5 * v_cc},
-                    {"[POWER_clamp]", &m.power_clamp, 0, v_cc}};
+      } clamps[] = {{"[GND_clamp]", &m.gnd_clamp, 0.5 * (v_cc - vgc), 0.5 * (v_cc + vgc)},
+                    {"[POWER_clamp]", &m.power_clamp, 0, vpc}};
       for (const auto& c : clamps) {
         if (!c.t->present || c.t->rows.empty()) continue;
         const double i = ivcurrent(*c.t, at(k), c.v);

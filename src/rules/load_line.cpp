@@ -45,10 +45,16 @@ double operatingpoint(const chk_model& m, chk_corner corner, drive_state state, 
                       double v_fixture) {
   const double vcc = atcorner(m.vrange, corner);
   if (!std::isfinite(vcc) || vcc <= 0 || !(r_load > 0)) return kNaN;
+  // Each table at the pin voltage on its own axis: against its
+  // [... Reference] rail, else [Voltage range] or 0 V (tablerail).
+  const double vpu = tablerail(m, chk_table::pullup, corner);
+  const double vpd = tablerail(m, chk_table::pulldown, corner);
+  const double vgc = tablerail(m, chk_table::gnd_clamp, corner);
+  const double vpc = tablerail(m, chk_table::power_clamp, corner);
   auto f = [&](double v) {
-    double i = ivcurrent(m.gnd_clamp, corner, v) + ivcurrent(m.power_clamp, corner, vcc - v);
-    if (state == drive_state::low) i += ivcurrent(m.pulldown, corner, v);
-    if (state == drive_state::high) i += ivcurrent(m.pullup, corner, vcc - v);
+    double i = ivcurrent(m.gnd_clamp, corner, v - vgc) + ivcurrent(m.power_clamp, corner, vpc - v);
+    if (state == drive_state::low) i += ivcurrent(m.pulldown, corner, v - vpd);
+    if (state == drive_state::high) i += ivcurrent(m.pullup, corner, vpu - v);
     return i - (v_fixture - v) / r_load;
   };
   const double from = std::min(-vcc, v_fixture), to = std::max(2 * vcc, v_fixture);

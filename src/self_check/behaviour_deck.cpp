@@ -1,8 +1,10 @@
 // The behavioural circuit: see behaviour_deck.h. An IBIS model is four
 // currents into the pad, each an I-V table scaled by how far its side is
 // switched on, and the die capacitance C_comp:
-//   I(pad) = kd(t) Ipd(V) + ku(t) Ipu(Vcc - V) + Igc(V) + Ipc(Vpc - V) + C_comp dV/dt,
-// where Vpc is the POWER clamp's rail: its [POWER Clamp Reference], else Vcc.
+//   I(pad) = kd(t) Ipd(V - Vpd) + ku(t) Ipu(Vpu - V) + Igc(V - Vgc) + Ipc(Vpc - V)
+//            + C_comp dV/dt,
+// where each V.. is the table's rail: its [... Reference], else Vcc
+// ([Voltage range]) for the pullup and POWER clamp, 0 V for the others.
 // ngspice draws each table as a B-source with pwl(), and ku, kd as PWL
 // voltage sources the B-sources read.
 #include "self_check/behaviour_deck.h"
@@ -82,8 +84,10 @@ chk_switching rampswitching(const chk_model& m, chk_corner c, bool rising) {
 chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
   const curve pd = ivcurve(m.pulldown, c), pu = ivcurve(m.pullup, c);
   const curve gc = ivcurve(m.gnd_clamp, c), pc = ivcurve(m.power_clamp, c);
-  const double vcc = atcorner(m.vrange, c);
-  const double vpc = powerclamprail(m, c);
+  const double vpu = tablerail(m, chk_table::pullup, c);
+  const double vpd = tablerail(m, chk_table::pulldown, c);
+  const double vgc = tablerail(m, chk_table::gnd_clamp, c);
+  const double vpc = tablerail(m, chk_table::power_clamp, c);
   const double ccomp = std::isfinite(atcorner(m.c_comp, c)) ? atcorner(m.c_comp, c) : 0;
 
   struct table {
@@ -136,9 +140,9 @@ chk_switching switching(const chk_model& m, chk_corner c, bool rising) {
     for (const table& w : tables) {
       const double v = w.v.at(t, true);
       const double dvdt = tb > ta ? (w.v.at(tb, true) - w.v.at(ta, true)) / (tb - ta) : 0;
-      const double a = use_pu ? pu.at(vcc - v) : 0;
-      const double b = use_pd ? pd.at(v) : 0;
-      const double rhs = (w.vfix - v) / w.r - gc.at(v) - pc.at(vpc - v) - ccomp * dvdt;
+      const double a = use_pu ? pu.at(vpu - v) : 0;
+      const double b = use_pd ? pd.at(v - vpd) : 0;
+      const double rhs = (w.vfix - v) / w.r - gc.at(v - vgc) - pc.at(vpc - v) - ccomp * dvdt;
       aa += a * a, ab += a * b, bb += b * b, ar += a * rhs, br += b * rhs;
     }
     if (use_pu && use_pd) {
@@ -178,16 +182,17 @@ std::string lefttables(const std::vector<double>& t, const std::vector<double>& 
 
 chk_range tablerange(const chk_model& m, chk_corner c) {
   chk_range r;
-  const double vcc = atcorner(m.vrange, c);
   const struct {
     const chk_iv_table* table;
     bool from_supply;
-  } tables[] = {{&m.pulldown, false}, {&m.pullup, true}};
+    double rail;
+  } tables[] = {{&m.pulldown, false, tablerail(m, chk_table::pulldown, c)},
+                {&m.pullup, true, tablerail(m, chk_table::pullup, c)}};
   for (const auto& t : tables) {
     const curve k = ivcurve(*t.table, c);
     if (k.empty()) continue;
-    const double lo = t.from_supply ? vcc - k.x.back() : k.x.front();
-    const double hi = t.from_supply ? vcc - k.x.front() : k.x.back();
+    const double lo = t.from_supply ? t.rail - k.x.back() : t.rail + k.x.front();
+    const double hi = t.from_supply ? t.rail - k.x.front() : t.rail + k.x.back();
     r.lo = r.known ? std::max(r.lo, lo) : lo;
     r.hi = r.known ? std::min(r.hi, hi) : hi;
     r.known = true;
@@ -201,7 +206,7 @@ namespace {
 
 static constexpr char kTitleFmt[] = "* tarsel check: model %s, %s corner, %s edge, %s\n";
 static constexpr char kSupplyFmt[] = "VCCTSL vcc 0 DC %g\n";
-static constexpr char kClampRailFmt[] = "VPCTSL vpc 0 DC %g\n";
+static constexpr char kRailFmt[] = "%s %s 0 DC %g\n";
 static constexpr char kSourceFmt[] = "%s pad 0 I = %s * pwl(%s,\n";
 static constexpr char kClampFmt[] = "%s pad 0 I = pwl(%s,\n";
 static constexpr char kPairFmt[] = "+ %.6e, %.6e%s\n";
@@ -213,6 +218,16 @@ static constexpr char kTranFmt[] = ".TRAN %fNS %fNS\n";
 static constexpr char kTranMaxFmt[] = ".TRAN %fNS %fNS 0NS %gNS\n";
 static constexpr char kPrint[] = ".PRINT TRAN V(pad)\n";
 static constexpr char kEnd[] = ".END\n";
+
+// The voltage a table reads in the circuit: its rail's node (vcc or 0
+// without a reference) minus the pad's for the pullup and POWER clamp, the
+// pad's minus it for the others: "v(vpu)-v(pad)", "v(pad)".
+std::string tablevoltage(const chk_model& m, chk_table t) {
+  const chk_table_facts& f = chktablefacts(t);
+  const bool own = m.refs[static_cast<std::size_t>(t)].given;
+  if (f.high) return std::string("v(") + (own ? f.node : "vcc") + ")-v(pad)";
+  return own ? std::string("v(pad)-v(") + f.node + ")" : std::string("v(pad)");
+}
 
 // The table's points as pwl() pairs, the last closing the call.
 void pairs(FILE* deck, const curve& c) {
@@ -234,16 +249,25 @@ void behaviourdeck(FILE* deck, const chk_model& m, chk_corner c, bool rising, ch
   std::fprintf(deck, kTitleFmt, m.name.c_str(), cornername(c), rising ? "rising" : "falling",
                loadname(load));
   std::fprintf(deck, kSupplyFmt, atcorner(m.vrange, c));
-  // A POWER clamp on a rail of its own is drawn against that rail.
-  if (m.has_power_clamp_ref) std::fprintf(deck, kClampRailFmt, powerclamprail(m, c));
+  // A table with a reference line is drawn against a rail of its own.
+  for (int t = 0; t < 4; ++t)
+    if (m.refs[static_cast<std::size_t>(t)].given) {
+      const chk_table_facts& f = chktablefacts(static_cast<chk_table>(t));
+      std::fprintf(deck, kRailFmt, f.source, f.node, tablerail(m, static_cast<chk_table>(t), c));
+    }
   const curve pd = ivcurve(m.pulldown, c), pu = ivcurve(m.pullup, c);
   const curve gc = ivcurve(m.gnd_clamp, c), pc = ivcurve(m.power_clamp, c);
-  if (!pd.empty()) std::fprintf(deck, kSourceFmt, "BPDTSL", "v(kd)", "v(pad)"), pairs(deck, pd);
+  if (!pd.empty())
+    std::fprintf(deck, kSourceFmt, "BPDTSL", "v(kd)", tablevoltage(m, chk_table::pulldown).c_str()),
+        pairs(deck, pd);
   if (!pu.empty())
-    std::fprintf(deck, kSourceFmt, "BPUTSL", "v(ku)", "v(vcc)-v(pad)"), pairs(deck, pu);
-  if (!gc.empty()) std::fprintf(deck, kClampFmt, "BGCTSL", "v(pad)"), pairs(deck, gc);
+    std::fprintf(deck, kSourceFmt, "BPUTSL", "v(ku)", tablevoltage(m, chk_table::pullup).c_str()),
+        pairs(deck, pu);
+  if (!gc.empty())
+    std::fprintf(deck, kClampFmt, "BGCTSL", tablevoltage(m, chk_table::gnd_clamp).c_str()),
+        pairs(deck, gc);
   if (!pc.empty())
-    std::fprintf(deck, kClampFmt, "BPCTSL", m.has_power_clamp_ref ? "v(vpc)-v(pad)" : "v(vcc)-v(pad)"),
+    std::fprintf(deck, kClampFmt, "BPCTSL", tablevoltage(m, chk_table::power_clamp).c_str()),
         pairs(deck, pc);
   const double ccomp = atcorner(m.c_comp, c);
   if (std::isfinite(ccomp) && ccomp > 0) std::fprintf(deck, kCcompFmt, ccomp);

@@ -30,6 +30,7 @@
 #include "ibis/model.h"
 #include "pins/pin_queries.h"
 #include "pins/pin_settings.h"
+#include "plan/deck_cards.h"
 #include "plan/jobs.h"
 #include "results/output_reader.h"
 
@@ -143,7 +144,7 @@ std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
     if (!pin || !isdriver(pin->model_type)) continue;
     model_frame f;
     f.ground_pin = &findground();
-    f.power_pin = &findpower();
+    framerails(f, *pin);
     f.input_pin = &getpin(pin->inpin.c_str());
     if (pin->model_type == buffer_type::io || pin->model_type == buffer_type::three_state)
       f.enable_pin = &getpin(pin->enable.c_str());

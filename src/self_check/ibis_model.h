@@ -55,16 +55,35 @@ struct chk_ramp {
   chk_columns dv_r{}, dt_r{}, dv_f{}, dt_f{};
 };
 
+// The four I-V tables, in the order of a model's references.
+enum class chk_table : int { pullup = 0, pulldown = 1, gnd_clamp = 2, power_clamp = 3 };
+
+// A [... Reference] line: the rail a table is relative to.
+struct chk_reference {
+  bool given = false;
+  chk_columns v{};
+};
+
+// One row per table: its reference keyword, the node and source its rail
+// gets in the behavioural circuit, whether it hangs from a supply (table
+// voltage = rail - pad) or stands on a low rail (pad - rail).
+struct chk_table_facts {
+  const char* reference;  // "[Pullup Reference]"
+  const char* node;       // "vpu"
+  const char* source;     // "VPUTSL"
+  bool high;
+};
+const chk_table_facts& chktablefacts(chk_table t);
+
 // One [Model] section.
 struct chk_model {
   std::string name;
   std::string type;             // Model_type as written ("Output", "I/O", ...)
   chk_columns c_comp{};         // F
   chk_columns vrange{};         // [Voltage range], V: the pullup's rail
-  // [POWER Clamp Reference], V: the POWER clamp's own rail (the file's
-  // [Voltage range] when it has no such line)
-  bool has_power_clamp_ref = false;
-  chk_columns power_clamp_ref{};
+  // by chk_table: the table's [... Reference] line, V (without it the
+  // pullup and POWER clamp are on [Voltage range], the others on 0 V)
+  std::array<chk_reference, 4> refs{};
   chk_iv_table pulldown, pullup, gnd_clamp, power_clamp;
   chk_ramp ramp;
   std::vector<chk_vt_table> waves;  // in the file's order
@@ -75,7 +94,8 @@ bool chkdrives(const chk_model& m);
 // A column's value at a corner: the typical one where the corner's is NA,
 // as an IBIS simulator takes it.
 double atcorner(const chk_columns& c, chk_corner corner);
-// The supply the POWER clamp table is relative to at a corner.
-double powerclamprail(const chk_model& m, chk_corner corner);
+// The rail a table is relative to at a corner: its reference, else
+// [Voltage range] (pullup, POWER clamp) or 0 V (pulldown, GND clamp).
+double tablerail(const chk_model& m, chk_table t, chk_corner corner);
 
 }  // namespace tarsel

@@ -69,6 +69,13 @@ void rampvalue(const place& at, const std::string& w, const std::string& line, d
   dt = number(at, w.substr(slash + 1), line);
 }
 
+// The table whose reference keyword key is, or -1.
+int referencekey(const std::string& key) {
+  for (int t = 0; t < 4; ++t)
+    if (key == chktablefacts(static_cast<chk_table>(t)).reference) return t;
+  return -1;
+}
+
 }  // namespace
 
 bool ibisnumber(const std::string& text, double& value) {
@@ -114,9 +121,8 @@ std::vector<chk_model> readibis(const std::string& text, const std::string& name
       if (key == "[Voltage range]") {
         m.vrange = columns(at, words(rest), 0, line);
         sec = section::model;
-      } else if (key == "[POWER Clamp Reference]") {
-        m.power_clamp_ref = columns(at, words(rest), 0, line);
-        m.has_power_clamp_ref = true;
+      } else if (const int r = referencekey(key); r >= 0) {
+        m.refs[static_cast<std::size_t>(r)] = {true, columns(at, words(rest), 0, line)};
         sec = section::model;
       } else if (key == "[Pulldown]") {
         m.pulldown.present = true, sec = section::pulldown;
@@ -208,8 +214,20 @@ double atcorner(const chk_columns& c, chk_corner corner) {
   return std::isnan(v) ? c[0] : v;
 }
 
-double powerclamprail(const chk_model& m, chk_corner corner) {
-  return atcorner(m.has_power_clamp_ref ? m.power_clamp_ref : m.vrange, corner);
+const chk_table_facts& chktablefacts(chk_table t) {
+  static const chk_table_facts kRows[] = {
+      {"[Pullup Reference]", "vpu", "VPUTSL", true},
+      {"[Pulldown Reference]", "vpd", "VPDTSL", false},
+      {"[GND Clamp Reference]", "vgc", "VGCTSL", false},
+      {"[POWER Clamp Reference]", "vpc", "VPCTSL", true},
+  };
+  return kRows[static_cast<int>(t)];
+}
+
+double tablerail(const chk_model& m, chk_table t, chk_corner corner) {
+  const chk_reference& r = m.refs[static_cast<std::size_t>(t)];
+  if (r.given) return atcorner(r.v, corner);
+  return chktablefacts(t).high ? atcorner(m.vrange, corner) : 0.0;
 }
 
 }  // namespace tarsel

@@ -338,6 +338,39 @@ TEST_F(DeckHeader, ReceiverOutputLine) {
   EXPECT_EQ(decksettings.receiver_output, "Y");
 }
 
+// "[Pullup_rail] PIN" and the other rail keywords name one pin each for
+// every model; they end a text section like the other keywords.
+TEST_F(DeckHeader, RailLines) {
+  const struct {
+    const char* line;
+    std::size_t table;  // index into table_rails
+    const char* pin;    // nullptr: refused
+  } rows[] = {
+      {"*[Pullup_rail] 6\n", 0, "6"},
+      {"*[Pulldown_rail]\tVSSL \r\n", 1, "VSSL"},
+      {"*[GND_clamp_rail] 7\n", 2, "7"},
+      {"*[POWER_clamp_rail] 9\n", 3, "9"},
+      {"*[POWER_clamp_rail]\n", 3, nullptr},
+      {"*[Pullup_rail] 6 7\n", 0, nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    resetstate();
+    header_run h = runheader(kTop + r.line + kPinLine);
+    EXPECT_EQ(h.fatal, r.pin == nullptr);
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_EQ(decksettings.table_rails[k], k == r.table && r.pin ? r.pin : "") << k;
+    if (!r.pin)
+      EXPECT_NE(h.err.find(std::string(" line must name one pin. Problem line follows:\n") + r.line),
+                std::string::npos)
+          << h.err;
+  }
+  resetstate();
+  header_run h = runheader(kTop + "*[Notes] a note\n*[Pullup_rail] 6\n*more\n" + kPinLine);
+  EXPECT_EQ(h.out.find("Pullup_rail"), std::string::npos) << h.out;
+  EXPECT_EQ(decksettings.table_rails[0], "6");
+}
+
 TEST_F(DeckHeader, RevisionLine) {
   const std::string fifty(50, 'r');
   struct row {

@@ -108,11 +108,13 @@ ARGS=--check row check-more-points-than-the-run 1.1 huge chkugt6 0 1 - '' \
   'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
 # A job ended at the time limit: only the tail of its output is read for
 # the simulator's words (its last error line, not the one at its start).
-ARGS='--job-timeout 1' row timed-out-tail-only 1.1 stuck pdn6 0 1 '[Pulldown]' "$min_na" \
-  'tarsel: (callspice) SPICE job pdn6.spi ended: still running after the job time limit of 1 s.' \
+# The limit holds for every job of the run: 3 s leaves the others, the
+# check's long waveforms among them, time to end on a loaded machine.
+ARGS='--job-timeout 3' row timed-out-tail-only 1.1 stuck pdn6 0 1 '[Pulldown]' "$min_na" \
+  'tarsel: (callspice) SPICE job pdn6.spi ended: still running after the job time limit of 3 s.' \
   'tarsel: pdn6.out: Error: stuck at the last time step' '!trouble at the start' "$corners"
-ARGS='--check --job-timeout 1' row check-timed-out-tail-only 1.1 stuck chkugt6 0 1 - '' \
-  'tarsel: (callspice) SPICE job chkugt6.spi ended: still running after the job time limit of 1 s.' \
+ARGS='--check --job-timeout 3' row check-timed-out-tail-only 1.1 stuck chkugt6 0 1 - '' \
+  'tarsel: (callspice) SPICE job chkugt6.spi ended: still running after the job time limit of 3 s.' \
   'tarsel: chkugt6.out: Error: stuck at the last time step' '!trouble at the start' \
   'tarsel: warning: check job chkugt6.spi failed: the check of model io_buf is incomplete.'
 

@@ -729,3 +729,39 @@ TEST_F(IvTablesTest, PullupSubtractsAClampOfItsOwnRailAtThePadVoltage) {
     EXPECT_EQ(pc.back(), 0.0);
   }
 }
+
+// A GND clamp on a rail of its own above the pulldown's (1.0, 0.9 and
+// 1.1 V over the ground the pulldown stands on): its table voltages are the
+// pad's minus that rail, so the pulldown takes out the clamp current at the
+// same pad voltage, each corner by its own rail difference, and keeps the
+// driver's own current.
+TEST_F(IvTablesTest, PulldownSubtractsAClampOfItsOwnRailAtThePadVoltage) {
+  pin_entry rail;
+  rail.model_type = buffer_type::power;
+  rail.vpwr_typ = 1.0f, rail.vpwr_min = 0.9f, rail.vpwr_max = 1.1f, rail.vpwr_given = 3;
+  testmodel.gnd_clamp_rail = &rail;
+  pin.model_type = buffer_type::io;
+  const double level[] = {0, 1.0, 0.9, 1.1};  // by column
+  auto diode = [](double below) { return below > 0.5 ? -(below - 0.5) : 0.0; };
+  const curve clamp = [&](int, double vcl) { return diode(-vcl); };
+  const curve measured = [&](int c, double v) {
+    return kLinear(c, v) + diode(-(v - level[c]));
+  };
+  // The clamp sweep reaches the pulldown's -5 V at every corner: -6.1 V up
+  // to 5 V from its rail.
+  fill(testmodel.dc.gnd_clamp_data, testmodel.dc.gnd_clamp_points, -6.1, 0.1, 112, false, 5.0f,
+       clamp);
+  pulldownsweep(measured);
+  const std::string text = pulldown();
+  int checked = 0;
+  for (double v : range(-5.0, 4.0, 0.1)) {
+    const std::string l = line(text, v);
+    if (l.empty()) continue;
+    SCOPED_TRACE(l);
+    const std::vector<double> i = currents(l);
+    ASSERT_EQ(i.size(), 3u);
+    for (int c = kTyp; c <= kMax; ++c) EXPECT_NEAR(i[c - 1], kLinear(c, v), 2e-5);
+    ++checked;
+  }
+  EXPECT_GE(checked, 40);
+}

@@ -9,6 +9,7 @@
 #include "deck/netlist.h"
 #include "netlist_checks/netlist_checks.h"
 #include "pins/pin_list.h"
+#include "pins/pin_queries.h"
 #include "test_support.h"
 
 using namespace tarsel;
@@ -128,6 +129,25 @@ TEST_F(NetlistChecks, EverySupplyRailIsChecked) {
     pins();
     addpin("6 VCORE POWER\n", (std::string("POWER ") + r.rail_node + " 3.3 3.0 3.6\n").c_str());
     EXPECT_EQ(check(r.netlist), r.err);
+  }
+}
+
+// A GND pin of its own node that a model's pulldown stands on is driven
+// by tarsel too: a netlist source on it is named; a GND pin no table names
+// keeps the netlist's.
+TEST_F(NetlistChecks, ALowRailIsChecked) {
+  const std::string netlist = std::string(kCell) + "XL A3 vssl low\nVL VSSL 0 DC 0\n";
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named);
+    resetstate();
+    pins();
+    addpin("7 VSSL GND\n", "GND vssl 0\n");
+    if (named) getpin("5").rails[1] = "7";
+    EXPECT_EQ(check(netlist),
+              named ? "tarsel: warning: the netlist has a voltage source on the POWER node vssl: "
+                      "tarsel adds its own supply source to every deck, and two make the "
+                      "simulator fail. Remove this line:\nVL VSSL 0 DC 0\n"
+                    : "");
   }
 }
 

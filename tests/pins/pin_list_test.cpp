@@ -1,6 +1,8 @@
 // The pin list reader: type line formats, NC entries, per-pin keyword lines,
 // the pin table rows, the failure messages with their dumps, and the
 // refusals of texts and numbers the records cannot hold.
+#include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "base/settings.h"
 #include "pin_fixture.h"
 #include "pins/pin_queries.h"
+#include "pins/pin_rails.h"
 
 namespace {
 
@@ -573,60 +576,108 @@ TEST_F(PinTest, NodeNamesFitUpTo255Characters) {
 
 }  // namespace
 
-// A POWER_clamp_rail line names the POWER pin of the clamp's rail, which
-// may come later in the list; a rail other than the first one's needs
-// IBIS 2.1 (its [POWER Clamp Reference] line).
-TEST_F(PinTest, PowerClampRailLines) {
+// The rail lines of a model (its own, else the header's): the pullup and
+// POWER clamp name a POWER pin, the pulldown and GND clamp a GND or POWER
+// pin, each may come later in the list; a table off its default rail
+// needs IBIS 2.1 (its reference line). The POWER clamp follows the pullup's
+// rail and the GND clamp the pulldown's unless named.
+TEST_F(PinTest, RailLines) {
   const std::string head = "*1 VDD POWER\n*POWER vdd 3.3 3.0 3.6\n*2 G GND\n*GND 0\n*3 S m\n"
-                           "*Input i 0 0.8 2.0\n";
+                           "*I/O i 1e-8 4 5 0 0.8 2.0\n";
   const std::string rails = "*4 VESD POWER\n*POWER vesd 5.0 4.5 5.5\n*5 V2 POWER\n*POWER VDD 3.3\n"
-                            "*[Endpin]\n";
+                            "*6 V18 POWER\n*POWER v18 1.8 1.6 2.0\n*7 VSSIO GND\n*GND vssio 0\n"
+                            "*8 VT POWER\n*POWER vt 1.2\n*9 G2 GND\n*GND 0 0\n*[Endpin]\n";
   const std::string needs21 =
       "tarsel: (addpinlist) model m: its POWER clamp goes to rail 4, not to the first POWER "
       "pin's, and needs a [POWER Clamp Reference] line, which IBIS 1.1 does not have; ask for "
       "IBIS 2.1 with a \"[IBIS Ver] 2.1\" header line.\n";
+  const auto v21 = ibis_version::v2_1, v11 = ibis_version::v1_1;
   const struct {
-    const char* line;
+    const char* lines;
+    const char* header_pullup;  // "[Pullup_rail]" of the header; "" none
     ibis_version ibis;
-    const char* rail;     // pin of the clamp's own rail; "" none
-    std::string message;  // "" accepted
+    std::array<const char*, 4> rails;  // pullup, pulldown, GND clamp, POWER clamp; "" default
+    std::string message;               // "" accepted
   } cases[] = {
-      {"**POWER_clamp_rail 4\n", ibis_version::v2_1, "4", ""},
-      {"**POWER_clamp_rail 4\n", ibis_version::v1_1, "", needs21},
+      {"**POWER_clamp_rail 4\n", "", v21, {"", "", "", "4"}, ""},
+      {"**POWER_clamp_rail 4\n", "", v11, {}, needs21},
       // a pin of the first rail (its node in another case): no reference, 1.1 is fine
-      {"**POWER_clamp_rail 5\n", ibis_version::v1_1, "", ""},
-      {"**POWER_clamp_rail 1\n", ibis_version::v1_1, "", ""},
-      {"**POWER_clamp_rail 2\n", ibis_version::v2_1, "",
+      {"**POWER_clamp_rail 5\n", "", v11, {"", "", "", ""}, ""},
+      {"**POWER_clamp_rail 1\n", "", v11, {"", "", "", ""}, ""},
+      {"**POWER_clamp_rail 2\n", "", v21, {},
        "tarsel: (addpinlist) model m: its POWER_clamp_rail line names pin 2, which is no POWER "
        "pin; name the POWER pin of the rail the clamp goes to.\n"},
-      {"**POWER_clamp_rail 9\n", ibis_version::v2_1, "", "names pin 9, which is no POWER pin"},
-      {"**POWER_clamp_rail\n", ibis_version::v2_1, "",
+      {"**POWER_clamp_rail 9\n", "", v21, {}, "names pin 9, which is no POWER pin"},
+      {"**POWER_clamp_rail\n", "", v21, {},
        "tarsel: (addpinlist) pin 3: POWER_clamp_rail names no pin. Problem line follows:\n"
        "**POWER_clamp_rail\n"},
+      // a 1.8 V bank: its POWER clamp follows unless named
+      {"**Pullup_rail 6\n", "", v21, {"6", "", "", ""}, ""},
+      {"**Pullup_rail 6\n**POWER_clamp_rail 1\n", "", v21, {"6", "", "", "1"}, ""},
+      {"**Pullup_rail 6\n", "", v11, {},
+       "tarsel: (addpinlist) model m: its pullup goes to rail 6, not to the first POWER pin's, "
+       "and needs a [Pullup Reference] line, which IBIS 1.1 does not have"},
+      {"**Pullup_rail 6\n**POWER_clamp_rail 1\n", "6", v11, {}, "not to the first POWER pin's"},
+      {"**Pullup_rail 8\n", "", v21, {},
+       "tarsel: (addpinlist) model m: its pullup goes to rail 8, whose POWER line gives no "
+       "minimum and maximum supply; the model's [Voltage range] needs all three"},
+      {"**Pullup_rail 7\n", "", v21, {}, "its Pullup_rail line names pin 7, which is no POWER pin"},
+      // the header's line for every model, the pin's own winning
+      {"", "6", v21, {"6", "", "", ""}, ""},
+      {"**Pullup_rail 1\n", "6", v21, {"", "", "", ""}, ""},
+      {"", "7", v21, {}, "the header's [Pullup_rail] line names pin 7, which is no POWER pin"},
+      // low rails: a GND pin of its own node, a POWER pin as the low rail
+      {"**Pulldown_rail 7\n", "", v21, {"", "7", "7", ""}, ""},
+      {"**Pulldown_rail 6\n**GND_clamp_rail 2\n", "", v21, {"", "6", "", ""}, ""},
+      {"**Pulldown_rail 9\n", "", v11, {"", "", "", ""}, ""},  // on the ground node
+      {"**GND_clamp_rail 7\n", "", v11, {},
+       "its GND clamp goes to rail 7, not to the first GND pin's, and needs a [GND Clamp "
+       "Reference] line"},
+      {"**Pulldown_rail 3\n", "", v21, {},
+       "its Pulldown_rail line names pin 3, which is no GND or POWER pin; name the pin of the "
+       "rail the pulldown goes to.\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(std::string(c.lines) + "header " + c.header_pullup);
     resetstate();
     decksettings.ibis = c.ibis;
-    const pin_run r = readpins(head + c.line + rails);
+    decksettings.table_rails[0] = c.header_pullup;
+    const pin_run r = readpins(head + c.lines + rails);
     EXPECT_EQ(r.fatal, !c.message.empty()) << r.err;
     if (!c.message.empty()) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
       continue;
     }
-    const pin_entry* rail = powerclamprail(getpin("3"));
-    EXPECT_EQ(rail ? rail->pin : std::string(), c.rail);
+    for (const table_rail t : kTableRails) {
+      const pin_entry* rail = tablerail(getpin("3"), t);
+      EXPECT_EQ(rail ? rail->pin : std::string(), c.rails[static_cast<std::size_t>(t)])
+          << railfacts(t).keyword;
+    }
   }
-  // A buffer with no POWER clamp table: warned of, the line left unused.
+  // An Input's pullup rail is its [Voltage range] alone: no reference line,
+  // so IBIS 1.1 says it.
   resetstate();
-  decksettings.ibis = ibis_version::v2_1;
-  const pin_run r = readpins("*1 VDD POWER\n*POWER vdd 3.3\n*3 S m\n*Output o 1e-8 2\n"
-                             "**POWER_clamp_rail 4\n" + rails);
-  EXPECT_FALSE(r.fatal) << r.err;
-  EXPECT_NE(r.err.find("tarsel: warning: (addpinlist) pin 3 is no Input, I/O or 3-state buffer: "
-                       "it has no POWER clamp table to put on another rail; the POWER_clamp_rail "
-                       "line is ignored.\n**POWER_clamp_rail 4\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(powerclamprail(getpin("3")), nullptr);
+  const pin_run in = readpins("*1 VDD POWER\n*POWER vdd 3.3 3.0 3.6\n*2 G GND\n*GND 0\n*3 S m\n"
+                              "*Input i 0 0.8 2.0\n**Pullup_rail 6\n" + rails);
+  EXPECT_FALSE(in.fatal) << in.err;
+  EXPECT_EQ(&pulluprail(getpin("3")), &getpin("6"));
+  EXPECT_FALSE(hasreference(getpin("3"), table_rail::pullup));
+  // A buffer without the table: warned of, the line left unused.
+  for (const char* line : {"**POWER_clamp_rail 4\n", "**GND_clamp_rail 7\n"}) {
+    SCOPED_TRACE(line);
+    resetstate();
+    decksettings.ibis = ibis_version::v2_1;
+    const pin_run r =
+        readpins(std::string("*1 VDD POWER\n*POWER vdd 3.3\n*3 S m\n*Output o 1e-8 2\n") + line +
+                 rails);
+    EXPECT_FALSE(r.fatal) << r.err;
+    const std::string keyword(line + 2, std::strchr(line, ' '));
+    EXPECT_NE(r.err.find("tarsel: warning: (addpinlist) pin 3 is no Input, I/O or 3-state buffer: "
+                         "it has no " + std::string(line[2] == 'P' ? "POWER" : "GND") +
+                         " clamp table to put on another rail; the " + keyword +
+                         " line is ignored.\n" + line),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(getpin("3").rails[3].empty() && getpin("3").rails[2].empty());
+  }
 }

@@ -1,6 +1,7 @@
 // Pin lookups, the model registry and the pin dump.
 #include <string>
 
+#include "base/settings.h"
 #include "pin_fixture.h"
 
 namespace {
@@ -122,6 +123,17 @@ TEST_F(PinTest, PinDumpFormat) {
                             bar + "\n" + close);
   pinclean();
   EXPECT_TRUE(pinstate.pins.empty());
+
+  // A pin's rail lines follow, where it has them, in the order of the tables.
+  decksettings.ibis = ibis_version::v2_1;
+  r = readpins("*7 SIG mod\n*I/O io7 2.5e-8 3 4 1 0.8 2.0\n**POWER_clamp_rail 9\n"
+               "**Pullup_rail 8\n*8 V8 POWER\n*POWER v8 1.8 1.6 2.0\n*9 V9 POWER\n*POWER v9 5\n"
+               "*[Endpin]\n");
+  ASSERT_FALSE(r.fatal) << r.err;
+  const std::string dump = dumptext();
+  EXPECT_NE(dump.find("no_model 0\nPullup_rail 8\nPOWER_clamp_rail 9\n" + bar + "\n"),
+            std::string::npos)
+      << dump;
 }
 
 }  // namespace

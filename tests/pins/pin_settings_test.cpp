@@ -7,6 +7,7 @@
 
 #include "base/settings.h"
 #include "pin_fixture.h"
+#include "pins/pin_rails.h"
 #include "pins/pin_settings.h"
 
 namespace {
@@ -199,3 +200,21 @@ TEST_F(SettingTest, LongDescriptionIsRefusedNotCut) {
 }
 
 }  // namespace
+
+// A setting's model pin is a copy of its pin: it keeps the pin's rail
+// lines, so each setting's model is swept on the pin's rails, and IBIS 3.2
+// has the reference lines those rails need.
+TEST_F(SettingTest, SettingModelsKeepThePinsRails) {
+  const pin_run r = readpins(component(
+      "**Setting hi PDRV=1 strong\n**Setting lo PDRV=GND weak\n**Pullup_rail 6\n"
+      "**POWER_clamp_rail 1\n",
+      "*6 VDDL POWER\n*POWER vddl 1.8 1.6 2.0\n"));
+  ASSERT_FALSE(r.fatal) << r.err;
+  const std::vector<const pin_entry*> pins = standins(getpin("5"));
+  ASSERT_EQ(pins.size(), 2u);
+  for (const pin_entry* m : pins) {
+    SCOPED_TRACE(m->model_name);
+    EXPECT_EQ(&pulluprail(*m), &getpin("6"));
+    EXPECT_EQ(tablerail(*m, table_rail::power_clamp), &getpin("1"));
+  }
+}

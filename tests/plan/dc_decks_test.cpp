@@ -396,3 +396,52 @@ TEST(DcDeckErrors, UnknownInputPinEndsTheRun) {
 }
 
 }  // namespace
+
+// A model whose tables name rails of their own (pins/pin_rails.h): the
+// pullup's rail is the decks' supply and the first POWER pin a further
+// rail; a pulldown on a POWER pin used as a low rail and a GND clamp on a
+// GND pin of its own node (held at its ground level) are swept around that
+// rail's level at the corner, and each table's reference is its rail's.
+TEST(DcDeckNodes, TablesOnRailsOfTheirOwn) {
+  resetstate();
+  addtestsupply(3.3f, 3.0f, 3.6f).vpwr_given = 3;
+  testmodel.ground_pin->vil = 0;
+  pin_entry& m = addbuffer("3", "pad", buffer_type::io, "4", "5");
+  addtestpin("4", "a", buffer_type::input);
+  addtestpin("5", "oe", buffer_type::input);
+  pin_entry& bank = addtestpin("6", "vddl", buffer_type::power);
+  bank.vpwr_typ = 2.5f, bank.vpwr_min = 2.3f, bank.vpwr_max = 2.7f, bank.vpwr_given = 3;
+  pin_entry& low = addtestpin("7", "vlow", buffer_type::power);
+  low.vpwr_typ = 1.2f, low.vpwr_min = 1.1f, low.vpwr_max = 1.3f, low.vpwr_given = 3;
+  addtestpin("8", "vssl", buffer_type::gnd, 0, 0.5f);
+  m.rails = {"6", "7", "8", ""};
+  framerails(testmodel, m);
+  usemodel(m);
+  ASSERT_EQ(testmodel.power_pin, &bank);
+  EXPECT_EQ(testmodel.clamp_rail, nullptr);  // it follows the pullup's rail
+  const struct {
+    job_kind kind;
+    corner c;
+    const char* sweep;
+    double reference;
+  } rows[] = {
+      {job_kind::pulldown, corner::min, ".DC VOUTTSL -1.400000 6.110000 0.100000", 1.1},
+      {job_kind::gnd_clamp, corner::max, ".DC VOUTTSL -2.000000 3.010000 0.100000", 0.5},
+      {job_kind::pullup, corner::min, ".DC VOUTTSL -2.700000 4.810000 0.100000", 2.3},
+      {job_kind::power_clamp, corner::max, ".DC VOUTTSL 2.700000 5.210000 0.100000", 2.7},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.kind));
+    const std::string deck = body(m, r.kind, r.c);
+    const char* vdd = r.c == corner::min ? "3.000000" : "3.600000";
+    const char* bankv = r.c == corner::min ? "2.300000" : "2.700000";
+    const char* lowv = r.c == corner::min ? "1.100000" : "1.300000";
+    EXPECT_EQ(deck.substr(0, deck.find("VOUTTSL")),
+              std::string("VPWRTSL vddl 0 ") + bankv + "\nV1TSL vdd 0 " + vdd + "\nV7TSL vlow 0 " +
+                  lowv + "\nV8TSL vssl 0 0.500000\n")
+        << deck;
+    EXPECT_TRUE(hasline(deck, r.sweep)) << deck;
+    EXPECT_NEAR(tablereference(testmodel, r.kind, r.c), r.reference, 1e-6);
+  }
+  resetstate();
+}

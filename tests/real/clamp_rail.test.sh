@@ -63,24 +63,12 @@ rows Pullup | awk '
 grep -l '^VPCTSL vpc 0 DC 5$' run/chk*.spi >/dev/null &&
   grep -q '^BPCTSL pad 0 I = pwl(v(vpc)-v(pad),' run/chkdgt5.spi ||
   fail "the behavioural deck does not draw the clamp against its rail"
-awk -F, 'NR > 1 && $2 != "line" { n++; if ($22 != "yes" || !($21 < 1.0)) { print; bad = 1 } }
-         END { exit bad || n != 4 }' run/out.check.csv ||
-  fail "a 50 ohm fixture's check is not within 1 %"
-awk -F, 'NR > 1 { print "check:", $2, $3, $4, "worst", $21 " %" }' run/out.check.csv
+fixtureswithin1 4
 
-kibischk=$(sh "$shared/tools/kibischk/build.sh" 2>kibischk.log | tail -n 1)
-if [ -n "$kibischk" ] && [ -x "$kibischk" ]; then
-  "$kibischk" $out >kibischk.txt 2>&1 || { fail "KiCad's parser refuses the file"; tail -3 kibischk.txt; }
-else
-  echo "kibischk could not be built, the file not given to KiCad's parser: $(tail -n 1 kibischk.log)"
-fi
+kicadtakes $out
 
 # ---- IBIS 1.1 cannot say it
-grep -v '^\*\[IBIS Ver\]' run/deck.in >old/deck.in
-(cd old && "$tarsel" deck.in out.ibs >stdout 2>stderr)
-[ $? != 0 ] && [ ! -e old/out.ibs ] || fail "the 1.1 deck was not refused"
-grep -q 'which IBIS 1.1 does not have; ask for IBIS 2.1 with a "\[IBIS Ver\] 2.1" header line' old/stderr ||
-  fail "the refusal does not ask for 2.1: $(cat old/stderr)"
+refused11 'which IBIS 1.1 does not have; ask for IBIS 2.1 with a "\[IBIS Ver\] 2.1" header line'
 
 [ "$fails" = 0 ] || exit 1
 echo "passed"

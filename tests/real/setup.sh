@@ -18,3 +18,36 @@ fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarsel-$1-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# Gives each file named to KiCad's IBIS parser (../shared/tools/kibischk),
+# a failure for each it refuses; when the parser cannot be built here, says
+# so and checks nothing.
+kicadtakes() {
+  local k f
+  k=$(sh "$shared/tools/kibischk/build.sh" 2>kibischk.log | tail -n 1)
+  if [ -z "$k" ] || [ ! -x "$k" ]; then
+    echo "kibischk could not be built, the file not given to KiCad's parser: $(tail -n 1 kibischk.log)"
+    return 0
+  fi
+  for f in "$@"; do
+    "$k" "$f" >kibischk.txt 2>&1 || { fail "KiCad's parser refuses $f"; tail -3 kibischk.txt; }
+  done
+}
+# Runs run/deck.in without its [IBIS Ver] line, as an IBIS 1.1 deck, in old/:
+# it must be refused, writing no IBIS file, with a message holding the
+# text given (a grep pattern).
+refused11() {
+  grep -v '^\*\[IBIS Ver\]' run/deck.in >old/deck.in
+  (cd old && "$tarsel" deck.in out.ibs >stdout 2>stderr)
+  [ $? != 0 ] && [ ! -e old/out.ibs ] || fail "the 1.1 deck was not refused"
+  grep -q "$1" old/stderr || fail "the refusal does not ask for 2.1: $(cat old/stderr)"
+}
+# The check's figures of DIR/out.check.csv (DIR the second argument, else
+# run): the n cases on the 50 ohm fixtures (every case but the line's)
+# scored and within 1 %; every case's figure is shown.
+fixtureswithin1() {
+  local csv=${2:-run}/out.check.csv
+  awk -F, -v want="$1" 'NR > 1 && $2 != "line" { n++; if ($22 != "yes" || !($21 < 1.0)) { print; bad = 1 } }
+           END { exit bad || n != want }' "$csv" ||
+    fail "a 50 ohm fixture's check is not within 1 % ($csv)"
+  awk -F, 'NR > 1 { print "check:", $1, $2, $3, $4, "worst", $21 " %" }' "$csv"
+}

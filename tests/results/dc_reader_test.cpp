@@ -34,7 +34,8 @@ class DcReader : public TempDirTest {
     if (msg) writefile("gct1.msg", msg);
     aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, c, first_run, from_supply, keep, testmodel.dc, testmodel.reads);
+    getspicedata(job_, aborted, c, first_run, from_supply, from_supply ? 5.0 : 0.0, keep,
+                 testmodel.dc, testmodel.reads);
     return testing::internal::GetCapturedStderr();
   }
   pin_entry power_;
@@ -280,7 +281,7 @@ TEST_F(DcReader, MissingOutputFile) {
     writefile("gct1.msg", "no failure here\n");
     int aborted = 0;
     testing::internal::CaptureStderr();
-    getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::gnd_clamp, testmodel.dc, testmodel.reads);
+    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::gnd_clamp, testmodel.dc, testmodel.reads);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("tarsel: unable to open spice deck output file gct1.out\n") + kAbortedLine);
     EXPECT_EQ(aborted, 1);

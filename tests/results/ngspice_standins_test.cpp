@@ -152,7 +152,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
   decksettings.spice = static_cast<simulator>(kSpice3);
   simulate(kSpice3, deck(kSpice3, false));
   int aborted = 0;
-  getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, testmodel.dc, testmodel.reads);
+  getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, testmodel.dc, testmodel.reads);
   ASSERT_EQ(aborted, 0);
   ASSERT_EQ(testmodel.dc.sweep_points, 51);
   const std::vector<double> want = points(51);
@@ -164,7 +164,7 @@ TEST_F(NgspiceStandins, DcSweepReadsTheSameThroughEverySimulator) {
     testmodel.dc.sweep_data = sweep_buffer{};
     simulate(version, deck(version, false));
     aborted = 0;
-    getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, testmodel.dc, testmodel.reads);
+    getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, testmodel.dc, testmodel.reads);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(testmodel.dc.sweep_points, 51);
     EXPECT_EQ(points(51), want);
@@ -248,7 +248,7 @@ TEST_F(NgspiceStandins, FailedRunReadsAsAborted) {
       if (transient)
         getrampdata(job_, aborted, corner::min, true, testmodel.ramp_results, testmodel.reads);
       else
-        getspicedata(job_, aborted, corner::typ, true, false, clamp_copy::none, testmodel.dc, testmodel.reads);
+        getspicedata(job_, aborted, corner::typ, true, false, 0.0, clamp_copy::none, testmodel.dc, testmodel.reads);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(aborted, 1);
       EXPECT_NE(err.find("tarsel: SPICE job pdt1.spi aborted."), std::string::npos) << err;

@@ -300,6 +300,15 @@ TEST(IbisRulesTest, LoadLineOfLinearDrivers) {
   EXPECT_NEAR(operatingpoint(io, chk_corner::typ, drive_state::low, 50, kVcc), kVcc * 20 / 70,
               1e-6);
   EXPECT_NEAR(operatingpoint(io, chk_corner::typ, drive_state::off, 50, kVcc), kVcc, 1e-6);
+  // Tables on rails of their own: the 20 ohm pullup hangs from 2.5 V, the
+  // pulldown stands on 1.0 V.
+  chk_model railed = io;
+  railed.refs[static_cast<int>(chk_table::pullup)] = {true, {2.5, 2.5, 2.5}};
+  railed.refs[static_cast<int>(chk_table::pulldown)] = {true, {1.0, 1.0, 1.0}};
+  EXPECT_NEAR(operatingpoint(railed, chk_corner::typ, drive_state::high, 50, 0), 2.5 * 50 / 70,
+              1e-6);
+  EXPECT_NEAR(operatingpoint(railed, chk_corner::typ, drive_state::low, 50, kVcc),
+              1.0 + (kVcc - 1.0) * 20 / 70, 1e-6);
 }
 
 TEST(IbisRulesTest, ShippedExamplePasses) {

@@ -159,6 +159,19 @@ TEST(Switching, FromTablesStartsAndEndsOnTheRails) {
 
 }  // namespace
 
+// The behavioural deck of a model's minimum corner, rising into 50 ohm to
+// ground.
+std::string mindeck(const chk_model& model) {
+  char* buf = nullptr;
+  std::size_t size = 0;
+  FILE* f = open_memstream(&buf, &size);
+  behaviourdeck(f, model, chk_corner::min, true, chk_load::ground, 10e-9);
+  std::fclose(f);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
 // A POWER clamp on a rail of its own ([POWER Clamp Reference]) is drawn
 // against that rail at each corner, the pullup against [Voltage range]; a
 // model without the line keeps one supply.
@@ -170,27 +183,47 @@ TEST(BehaviourText, PowerClampOnItsOwnRail) {
   const std::vector<chk_model> models = readibis(text, "t.ibs");
   ASSERT_EQ(models.size(), 1u);
   const chk_model& m = models[0];
-  ASSERT_TRUE(m.has_power_clamp_ref);
-  EXPECT_EQ(powerclamprail(m, chk_corner::min), 4.5);
-  EXPECT_EQ(powerclamprail(m, chk_corner::max), 5.0);  // NA: the typical column
-  auto deck = [](const chk_model& model) {
-    char* buf = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&buf, &size);
-    behaviourdeck(f, model, chk_corner::min, true, chk_load::ground, 10e-9);
-    std::fclose(f);
-    std::string s(buf, size);
-    std::free(buf);
-    return s;
-  };
+  ASSERT_TRUE(m.refs[3].given);
+  EXPECT_EQ(tablerail(m, chk_table::power_clamp, chk_corner::min), 4.5);
+  EXPECT_EQ(tablerail(m, chk_table::power_clamp, chk_corner::max), 5.0);  // NA: the typical column
+  auto deck = [](const chk_model& model) { return mindeck(model); };
   const std::string own = deck(m);
   EXPECT_NE(own.find("VCCTSL vcc 0 DC 3\n"), std::string::npos) << own;
   EXPECT_NE(own.find("VPCTSL vpc 0 DC 4.5\n"), std::string::npos) << own;
   EXPECT_NE(own.find("BPCTSL pad 0 I = pwl(v(vpc)-v(pad),"), std::string::npos) << own;
   chk_model one = m;
-  one.has_power_clamp_ref = false;
-  EXPECT_EQ(powerclamprail(one, chk_corner::min), 3.0);
+  one.refs[3].given = false;
+  EXPECT_EQ(tablerail(one, chk_table::power_clamp, chk_corner::min), 3.0);
   const std::string single = deck(one);
   EXPECT_EQ(single.find("VPCTSL"), std::string::npos) << single;
   EXPECT_NE(single.find("BPCTSL pad 0 I = pwl(v(vcc)-v(pad),"), std::string::npos) << single;
+}
+
+// Each table with a reference line stands on its own rail node: the
+// pullup and POWER clamp read the rail minus the pad, the pulldown and GND
+// clamp the pad minus their rail; the range the tables cover moves with
+// the rails too.
+TEST(BehaviourText, EveryTableOnItsOwnRail) {
+  const std::string text =
+      "[Model] m\nModel_type I/O\nC_comp 1.0pF NA NA\n[Voltage range] 2.5 2.3 2.7\n"
+      "[Pullup Reference] 2.5 2.3 2.7\n[Pulldown Reference] 1.0 0.9 1.1\n"
+      "[GND Clamp Reference] 0.5 0.5 0.5\n"
+      "[Pulldown]\n-2.5 -0.01 -0.01 -0.01\n5.0 0.01 0.01 0.01\n"
+      "[Pullup]\n-2.5 0.01 0.01 0.01\n5.0 -0.01 -0.01 -0.01\n"
+      "[GND_clamp]\n-2.5 -1.0 -1.0 -1.0\n0.0 0.0 0.0 0.0\n[End]\n";
+  const std::vector<chk_model> models = readibis(text, "t.ibs");
+  ASSERT_EQ(models.size(), 1u);
+  const chk_model& m = models[0];
+  const std::string deck = mindeck(m);
+  for (const char* want :
+       {"VCCTSL vcc 0 DC 2.3\n", "VPUTSL vpu 0 DC 2.3\n", "VPDTSL vpd 0 DC 0.9\n",
+        "VGCTSL vgc 0 DC 0.5\n", "BPDTSL pad 0 I = v(kd) * pwl(v(pad)-v(vpd),",
+        "BPUTSL pad 0 I = v(ku) * pwl(v(vpu)-v(pad),", "BGCTSL pad 0 I = pwl(v(pad)-v(vgc),"})
+    EXPECT_NE(deck.find(want), std::string::npos) << want << "\n" << deck;
+  EXPECT_EQ(deck.find("VPCTSL"), std::string::npos) << deck;
+  // pulldown: 0.9 - 2.5 .. 0.9 + 5; pullup: 2.3 - 5 .. 2.3 + 2.5
+  const chk_range r = tablerange(m, chk_corner::min);
+  ASSERT_TRUE(r.known);
+  EXPECT_NEAR(r.lo, -1.6, 1e-9);
+  EXPECT_NEAR(r.hi, 4.8, 1e-9);
 }
