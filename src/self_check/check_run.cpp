@@ -114,14 +114,17 @@ struct planned_case {
   double run_time;                    // the transient run's length (s)
   std::string transistor, behaviour;  // the jobs' base names
   rerun purpose = rerun::none;
+  double reltol = kChkRefReltol;  // the transistor circuit's tolerance (0: the simulator's)
 };
 
 // The job prefixes: the transistor circuit and the behavioural circuit;
 // the same on the other line model (a retry); the transistor circuit at
 // half the reference step (the convergence self-test); the same on a run
 // kChkLongerRun times as long; the transistor circuit at the print step
-// (the last try of one that stopped at the reference step), with its
-// behavioural circuit when that try is a longer run.
+// (the try of one that stopped at the reference step), with its
+// behavioural circuit when that try is a longer run; the transistor
+// circuit of that try at twice its step with the simulator's own
+// tolerances (the last try).
 constexpr const char* kTransistorSide = "c";
 constexpr const char* kBehaviourSide = "chk";
 constexpr const char* kRetryTransistorSide = "cr";
@@ -131,6 +134,7 @@ constexpr const char* kLongerTransistorSide = "cw";
 constexpr const char* kLongerBehaviourSide = "chkw";
 constexpr const char* kCoarseSide = "cs";
 constexpr const char* kCoarseBehaviourSide = "chks";
+constexpr const char* kCoarserSide = "ct";
 
 std::vector<planned_case> plancases(const std::vector<chk_model>& models) {
   std::vector<planned_case> cases;
@@ -169,7 +173,8 @@ std::string writetransistor(const planned_case& k, const std::string& name, FILE
                [&k](FILE* deck) {
                  pin_entry run = *k.pin;  // the model pin, run for the case's length
                  run.ramp_sim_time = k.run_time;
-                 checkbody(deck, k.frame, run, k.at, k.rising, k.load, k.line, k.max_step);
+                 checkbody(deck, k.frame, run, k.at, k.rising, k.load, k.line, k.max_step,
+                           k.reltol);
                }};
   return trywritedeck(job, name, into);
 }
@@ -417,6 +422,19 @@ planned_case coarse(const planned_case& k, bool longer) {
   return r;
 }
 
+// The last try of a case whose transistor circuit stopped at the print
+// step too: its transistor circuit at twice that step and with the
+// simulator's own tolerances (a looser RELTOL lets it take the steps over a
+// junction's charge step that the tighter one refuses), beside the print-
+// step try's behavioural waveform.
+planned_case coarser(const planned_case& q) {
+  planned_case r = q;
+  r.max_step = 2 * q.max_step;
+  r.reltol = 0;
+  r.transistor = kCoarserSide + q.transistor.substr(std::strlen(kCoarseSide));
+  return r;
+}
+
 bool longercoarse(const planned_case& k) {
   return k.behaviour.rfind(kCoarseBehaviourSide, 0) == 0;
 }
@@ -465,7 +483,8 @@ std::vector<std::string> checkjobfiles() {
           for (const chk_load load : kLoads)
             for (const char* side : {kTransistorSide, kBehaviourSide, kRetryTransistorSide,
                                      kRetryBehaviourSide, kHalfStepSide, kLongerTransistorSide,
-                                     kLongerBehaviourSide, kCoarseSide, kCoarseBehaviourSide})
+                                     kLongerBehaviourSide, kCoarseSide, kCoarseBehaviourSide,
+                                     kCoarserSide})
               for (const char* ext : kExtensions)
                 names.push_back(side + casename(rising, load, c, p->pin) + ext);
   }
@@ -548,15 +567,17 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
   for (std::size_t a = 0; a < again.size(); ++a)
     if (again[a].purpose != rerun::half_step) rerun_of[of[a]] = a;
   std::vector<planned_case> last;
-  std::vector<std::size_t> coarse_of(cases.size(), SIZE_MAX);
+  std::vector<std::size_t> coarse_of(cases.size(), SIZE_MAX), last_of;
   last.reserve(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::size_t a = rerun_of[i];
     const bool stopped = got[2 * i].failed && !got[2 * i + 1].failed &&
                          (a == SIZE_MAX || again[a].purpose != rerun::other_line ||
                           got2[first_job[a]].failed);
-    if (stopped && coarsens(cases[i]))
-      coarse_of[i] = last.size(), last.push_back(coarse(cases[i], stillmoving(got[2 * i + 1].wave)));
+    if (stopped && coarsens(cases[i])) {
+      coarse_of[i] = last.size(), last_of.push_back(i);
+      last.push_back(coarse(cases[i], stillmoving(got[2 * i + 1].wave)));
+    }
   }
   std::vector<round_job> third;
   std::vector<std::size_t> third_job(last.size());
@@ -566,6 +587,25 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     if (longercoarse(last[q])) third.push_back({&last[q], false});
   }
   const std::vector<check_job> got3 = third.empty() ? std::vector<check_job>{} : runround(third, shown);
+  // The behavioural waveform beside print-step try q: its own, when it is a
+  // longer run, else its case's first.
+  const auto coarsebehaviour = [&](std::size_t q) -> const check_job& {
+    return longercoarse(last[q]) ? got3[third_job[q] + 1] : got[2 * last_of[q] + 1];
+  };
+
+  // The fourth round: the transistor circuit at twice the print step of
+  // each print-step try whose transistor circuit stopped too, beside a
+  // behavioural waveform that completed.
+  std::vector<planned_case> final_tries;
+  std::vector<std::size_t> coarser_of(last.size(), SIZE_MAX);
+  final_tries.reserve(last.size());
+  for (std::size_t q = 0; q < last.size(); ++q)
+    if (got3[third_job[q]].failed && !coarsebehaviour(q).failed)
+      coarser_of[q] = final_tries.size(), final_tries.push_back(coarser(last[q]));
+  std::vector<round_job> fourth;
+  for (const planned_case& t : final_tries) fourth.push_back({&t, true});
+  const std::vector<check_job> got4 =
+      fourth.empty() ? std::vector<check_job>{} : runround(fourth, shown);
 
   // The case's jobs: the first round's, or its rerun's where that is the
   // one to take.
@@ -589,23 +629,40 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
           "measured with the transistor circuit at the print step, %.3g ps (not tested at half "
           "that step)%s; at the reference step, %.3g ps: %s";
       static constexpr char kCoarseLongerFmt[] = ", on a run %g times as long (%.3g ns)";
+      static constexpr char kCoarserFmt[] =
+          "measured with the transistor circuit at twice the print step, %.3g ps, and the "
+          "simulator's default tolerances (not tested at half that step)%s; at the reference "
+          "step, %.3g ps: %s; at the print step, %.3g ps, it also stopped";
       static constexpr char kCoarseStopFmt[] = "; at the print step, %.3g ps, it also stopped";
-      const planned_case& q = last[coarse_of[i]];
-      const bool longer = longercoarse(q);
-      const check_job& tr3 = got3[third_job[coarse_of[i]]];
-      const check_job& be3 = longer ? got3[third_job[coarse_of[i]] + 1] : got[2 * i + 1];
+      static constexpr char kCoarserStopFmt[] =
+          "; at the print step, %.3g ps, and at twice it with the simulator's default "
+          "tolerances it also stopped";
+      const std::size_t n = coarse_of[i];
+      const planned_case& q = last[n];
+      const check_job& tr3 = got3[third_job[n]];
+      const check_job& be3 = coarsebehaviour(n);
+      const std::size_t t = coarser_of[n];
+      const bool last_measured = t != SIZE_MAX && !got4[t].failed;
       char text[1024], run[128] = "";
-      if (longer) std::snprintf(run, sizeof run, kCoarseLongerFmt, kChkLongerRun, q.run_time * 1e9);
-      if (!tr3.failed && !be3.failed) {
+      if (longercoarse(q)) std::snprintf(run, sizeof run, kCoarseLongerFmt, kChkLongerRun, q.run_time * 1e9);
+      if ((!tr3.failed && !be3.failed) || last_measured) {
         const std::string first_stop =
             before.empty() ? failnote(*tr, true)
                            : before + "; on the " + linename(chk_line::ltra) + " it stopped too";
-        std::snprintf(text, sizeof text, kCoarseFmt, q.max_step * 1e12, run,
-                      cases[i].max_step * 1e12, first_stop.c_str());
-        tr = &tr3, be = &be3, k = &q;
+        if (!tr3.failed) {
+          std::snprintf(text, sizeof text, kCoarseFmt, q.max_step * 1e12, run,
+                        cases[i].max_step * 1e12, first_stop.c_str());
+          tr = &tr3, k = &q;
+        } else {
+          std::snprintf(text, sizeof text, kCoarserFmt, final_tries[t].max_step * 1e12, run,
+                        cases[i].max_step * 1e12, first_stop.c_str(), q.max_step * 1e12);
+          tr = &got4[t], k = &final_tries[t];
+        }
+        be = &be3;
         before.clear();
       } else {
-        std::snprintf(text, sizeof text, kCoarseStopFmt, q.max_step * 1e12);
+        std::snprintf(text, sizeof text, t != SIZE_MAX ? kCoarserStopFmt : kCoarseStopFmt,
+                      q.max_step * 1e12);
       }
       coarse_note = text;
     }
@@ -616,6 +673,7 @@ int runchecks(const std::string& ibis_text, const std::string& ibis_name, FILE* 
     c.corner = static_cast<chk_corner>(k->at);
     c.run_time = k->run_time;
     c.ref_step = k->max_step;
+    c.ref_reltol = k->reltol;
     c.line = k->line;
     c.transistor = tr->wave;
     c.ibis = be->wave;

@@ -100,6 +100,7 @@ struct chk_case {
   chk_line line = chk_line::tline;  // how the line load was written
   double run_time = 0;              // the transient run's length (s)
   double ref_step = 0;              // the transistor reference's largest time step (s)
+  double ref_reltol = 0;            // and its relative tolerance (0: the simulator's own)
 };
 
 // Why a check job stopped, from the simulator's line about it: ngspice's

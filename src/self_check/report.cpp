@@ -390,6 +390,8 @@ void writeverdict(FILE* out, const chk_report& r, const chk_model& m, const chk_
   static constexpr char kStepsFmt[] = "%.3g-%.3g ps";
   static constexpr char kConvergedFmt[] =
       " At half the step (%s, %s, %s) the edge time moves %.3f %% and the delay %.3f %%: %s.";
+  static constexpr char kLooseFmt[] =
+      " Measured at the simulator's default tolerances: %d case%s (see %s note).";
   static constexpr char kReferenceEnd[] = "</p>\n";
   const double limit = verdictlimit(r);
   const bool pass = passes(w, limit);
@@ -398,8 +400,12 @@ void writeverdict(FILE* out, const chk_report& r, const chk_model& m, const chk_
   if (rampdelay(r, m, limit)) std::fputs(kReasonHead, out), std::fputs(kRampReason, out),
                                   std::fputs(kReasonEnd, out);
   double lo = HUGE_VAL, hi = 0;
+  int loose = 0;  // cases whose transistor circuit ran at the simulator's own tolerances
   for (const chk_case& c : r.cases)
-    if (c.model == m.name && c.ref_step > 0) lo = std::min(lo, c.ref_step), hi = std::max(hi, c.ref_step);
+    if (c.model == m.name && c.ref_step > 0) {
+      lo = std::min(lo, c.ref_step), hi = std::max(hi, c.ref_step);
+      if (c.ref_reltol <= 0) ++loose;
+    }
   if (hi > 0) {
     char steps[64];
     if (hi > lo * 1.001) std::snprintf(steps, sizeof steps, kStepsFmt, lo * 1e12, hi * 1e12);
@@ -410,6 +416,8 @@ void writeverdict(FILE* out, const chk_report& r, const chk_model& m, const chk_
       std::fprintf(out, kConvergedFmt, loadname(v->load), edgename(v->rising),
                    cornername(v->corner), v->edge_move, v->delay_move,
                    converged(*v) ? "converged" : "not converged");
+    if (loose > 0)
+      std::fprintf(out, kLooseFmt, loose, loose == 1 ? "" : "s", loose == 1 ? "its" : "their");
     std::fputs(kReferenceEnd, out);
   }
 }

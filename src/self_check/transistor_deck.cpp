@@ -18,12 +18,12 @@ double refstep(double ramp_dt_rise, double ramp_dt_fall, double run_time) {
 }
 
 void checkbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c,
-               bool rising, chk_load load, chk_line line, double max_step) {
+               bool rising, chk_load load, chk_line line, double max_step, double reltol) {
   static constexpr char kReltolFmt[] = ".OPTIONS RELTOL=%g\n";
   edgedrive(deck, f, model_pin, c, rising);
   loadcards(deck, load, model_pin.spice_node.c_str(), f.ground_pin->spice_node.c_str(),
             f.power_pin->spice_node.c_str(), line);
-  std::fprintf(deck, kReltolFmt, kChkRefReltol);
+  if (reltol > 0) std::fprintf(deck, kReltolFmt, reltol);
   edgeanalysis(deck, model_pin, edge_steps::waveform, max_step);
 }
 

@@ -26,9 +26,11 @@ inline constexpr double kChkRefShortestStep = 0.25e-12;
 double refstep(double ramp_dt_rise, double ramp_dt_fall, double run_time);
 
 // The deck body of one check job: the edge's drive, the load's cards, the
-// tolerance, the transient analysis printed every thousandth of the run
-// with max_step (s) as its largest time step, the pad's print line.
+// relative tolerance reltol (none at 0: the simulator's own), the transient
+// analysis printed every thousandth of the run with max_step (s) as its
+// largest time step, the pad's print line.
 void checkbody(FILE* deck, const model_frame& f, const pin_entry& model_pin, corner c,
-               bool rising, chk_load load, chk_line line, double max_step);
+               bool rising, chk_load load, chk_line line, double max_step,
+               double reltol = kChkRefReltol);
 
 }  // namespace tarsel

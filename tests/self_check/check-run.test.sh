@@ -40,6 +40,7 @@ done
 cmp -s plain/masked.ibs one/masked.ibs || bad "--check changed the IBIS file"
 cmp -s one/masked.ibs eight/masked.ibs || bad "-j 8 --check wrote another IBIS file"
 ls plain | grep -E '^(c|chk)[ud][gsl][tnx]|check' && bad "a run without --check wrote check files"
+ls one | grep -E '^(cr|cs|ct|cw|chkr|chks|chkw)[ud]' && bad "a check whose cases complete ran retries"
 for f in demo.check.csv demo.check.html; do
   [ -s one/$f ] || bad "no $f"
   cmp -s one/$f eight/$f || bad "-j 8 and -j 1 differ in $f"
@@ -119,8 +120,9 @@ grep -q '^dm_ts,ground,rising,typ,yes,.*at the reference step, [0-9.]* ps: the t
 # too, the case says so and stays unmeasured.
 cat >stopline <<'EOS'
 #!/bin/sh
-for a; do case $a in cdlt9.spi|cr*.spi|cs*.spi)
-  case $a in cr*) [ -n "${STOP_RETRY-}" ] || continue;; cs*) [ -n "${STOP_COARSE-}" ] || continue;; esac
+for a; do case $a in cdlt9.spi|cr*.spi|cs*.spi|ct*.spi)
+  case $a in cr*) [ -n "${STOP_RETRY-}" ] || continue;; cs*) [ -n "${STOP_COARSE-}" ] || continue;;
+    ct*) [ -n "${STOP_LAST-}" ] || continue;; esac
   printf ' Reference value :  5.14e-09\rdoAnalyses: TRAN:  Timestep too small; time = 5.14749e-09, timestep = 1.25e-23\n\nrun simulation(s) aborted\n' >&2
   exit 1;; esac; done
 exec "$@"
@@ -137,16 +139,24 @@ grep -q '^dm_ts,line,falling,typ,yes,.*,yes,measured on the LTRA line; on the T 
 grep -q '^tarsel: Summary: .* 1 job aborted' stop.err || bad "the stopped check job is not counted"
 # Stopped on both lines: the transistor circuit once more at the print step
 # (10 ps), on the T line, beside the first behavioural waveform; when that
-# stops too, the case says so and stays unmeasured.
+# stops too, once more at twice that step with the simulator's default
+# tolerances; when that stops too, the case says so and stays unmeasured.
 PATH="$bin:$PATH" STOP_RETRY=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop2.err
-grep -q '^\.TRAN .* 0\.01NS$' csdlt9.spi && [ ! -e chksdlt9.spi ] ||
-  bad "no transistor job at the print step after the retry stopped"
+grep -q '^\.TRAN .* 0\.01NS$' csdlt9.spi && [ ! -e chksdlt9.spi ] && [ ! -e ctdlt9.spi ] ||
+  bad "no transistor job at the print step after the retry stopped, or a try after it completed"
 grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured with the transistor circuit at the print step, 10 ps (not tested at half that step); at the reference step, [0-9.]* ps: the transistor circuit stopped: Timestep too small at 5.15 ns; on the LTRA line it stopped too"$' demo.check.csv ||
   bad "the case is not measured at the print step with its note"
 PATH="$bin:$PATH" STOP_RETRY=1 STOP_COARSE=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop3.err
-grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also stopped on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns; at the print step, 10 ps, it also stopped$' stop3.err ||
+grep -q '^\.TRAN .* 0\.02NS$' ctdlt9.spi && ! grep -q RELTOL ctdlt9.spi && grep -q '^\.OPTIONS RELTOL=0\.0001$' csdlt9.spi ||
+  bad "the last try is not at twice the print step with the default tolerances"
+grep -q '^dm_ts,line,falling,typ,yes,.*,yes,"measured with the transistor circuit at twice the print step, 20 ps, and the simulator.s default tolerances (not tested at half that step); at the reference step, [0-9.]* ps: the transistor circuit stopped: Timestep too small at 5.15 ns; on the LTRA line it stopped too; at the print step, 10 ps, it also stopped"$' demo.check.csv ||
+  bad "the case is not measured at twice the print step with its note"
+grep -q "Measured at the simulator's default tolerances: 1 case (see its note)\.</p>" demo.check.html ||
+  bad "the page's reference line does not tell the case at the default tolerances"
+PATH="$bin:$PATH" STOP_RETRY=1 STOP_COARSE=1 STOP_LAST=1 "$tarsel" -j 6 --check --launcher ./stopline demo.deck demo.ibs >/dev/null 2>stop5.err
+grep -q '^tarsel: check: model dm_ts: 1 ns line into 5 pF, falling, typ: also stopped on the LTRA line; on the T line (REL=2): the transistor circuit stopped: Timestep too small at 5.15 ns; at the print step, 10 ps, and at twice it with the simulator.s default tolerances it also stopped$' stop5.err ||
   bad "a case stopped at every try is not told"
-grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped three times has figures"
+grep -q '^dm_ts,line,falling,typ,no,' demo.check.csv || bad "the case stopped at every try has figures"
 
 # The same, with the first behavioural waveform unsettled (its run cut to
 # 3 ns, mid-edge): the print-step try runs both circuits 4 times as long.
