@@ -336,6 +336,15 @@ void propagate(const pin_entry& model_pin, const per_corner<int>& clamp_aborted,
 
 // ======================================================== the four steps
 
+// A clamp on another rail than its driver table's is read at the pad
+// voltage of the driver's point: the clamp's table voltage is the driver's
+// plus each corner's reference of `from` less that of `less`.
+static void pairbyvoltage(iv_pass& p, const model_build& mb, job_kind from, job_kind less) {
+  p.by_voltage = true;
+  for (const corner c : kCorners)
+    p.clamp_shift[c] = tablereference(mb, from, c) - tablereference(mb, less, c);
+}
+
 void pulldowntable(FILE* out, const pin_entry& model_pin, model_build& mb) {
   const dc_results& ms = mb.dc;
   if (!isdriver(model_pin.model_type)) return;
@@ -355,12 +364,8 @@ void pulldowntable(FILE* out, const pin_entry& model_pin, model_build& mb) {
             mb.iv_table,
             false,
             {}};
-  if (mb.pulldown_rail != mb.gnd_clamp_rail && sub) {
-    p.by_voltage = true;
-    for (const corner c : kCorners)
-      p.clamp_shift[c] = tablereference(mb, job_kind::pulldown, c) -
-                         tablereference(mb, job_kind::gnd_clamp, c);
-  }
+  if (mb.pulldown_rail != mb.gnd_clamp_rail && sub)
+    pairbyvoltage(p, mb, job_kind::pulldown, job_kind::gnd_clamp);
   pulldownpass(p, sub, mb);
   writetable(out, "[Pulldown]\n", mb.pulldown_aborted, mb.iv_table);
 }
@@ -417,12 +422,7 @@ void pulluptable(FILE* out, const pin_entry& model_pin, model_build& mb) {
             mb.iv_table,
             true,
             {}};
-  if (mb.clamp_rail && sub) {
-    p.by_voltage = true;
-    for (const corner c : kCorners)
-      p.clamp_shift[c] = tablereference(mb, job_kind::power_clamp, c) -
-                         tablereference(mb, job_kind::pullup, c);
-  }
+  if (mb.clamp_rail && sub) pairbyvoltage(p, mb, job_kind::power_clamp, job_kind::pullup);
   pulluppass(p, sub, mb);
   writetable(out, "[Pullup]\n", mb.pullup_aborted, mb.iv_table);
 }

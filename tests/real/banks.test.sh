@@ -27,14 +27,7 @@
 #     carries no current with the pad on its rail, KiCad's parser takes the
 #     file and the 50 ohm fixtures' checks lie within 1 %.
 . "$(dirname "$0")/setup.sh" banks "$@"
-mkdir run old
-bash "$src/tests/real/mkdeck.sh" "$here/banks18_33.deck" "$shared" run/deck.in ||
-  { echo "cannot make the deck"; exit 1; }
-(cd run && "$tarsel" -j 4 --check deck.in out.ibs >stdout 2>stderr)
-status=$?
-[ "$status" = 0 ] || { fail "tarsel exit status $status"; cat run/stderr; exit 1; }
-out=run/out.ibs
-sh "$src/tests/ibis_check.sh" $out --complete || fail "the IBIS file is not well formed"
+runchecked banks18_33.deck
 
 # ---- the model headers: the lines between [Model] NAME and the first table
 header() { awk -v m="$1" '$1 == "[Model]" { on = ($2 == m) } on && /^\[(Pulldown|Pullup|GND_clamp|POWER_clamp)\]/ { on = 0 } on' $out; }

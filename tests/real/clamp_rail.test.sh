@@ -22,14 +22,7 @@
 #     can be built here;
 #   - the same deck as IBIS 1.1 is refused, the message asking for 2.1.
 . "$(dirname "$0")/setup.sh" clamp_rail "$@"
-mkdir run old
-bash "$src/tests/real/mkdeck.sh" "$here/io33_clamp5v.deck" "$shared" run/deck.in ||
-  { echo "cannot make the deck"; exit 1; }
-(cd run && "$tarsel" -j 4 --check deck.in out.ibs >stdout 2>stderr)
-status=$?
-[ "$status" = 0 ] || { fail "tarsel exit status $status"; cat run/stderr; exit 1; }
-out=run/out.ibs
-sh "$src/tests/ibis_check.sh" $out --complete || fail "the IBIS file is not well formed"
+runchecked io33_clamp5v.deck
 
 # ---- the lines of the model header
 grep -q '^\[IBIS Ver\][[:space:]]*2\.1$' $out || fail "not IBIS 2.1"

@@ -51,3 +51,15 @@ fixtureswithin1() {
     fail "a 50 ohm fixture's check is not within 1 % ($csv)"
   awk -F, 'NR > 1 { print "check:", $1, $2, $3, $4, "worst", $21 " %" }' "$csv"
 }
+# Makes run/deck.in of the deck named (a file of this folder), runs it with
+# --check at -j 4 in run/ and checks the IBIS file is whole; sets out to it.
+# Ends the test when the deck cannot be made or the run fails.
+runchecked() {
+  mkdir run old
+  bash "$here/mkdeck.sh" "$here/$1" "$shared" run/deck.in || { echo "cannot make the deck"; exit 1; }
+  (cd run && "$tarsel" -j 4 --check deck.in out.ibs >stdout 2>stderr)
+  local status=$?
+  [ "$status" = 0 ] || { fail "tarsel exit status $status"; cat run/stderr; exit 1; }
+  out=run/out.ibs
+  sh "$src/tests/ibis_check.sh" $out --complete || fail "the IBIS file is not well formed"
+}
